@@ -1,0 +1,6 @@
+#include "plugin/ScaffoldProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TemporaryScaffoldProcessor();
+}

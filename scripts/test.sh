@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds what is missing and runs every test: the unit and hosting tests of the normal build,
+# then the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Tests run under a virtual X display, as windows need one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_SLOPPINESS=time_macros
+jobs=$(nproc)
+
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja
+cmake --build build --parallel "$jobs"
+xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
+cmake --build build-asan --parallel "$jobs" --target quelix_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
