@@ -21,7 +21,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-export CCACHE_SLOPPINESS=time_macros
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja
 cmake --build build --parallel "$(nproc)"
 

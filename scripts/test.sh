@@ -4,7 +4,7 @@
 # Tests run under a virtual X display, as windows need one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_SLOPPINESS=time_macros
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
