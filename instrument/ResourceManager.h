@@ -1,0 +1,154 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace vesk
+{
+class Resource;
+class ResourceClient;
+
+// How a client decides on resources: whether an offered one fits, and how to make a new one.
+class ResourceFactory
+{
+public:
+    // A new resource for the client, or null when none can be made.
+    virtual Resource* createResource() = 0;
+
+    virtual ~ResourceFactory() = default;
+
+    // Whether the client accepts the offered resource; a client adopts what it accepts within
+    // this call. Called with null when the client has lost its resource.
+    virtual bool matches (Resource* resource) = 0;
+};
+
+// The process-wide registry of shared resources (one per audio file) and of their clients.
+// It lives as long as any client or resource holds a reference to it. Everything but
+// getInstance runs on the message thread.
+class ResourceManager : public juce::ReferenceCountedObject,
+                        public juce::TableListBoxModel,
+                        public juce::ChangeBroadcaster
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ResourceManager>;
+
+    ~ResourceManager() override;
+
+    // The process-wide manager, created on the first call. A nested call made while the
+    // manager is being constructed answers null.
+    static ResourceManager* getInstance();
+
+    // The process-wide manager if one exists, else null.
+    static ResourceManager* getInstanceWithoutCreating() { return instance.load(); }
+
+    // Attaches the client to an existing resource it accepts (the one with the lowest index
+    // when several fit), or to a new one it creates. With wait set, the call returns once the
+    // new resource's load has finished, successfully or not.
+    void findOrCreate (ResourceClient* client, bool wait);
+
+    // Deletes the active resources that have no client and are not kept, and every retired one.
+    void purge();
+
+    // Enters a resource into the active list unless it is there already.
+    void addResource (Resource* resource);
+
+    int getNumResources() const { return resources.size(); }
+    Resource* getResource (int index) const { return resources[index]; }
+    int getNumRetired() const { return retired.size(); }
+    int getNumClients() const { return clients.size(); }
+    bool isActive (const Resource* resource) const { return resources.contains (resource); }
+
+    // Table model: one row per active resource; columns 1 name, 2 number of clients,
+    // 3 keep box, 4 the resource's own drawing.
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
+    void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
+    void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
+
+private:
+    friend class Resource;
+    friend class ResourceClient;
+    ResourceManager() = default;
+
+    void addClient (ResourceClient* client);
+    void removeClient (ResourceClient* client);
+    void retire (Resource* resource);
+
+    juce::Array<ResourceClient*> clients;
+    juce::OwnedArray<Resource> retired;
+    juce::OwnedArray<Resource> resources;
+
+    static std::atomic<ResourceManager*> instance;
+
+    JUCE_DECLARE_NON_COPYABLE (ResourceManager)
+};
+
+// A shared object that knows its clients.
+class Resource : public juce::Timer
+{
+public:
+    Resource();
+    ~Resource() override;
+
+    void timerCallback() override {}
+
+    // Whether the keep flag applies to this resource.
+    virtual bool canBeKept() { return false; }
+    // A description of the resource, owned by the caller, or null.
+    virtual std::unique_ptr<juce::XmlElement> createXml() { return nullptr; }
+    // The keep flag, which protects a resource without clients from a purge.
+    virtual bool isKept() { return false; }
+    virtual void setKept (bool) {}
+    virtual juce::String getName() const = 0;
+    // Called once by the manager, after the creating client was added to the client list.
+    virtual void load() {}
+    // Draws the resource in the table's fourth column.
+    virtual void paint (juce::Graphics&, juce::Rectangle<int>) {}
+    virtual void* getOwner() { return nullptr; }
+    // How far the resource is ready, 0.0 to 1.0.
+    virtual double getProgress() { return 1.0; }
+    // True when loading has ended without making the resource ready; waiting for it ends then.
+    virtual bool hasLoadFailed() { return false; }
+
+    const juce::Array<ResourceClient*>& getClients() const { return clients; }
+    int getNumClients() const { return clients.size(); }
+    ResourceManager* getManager() const { return manager.get(); }
+
+private:
+    friend class ResourceManager;
+    friend class ResourceClient;
+
+    ResourceManager::Ptr manager;
+    juce::Array<ResourceClient*> clients;
+
+    JUCE_DECLARE_NON_COPYABLE (Resource)
+};
+
+// An object that needs a resource; it decides what fits and how to make one.
+class ResourceClient : public ResourceFactory
+{
+public:
+    // Registers with the given manager, or with the process-wide one when none is given.
+    explicit ResourceClient (ResourceManager* manager = nullptr);
+    ~ResourceClient() override;
+
+    // Asks the manager for a resource (see ResourceManager::findOrCreate).
+    void request (bool wait);
+
+    // Leaves the resource, which stays active without this client; matches(nullptr) follows.
+    void release();
+
+    // Moves the client from its current resource to the given one (null detaches it).
+    void setResource (Resource* resource);
+
+    Resource* getResource() const { return resource; }
+    ResourceManager* getManager() const { return manager.get(); }
+
+private:
+    ResourceManager::Ptr manager;
+    Resource* resource = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ResourceClient)
+};
+} // namespace vesk

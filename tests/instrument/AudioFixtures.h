@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace vesk::testing
+{
+// A fresh folder under the system's temporary folder, deleted with its content.
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+
+    juce::File file (const juce::String& relativePath) const { return dir.getChildFile (relativePath); }
+
+    juce::File dir;
+};
+
+// A deterministic test signal: a different sine and ramp per channel, within +-0.9.
+juce::AudioBuffer<float> makeSignal (int numChannels, int numFrames, double frequency = 441.0);
+
+// Writes the audio in the format its extension names (wav, aiff, flac, ogg). Answers success.
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio,
+                     double sampleRate = 44100.0, int bitsPerSample = 16);
+
+// Reads a whole audio file with JUCE's basic formats; an empty buffer when it can't be read.
+juce::AudioBuffer<float> readAudioFile (const juce::File& file);
+
+// The basic formats (WAV, AIFF, FLAC, Ogg Vorbis).
+juce::AudioFormatManager& basicFormats();
+} // namespace vesk::testing
