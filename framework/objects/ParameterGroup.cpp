@@ -1,0 +1,18 @@
+#include "framework/objects/ParameterGroup.h"
+
+namespace vesk
+{
+namespace
+{
+ParameterGroup defaultGroup;
+} // namespace
+
+ParameterGroup* ParameterGroup::findParameterGroup (juce::Component* c)
+{
+    if (c != nullptr)
+        if (auto* group = c->findParentComponentOfClass<ParameterGroup>())
+            return group;
+
+    return &defaultGroup;
+}
+} // namespace vesk
