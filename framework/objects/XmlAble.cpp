@@ -4,22 +4,16 @@ namespace vesk
 {
 namespace
 {
-// A character is kept when both the XML rules and the reader that loads our files accept it.
-bool isReadableNameCharacter (juce::juce_wchar c)
-{
-    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
+// Only ASCII is kept: the XML reader accepts other letters depending on the process's locale,
+// so a tag holding them might not load again.
 bool isNameStartCharacter (juce::juce_wchar c)
 {
-    const juce::juce_wchar text[] = { c, 0 };
-    return isReadableNameCharacter (c) && juce::XmlElement::isValidXmlName (juce::String (juce::CharPointer_UTF32 (text)));
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
 
 bool isNameCharacter (juce::juce_wchar c)
 {
-    const juce::juce_wchar text[] = { 'a', c, 0 };
-    return isReadableNameCharacter (c) && juce::XmlElement::isValidXmlName (juce::String (juce::CharPointer_UTF32 (text)));
+    return isNameStartCharacter (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 } // namespace
 

@@ -49,7 +49,8 @@ public:
     void setTypeName (const juce::String& newTypeName);
 
     // The text made usable as an XML element name: characters a name cannot hold (blanks,
-    // punctuation, a leading digit...) become '_'. A valid name is returned unchanged.
+    // punctuation, a leading digit or dash, letters outside ASCII) become '_'. A valid ASCII
+    // name is returned unchanged.
     static juce::String makeValidTagName (const juce::String& text);
 
     // lower case of (typeName + classTag), made a valid element name.

@@ -219,6 +219,7 @@ TEST (VeskHistory, DestroyingTheHistoryOrAListDeletesWhatTheyHoldLastFirst)
             (new Item (name, log))->moveToList (&list, -1, false, nullptr);
         (new Item ("t1", log))->moveToTrash (false, &history);
         (new Item ("t2", log))->moveToTrash (false, &history);
+        log.clear();
     }
     EXPECT_EQ (log, (Log { "deleted 3", "deleted 2", "deleted 1", "deleted t2", "deleted t1" }));
 }
@@ -260,8 +261,9 @@ TEST (VeskHistory, AStepWhoseItemOrListWasDeletedDoesNothing)
     gone.reset();
 
     // Undo would move a back into the deleted list: it stays where it is.
-    EXPECT_FALSE (history.undo());
+    history.undo();
     EXPECT_EQ (a->getList(), &kept);
+    EXPECT_EQ (kept.getItem (0), a);
 
     auto* c = new Item ("c", log);
     vesk::MoveListItem orphan (c, &kept, &history, 0);

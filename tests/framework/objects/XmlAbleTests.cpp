@@ -77,10 +77,10 @@ TEST (XmlAble, TagsAreValidElementNames)
         { "helpDelay", "parameter", "helpdelayparameter" },
         { "x.y-z_w:v", "probe", "x.y-z_w:vprobe" },
         { "dry level", "parameter", "dry_levelparameter" },
-        { "1st band", "parameter", "_1st_bandparameter" },
+        { "1st band", "parameter", "_st_bandparameter" },
         { "-gain", "parameter", "_gainparameter" },
         { "a/b<c>&\"d'", "probe", "a_b_c___d_probe" },
-        { "Lautst\xc3\xa4rke", "parameter", "lautst\xc3\xa4rkeparameter" },
+        { "Lautst\xc3\xa4rke", "parameter", "lautst_rkeparameter" },
         { "", "", "_" },
     };
 
