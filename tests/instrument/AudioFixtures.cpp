@@ -4,7 +4,7 @@ namespace vesk::testing
 {
 TempFolder::TempFolder()
     : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("quelix-test", "", false))
+               .getChildFile ("quelix-test-" + juce::Uuid().toString()))
 {
     dir.createDirectory();
 }
