@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+namespace vesk
+{
+// The process-wide table of user-visible texts, read from the language file (JSON: an object of
+// sections, each an object of keys, each value a text). Texts are looked up by section and key,
+// the key a word or a number; an empty section name means the default section.
+//
+// A text missing under a word key reads "!! section.key !!" so that gaps in a language file show
+// in the interface; one missing under a number key reads empty. "$name$" in a text is replaced by
+// the value of the variable "name".
+//
+// Products fill the table while views may be reading it (a product can be built on a host
+// thread), so filling and lookups are serialised by the table's own lock.
+class Translate : public juce::DeletedAtShutdown
+{
+public:
+    using Variables = juce::HashMap<juce::String, juce::String>;
+
+    // The name of the section used when a lookup passes an empty section name.
+    static const char* const defaultSection;
+
+    // The name of the language file inside a product's folder.
+    static const char* const languageFileName;
+
+    Translate() = default;
+    ~Translate() override;
+
+    // The one table of the process; null only to a call made while it is being built.
+    JUCE_DECLARE_SINGLETON (Translate, false)
+
+    // Replaces the whole table. A value that is not a JSON object gives a void table.
+    void setTable (const juce::var& newTable);
+
+    // Replaces the table with the parsed language file; a missing, unreadable or malformed file
+    // gives a void table. Answers whether a table was read.
+    bool loadLanguageFile (const juce::File& file);
+
+    // The text under section and key, with the variables substituted; the marker
+    // "!! " + section + "." + key + " !!" when it is missing or empty.
+    juce::String lookUp (const juce::String& section, const juce::String& key, const Variables* variables) const;
+
+    // The text under section and number, with the variables substituted; empty when missing.
+    juce::String lookUp (const juce::String& section, int number, const Variables* variables) const;
+
+    static juce::String getText (const juce::String& section, const juce::String& key);
+    static juce::String getText (const juce::String& section, const juce::String& key, const Variables& variables);
+    static juce::String getText (const juce::String& section, int number);
+    static juce::String getText (const juce::String& section, int number, const Variables& variables);
+
+private:
+    juce::String findText (const juce::String& section, const juce::String& key) const;
+
+    juce::var table;
+    juce::CriticalSection tableLock;
+
+    JUCE_DECLARE_NON_COPYABLE (Translate)
+};
+} // namespace vesk

@@ -1,0 +1,158 @@
+#include "frame/Translate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using vesk::Translate;
+
+// Every test here replaces the process-wide table; the fixture leaves a void table behind.
+class TranslateTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Translate::getInstance()->setTable ({}); }
+
+    static void useTable (const char* json) { Translate::getInstance()->setTable (juce::JSON::parse (json)); }
+};
+
+TEST_F (TranslateTest, MissingTextsGiveTheMarkerByWordAndNothingByNumber)
+{
+    struct Case
+    {
+        const char* table;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "", "no table" },
+        { "[1, 2]", "a table that is no object" },
+        { R"({"shared": {"other": "x"}})", "the key is missing" },
+        { R"({"other": {"helpDelay": "x"}})", "the section is missing" },
+        { R"({"shared": {"helpDelay": ""}, "EQBand": {"5": ""}})", "the texts are empty" },
+        { R"({"shared": "flat", "EQBand": 7})", "the sections are no objects" },
+    };
+
+    for (const auto& c : cases)
+    {
+        useTable (c.table);
+        EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!") << c.why;
+        EXPECT_EQ (Translate::getText ("EQBand", 5), "") << c.why;
+    }
+}
+
+TEST_F (TranslateTest, EmptySectionReadsTheDefaultSectionButTheMarkerShowsItEmpty)
+{
+    useTable (R"({"general": {"13": "loop text", "word": "plain"}})");
+    ASSERT_STREQ (Translate::defaultSection, "general");
+
+    EXPECT_EQ (Translate::getText ("", 13), "loop text");
+    EXPECT_EQ (Translate::getText ("", "word"), "plain");
+    EXPECT_EQ (Translate::getText ("", "absent"), "!! .absent !!");
+    EXPECT_EQ (Translate::getText ("", ""), "!! . !!");
+    EXPECT_EQ (Translate::getText ("", 99), "");
+}
+
+TEST_F (TranslateTest, NumbersAndWordsFindTheSameKeysAndAnyValueReadsAsText)
+{
+    useTable (R"({"OverSampler": {"0": "rate", "3": 42, "1": true}})");
+
+    EXPECT_EQ (Translate::getText ("OverSampler", 0), "rate");
+    EXPECT_EQ (Translate::getText ("OverSampler", "0"), "rate");
+    EXPECT_EQ (Translate::getText ("OverSampler", 3), "42");
+    EXPECT_EQ (Translate::getText ("OverSampler", 1), "1");
+    EXPECT_EQ (Translate::getText ("OverSampler", -1), "");
+}
+
+TEST_F (TranslateTest, VariablesReplaceEveryExactOccurrence)
+{
+    useTable (R"({"s": {"twice": "$name$ and $name$", "cased": "$Name$", "plain": "no variables",
+                        "unknown": "$other$ stays", "7": "#$n$"}})");
+
+    Translate::Variables variables;
+    variables.set ("name", "Quelix");
+    variables.set ("n", "3");
+
+    EXPECT_EQ (Translate::getText ("s", "twice", variables), "Quelix and Quelix");
+    EXPECT_EQ (Translate::getText ("s", "cased", variables), "$Name$");
+    EXPECT_EQ (Translate::getText ("s", "plain", variables), "no variables");
+    EXPECT_EQ (Translate::getText ("s", "unknown", variables), "$other$ stays");
+    EXPECT_EQ (Translate::getText ("s", 7, variables), "#3");
+    EXPECT_EQ (Translate::getText ("s", 8, variables), "");
+    EXPECT_EQ (Translate::getText ("s", "missing", variables), "!! s.missing !!");
+}
+
+TEST_F (TranslateTest, LanguageFilesThatCannotBeReadGiveAVoidTable)
+{
+    const juce::TemporaryFile temp (".json");
+    const auto file = temp.getFile();
+
+    ASSERT_TRUE (file.replaceWithText (R"({"shared": {"helpDelay": "wait"}})"));
+    EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (file));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "wait");
+
+    const char* const broken[] = { "{\"shared\": {\"helpDelay\": ", "", "\"just a string\"", "\xff\xfe\x00garbage" };
+    for (auto* text : broken)
+    {
+        useTable (R"({"shared": {"helpDelay": "wait"}})");
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file)) << text;
+        EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!") << text;
+    }
+
+    useTable (R"({"shared": {"helpDelay": "wait"}})");
+    EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file.getSiblingFile ("does-not-exist.json")));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!");
+}
+
+// The shipped language file holds a text for every lookup the program makes.
+TEST_F (TranslateTest, ShippedLanguageFileHasEveryKeyTheProgramLooksUp)
+{
+    const auto file = juce::File (QUELIX_SOURCE_DIR).getChildFile ("install/common").getChildFile (Translate::languageFileName);
+    ASSERT_TRUE (Translate::getInstance()->loadLanguageFile (file)) << file.getFullPathName();
+
+    const std::pair<const char*, const char*> words[] = {
+        { "shared", "helpDelay" }, { "shared", "signalIsMono" }, { "shared", "dryThrough" },
+        { "PresetList", "next" }, { "PresetList", "prev" }, { "PresetList", "load" },
+        { "PresetList", "save" }, { "PresetList", "choose" }, { "PresetList", "snapshot" },
+    };
+    for (const auto& [section, key] : words)
+        EXPECT_FALSE (Translate::getText (section, key).startsWith ("!!")) << section << "." << key;
+
+    const std::pair<const char*, std::vector<int>> numbers[] = {
+        { "OverSampler", { 0, 1, 2, 3 } }, { "EQBand", { 0, 1, 2, 3, 5 } }, { "", { 13, 14, 15, 16 } },
+    };
+    for (const auto& [section, keys] : numbers)
+        for (auto key : keys)
+            EXPECT_TRUE (Translate::getText (section, key).isNotEmpty()) << section << "." << key;
+}
+
+// Products fill the table on whatever thread builds them while views read it.
+TEST_F (TranslateTest, FillingWhileReadingFromAnotherThreadIsSafe)
+{
+    const auto a = juce::JSON::parse (R"({"s": {"k": "a"}})");
+    const auto b = juce::JSON::parse (R"({"s": {"k": "b"}})");
+    std::atomic<bool> stop { false };
+    Translate::getInstance()->setTable (a);
+
+    std::thread writer ([&] {
+        for (int i = 0; ! stop; ++i)
+            Translate::getInstance()->setTable ((i & 1) ? a : b);
+    });
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto text = Translate::getText ("s", "k");
+        if (text != "a" && text != "b")
+        {
+            ADD_FAILURE() << text;
+            break;
+        }
+    }
+
+    stop = true;
+    writer.join();
+}
+} // namespace
