@@ -71,6 +71,8 @@ void ResourceManager::findOrCreate (ResourceClient* client, bool wait)
 
     if (client->matches (r))
         client->setResource (r);
+    else
+        r->clients.removeAllInstancesOf (client); // a refused resource must not list the client
 
     addResource (r);
 }

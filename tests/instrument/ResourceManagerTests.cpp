@@ -132,6 +132,28 @@ TEST_F (ResourceManagerTest, ClientThatMakesNothingChangesNothing)
     EXPECT_EQ (other.getManager()->getNumRetired(), 0);
 }
 
+TEST_F (ResourceManagerTest, ARefusedNewResourceDoesNotKeepTheClient)
+{
+    struct Refusing : public KeyedClient
+    {
+        using KeyedClient::KeyedClient;
+        bool matches (Resource* r) override { return r == nullptr; }
+    };
+
+    KeyedClient keeper ("keeper", deleted);
+    keeper.request (false);
+    auto* manager = keeper.getManager();
+    {
+        Refusing refusing ("made", deleted);
+        refusing.request (true);
+        EXPECT_EQ (refusing.getResource(), nullptr);
+        ASSERT_EQ (manager->getNumResources(), 2);
+        EXPECT_EQ (manager->getResource (1)->getNumClients(), 0);
+    }
+    manager->purge();
+    EXPECT_EQ (deleted, juce::StringArray ("made"));
+}
+
 TEST_F (ResourceManagerTest, WaitEndsWhenTheLoadFails)
 {
     KeyedClient client ("broken", deleted);

@@ -1,0 +1,108 @@
+// Waveform overview of a 10-minute stereo 44.1 kHz WAV against only decoding it, and the MD5
+// of the same file. The file is generated on first use in the temporary folder.
+
+#include "instrument/PeakCacheFile.h"
+#include "instrument/PeakScanner.h"
+#include "instrument/RegularFile.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+juce::AudioFormatManager& formats()
+{
+    static juce::AudioFormatManager manager;
+    if (manager.getNumKnownFormats() == 0)
+        manager.registerBasicFormats();
+    return manager;
+}
+
+// Ten minutes of stereo noise and tones, 16-bit, written once per run.
+const juce::File& tenMinuteWav()
+{
+    static const juce::File file = []
+    {
+        const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelix-bench");
+        dir.createDirectory();
+        const auto wav = dir.getChildFile ("ten-minutes.wav");
+        wav.deleteFile();
+        wav.withFileExtension ("wpk").deleteFile();
+
+        constexpr int rate = 44100, seconds = 600, block = 44100;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (wav), rate, 2, 16, {}, 0));
+        juce::AudioBuffer<float> audio (2, block);
+        juce::Random random (42);
+        for (int s = 0; s < seconds; ++s)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    audio.setSample (c, i, 0.5f * std::sin ((float) (i * (c + 1)) * 0.01f) + 0.2f * (random.nextFloat() - 0.5f));
+            writer->writeFromAudioSampleBuffer (audio, 0, block);
+        }
+        return wav;
+    }();
+    return file;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader()
+{
+    return std::unique_ptr<juce::AudioFormatReader> (formats().createReaderFor (tenMinuteWav()));
+}
+} // namespace
+
+// Decoding the whole file with JUCE's reader and nothing else: the floor for the overview.
+static void BM_DecodeOnly (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto reader = openReader();
+        juce::AudioBuffer<float> scratch ((int) reader->numChannels, vesk::PeakScanner::framesPerRead);
+        for (juce::int64 start = 0; start < reader->lengthInSamples; start += scratch.getNumSamples())
+        {
+            const auto n = (int) juce::jmin ((juce::int64) scratch.getNumSamples(), reader->lengthInSamples - start);
+            reader->read (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), start, n);
+        }
+        benchmark::DoNotOptimize (scratch.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_DecodeOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// What the overview thread does for a file without a cache: scan every block and write the
+// peak cache.
+static void BM_OverviewWithCacheWrite (benchmark::State& state)
+{
+    const vesk::PeakCacheFile cache (tenMinuteWav());
+    for (auto _ : state)
+    {
+        auto reader = openReader();
+        juce::AudioBuffer<float> peaks ((int) reader->numChannels, (int) vesk::PeakScanner::getNumPeakFrames (reader->lengthInSamples));
+        vesk::PeakScanner::Progress progress;
+        vesk::PeakScanner::scan (*reader, peaks, progress, [] { return false; });
+        cache.write (peaks, reader->sampleRate);
+        benchmark::DoNotOptimize (peaks.getReadPointer (0));
+    }
+    cache.getFile().deleteFile();
+}
+BENCHMARK (BM_OverviewWithCacheWrite)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void BM_Md5 (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vesk::md5OfRegularFile (tenMinuteWav()));
+}
+BENCHMARK (BM_Md5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ScanOnly (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto reader = openReader();
+        juce::AudioBuffer<float> peaks ((int) reader->numChannels, (int) vesk::PeakScanner::getNumPeakFrames (reader->lengthInSamples));
+        vesk::PeakScanner::Progress progress;
+        vesk::PeakScanner::scan (*reader, peaks, progress, [] { return false; });
+        benchmark::DoNotOptimize (peaks.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_ScanOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
