@@ -1,0 +1,191 @@
+#include "parameters/ModulationConnection.h"
+
+#include "framework/objects/TrashList.h"
+#include "framework/objects/XmlNumbers.h"
+#include "parameters/ModulationList.h"
+#include "parameters/ModulationSource.h"
+#include "parameters/ModulationTarget.h"
+
+namespace vesk
+{
+const juce::String ModulationConnection::ClassName { "ModulationConnection" };
+
+ModulationConnection::ModulationConnection (ModulationSource* connectionSource, ModulationTarget* connectionTarget,
+                                            int connectionIndex)
+    : index (connectionIndex), target (connectionTarget), source (connectionSource)
+{
+    if (connectionSource != nullptr)
+        sourceFlag = connectionSource->getSourceFlag();
+}
+
+ModulationConnection::~ModulationConnection()
+{
+    masterReference.clear();
+
+    if (auto* t = target.get())
+        t->removeConnection (this);
+
+    if (auto* s = source.get())
+        s->removeConnection (this);
+}
+
+ModulationSource* ModulationConnection::getSource() const
+{
+    return source.get();
+}
+
+ModulationTarget* ModulationConnection::getTarget() const
+{
+    return target.get();
+}
+
+const double* ModulationConnection::getSignal() const
+{
+    if (auto* s = source.get())
+        return s->getValues();
+
+    return nullptr;
+}
+
+void ModulationConnection::setHighlighted (bool shouldBeHighlighted)
+{
+    if (shouldBeHighlighted == isHighlighted())
+        return;
+
+    ListItem::setHighlighted (shouldBeHighlighted);
+
+    if (auto* s = source.get())
+        s->sendChangeMessage();
+
+    if (auto* t = target.get())
+        t->sendChangeMessage();
+
+    sendChangeMessage();
+}
+
+void ModulationConnection::setConnectionFlag (bool value)
+{
+    connectionFlag = value;
+    refresh (value);
+    sendChangeMessage();
+}
+
+void ModulationConnection::refresh (bool value)
+{
+    connectionFlagChanged (value);
+
+    auto* s = source.get();
+    sourceFlag = s != nullptr && s->getSourceFlag();
+
+    if (isActive())
+        activated();
+
+    if (s != nullptr)
+    {
+        if (auto* sourceOwner = s->getSourceOwner())
+        {
+            sourceOwner->sourceRefreshed (s);
+            sourceOwner->connectionRefreshed (this);
+        }
+    }
+
+    if (auto* t = target.get())
+        if (auto* list = t->getModulationList())
+            list->sendListChanged();
+}
+
+bool ModulationConnection::isActive() const
+{
+    auto* list = getList();
+    auto* s = source.get();
+
+    return list != nullptr && dynamic_cast<TrashList*> (list) == nullptr
+        && amount.getValue() != 0.0 && active
+        && s != nullptr && s->isSourceActive()
+        && target.get() != nullptr;
+}
+
+juce::XmlElement* ModulationConnection::createXml (int mode)
+{
+    auto* element = new juce::XmlElement ("connection");
+
+    if (auto* s = source.get())
+        element->setAttribute ("sourceid", s->getIdText());
+
+    element->setAttribute ("index", index);
+    amount.addToContainerXml (element, mode, {});
+    return element;
+}
+
+void ModulationConnection::restoreFromXml (juce::XmlElement* element, int mode, VeskHistory* history)
+{
+    if (element != nullptr)
+        amount.restoreFromContainerXml (element, mode, history, {});
+}
+
+juce::Component* ModulationConnection::createEditor()
+{
+    return nullptr;
+}
+
+void ModulationConnection::connectionFlagChanged (bool) {}
+
+void ModulationConnection::activated() {}
+
+void ModulationConnection::movedToList (List* list)
+{
+    auto* t = target.get();
+    auto* s = source.get();
+    const bool inUse = list != nullptr && dynamic_cast<TrashList*> (list) == nullptr;
+
+    if (inUse)
+    {
+        if (t != nullptr)
+            t->addConnection (this);
+
+        if (s != nullptr)
+            s->addConnection (this);
+    }
+    else
+    {
+        if (t != nullptr)
+            t->removeConnection (this);
+
+        if (s != nullptr)
+            s->removeConnection (this);
+    }
+}
+
+void ModulationConnection::aboutToBeTrashed (VeskHistory*)
+{
+    if (auto* t = target.get())
+        t->removeConnection (this);
+
+    if (auto* s = source.get())
+        s->removeConnection (this);
+}
+
+juce::String ModulationConnection::getClassTag() const
+{
+    return ClassName.toLowerCase();
+}
+
+void ModulationConnection::saveMembers (juce::XmlElement* element, int mode)
+{
+    if (element == nullptr)
+        return;
+
+    element->setAttribute ("name", getName());
+    element->setAttribute ("index", index);
+    amount.addToContainerXml (element, mode, {});
+}
+
+void ModulationConnection::restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history)
+{
+    if (element == nullptr)
+        return;
+
+    setName (element->getStringAttribute ("name", getName()));
+    amount.restoreFromContainerXml (element, mode, history, {});
+}
+} // namespace vesk

@@ -1,0 +1,29 @@
+#include "parameters/ModulationSource.h"
+
+namespace vesk
+{
+const juce::String ModulationSource::ClassName { "ModulationSource" };
+
+ModulationSource::ModulationSource (NamableObject* nodeOwner) : ModulationNode (nodeOwner) {}
+
+ModulationSource::~ModulationSource()
+{
+    masterReference.clear();
+}
+
+juce::String ModulationSource::getIdText() const
+{
+    return getId().toString();
+}
+
+void ModulationSource::setCreatedByTarget (bool value)
+{
+    createdByTarget = value;
+    sendChangeMessage();
+}
+
+juce::String ModulationSource::getClassTag() const
+{
+    return ClassName.toLowerCase();
+}
+} // namespace vesk

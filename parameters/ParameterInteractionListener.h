@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesk
+{
+class Parameter;
+
+// Hears that a user started or ended working a parameter's control.
+class ParameterInteractionListener
+{
+public:
+    virtual ~ParameterInteractionListener() = default;
+    virtual void interactionStarted (Parameter*, const juce::MouseEvent&) {}
+    virtual void interactionEnded (Parameter*, const juce::MouseEvent&) {}
+};
+} // namespace vesk

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "framework/objects/OwnedList.h"
+#include "framework/objects/VeskHistory.h"
+#include "parameters/ModulationConnection.h"
+#include "parameters/ModulationConnectionSource.h"
+#include "parameters/ModulationList.h"
+#include "parameters/ModulationSource.h"
+#include "parameters/SimpleParameter.h"
+
+using namespace vesk;
+
+namespace
+{
+// Nothing in the product is a modulation source; these doubles stand in for one.
+class FakeSource : public ModulationSource
+{
+public:
+    explicit FakeSource (const juce::String& name) { setName (name); }
+
+    ModulationConnection* createConnection (ModulationTarget* target, int index) override
+    {
+        return refuse ? nullptr : new ModulationConnection (this, target, index);
+    }
+
+    void saveMembers (juce::XmlElement* e, int) override { e->setAttribute ("name", getName()); }
+    void restoreMembers (juce::XmlElement* e, int, VeskHistory*) override { setName (e->getStringAttribute ("name")); }
+    bool isSourceActive() const override { return active; }
+
+    bool refuse = false;
+    bool active = true;
+};
+
+// A connection that will not leave when asked to.
+class StubbornConnection : public ModulationConnection
+{
+public:
+    using ModulationConnection::ModulationConnection;
+    void moveToTrash (bool, VeskHistory*) override {}
+};
+
+class FakeList : public OwnedList<ModulationConnection>, public ModulationList
+{
+public:
+    bool canConnect (ModulationSource*, ModulationTarget*) override { return permit; }
+    void removeConnection (ModulationConnection* c) override { removeItem (c); }
+
+    bool permit = true;
+};
+
+class FakeGroup : public ModulationSourceGroup
+{
+public:
+    explicit FakeGroup (juce::String groupName) : name (groupName) {}
+
+    juce::String getName() const override { return name; }
+    juce::String getIconName() const override { return {}; }
+    int getNumSources() const override { return sources.size(); }
+    ModulationSource* getSource (int i) const override { return sources[i]; }
+
+    // Item ids follow the target's rule for group position k.
+    void fillMenu (juce::PopupMenu& menu, int, ModulationTarget*, int) override
+    {
+        for (int i = 0; i < sources.size(); ++i)
+            menu.addItem (100 * (position + 1) + i, sources[i]->getName());
+    }
+
+    ModulationSource* createSourceFromXml (juce::XmlElement* element, VeskHistory*) override
+    {
+        auto* made = sources.add (new FakeSource ({}));
+        made->restoreMembers (element, 1, nullptr);
+        return made;
+    }
+
+    juce::String name;
+    int position = 0;
+    juce::OwnedArray<FakeSource> sources;
+};
+
+class FakeFactory : public ModulationSourceFactory
+{
+public:
+    int getNumKinds() const override { return 3; }
+    juce::String getKindName (int kind) const override { return "kind " + juce::String (kind); }
+    std::unique_ptr<juce::Drawable> createKindIcon (int) const override { return {}; }
+
+    ModulationSource* createSource (int kind, ModulationTarget*, juce::Component*) override
+    {
+        askedFor.add (kind);
+        return nullptr;
+    }
+
+    juce::Array<int> askedFor;
+};
+
+// A modulation context with a list and groups, handed to targets through setFrom.
+struct Context : public ModulationInfo
+{
+    Context()
+    {
+        modulationList = &list;
+        groups.add (&group);
+    }
+
+    void addFactory (ModulationSourceFactory* f) { factories.add (f); }
+    void addGroup (ModulationSourceGroup* g) { groups.add (g); }
+
+    FakeGroup group { "lfos" };
+    FakeList list;
+};
+
+juce::StringArray menuTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
+    return texts;
+}
+} // namespace
+
+TEST (Modulation, WithoutAListATargetIsAPlainValue)
+{
+    SimpleParameter p ("p", 0.0, 1.0, 0.0);
+    FakeSource source ("lfo");
+
+    EXPECT_FALSE (p.canBeModulatedBy (&source));
+    EXPECT_EQ (p.connectSource (&source, 0, nullptr), nullptr);
+
+    juce::PopupMenu menu;
+    p.addModulationMenuItems (menu, 0);
+    EXPECT_EQ (menu.getNumItems(), 0);
+
+    // An empty array answers requireAll.
+    EXPECT_TRUE (p.canBeModulatedByAll ({}, true));
+    EXPECT_FALSE (p.canBeModulatedByAll ({}, false));
+
+    auto element = juce::parseXML (R"(<p><modulations><connection sourceid="x"/></modulations></p>)");
+    p.ModulationTarget::restoreMembers (element.get(), 1, nullptr);
+    EXPECT_EQ (p.getNumConnections(), 0);
+}
+
+TEST (Modulation, ConnectingFindsDuplicatesAndRollsBackARefusal)
+{
+    Context context;
+    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
+    SimpleParameter p ("p", 0.0, 1.0, 0.0);
+    p.setFrom (context);
+    VeskHistory history;
+
+    EXPECT_TRUE (p.canBeModulatedByAll ({ lfo }, true));
+
+    history.beginNewTransaction ("add modulation");
+    auto* connection = p.connectSource (lfo, 0, &history);
+    ASSERT_NE (connection, nullptr);
+    EXPECT_EQ (connection->getList(), &context.list);
+    EXPECT_EQ (p.getConnections(), juce::Array<ModulationConnection*> ({ connection }));
+    EXPECT_EQ (p.findConnection (lfo, -1), connection);
+    EXPECT_EQ (p.findConnection (lfo, 1), nullptr);
+
+    EXPECT_EQ (p.connectSource (lfo, 0, &history), nullptr);
+    EXPECT_EQ (context.list.size(), 1);
+
+    // A source that makes no connection rolls back what the transaction recorded so far.
+    lfo->refuse = true;
+    EXPECT_EQ (p.connectSource (lfo, 1, &history), nullptr);
+    EXPECT_EQ (context.list.size(), 0);
+    EXPECT_EQ (p.getNumConnections(), 0);
+}
+
+TEST (Modulation, RemovingConnectionsIsUndoableAndAlwaysEnds)
+{
+    Context context;
+    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
+    auto* env = context.group.sources.add (new FakeSource ("env"));
+    VeskHistory history;
+    SimpleParameter p ("p", 0.0, 1.0, 0.0);
+    p.setFrom (context);
+
+    p.connectSource (lfo, 0, nullptr);
+    p.connectSource (env, 0, nullptr);
+    ASSERT_EQ (p.getNumConnections(), 2);
+
+    history.beginNewTransaction ("remove");
+    p.removeAllConnections (&history);
+    EXPECT_EQ (p.getNumConnections(), 0);
+    EXPECT_EQ (context.list.size(), 0);
+    EXPECT_EQ (history.getTrash().size(), 2);
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (p.getNumConnections(), 2);
+    EXPECT_EQ (context.list.size(), 2);
+
+    // Without a history the connections are deleted.
+    p.removeAllConnections (nullptr);
+    EXPECT_EQ (p.getNumConnections(), 0);
+    EXPECT_EQ (context.list.size(), 0);
+
+    // A connection that refuses to go doesn't keep the loop running.
+    auto* stubborn = new StubbornConnection (lfo, &p, 0);
+    stubborn->moveToList (&context.list, -1, false, nullptr);
+    ASSERT_EQ (p.getNumConnections(), 1);
+    p.removeAllConnections (&history);
+    EXPECT_EQ (p.getNumConnections(), 0);
+}
+
+TEST (Modulation, HostStateRelinksByIdAndPresetsMakeSourcesAgain)
+{
+    Context context;
+    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
+    SimpleParameter p ("p", 0.0, 1.0, 0.0);
+    p.setFrom (context);
+    p.connectSource (lfo, 0, nullptr)->getAmount().setValue (nullptr, true, 0.5);
+
+    juce::XmlElement saved ("parameter");
+    p.writeToXml (&saved, 0);
+    auto* connectionElement = saved.getChildByName ("modulations")->getChildElement (0);
+    ASSERT_NE (connectionElement, nullptr);
+    EXPECT_EQ (connectionElement->getStringAttribute ("sourceid"), lfo->getIdText());
+
+    // A preset carries the source itself.
+    connectionElement->createNewChildElement ("source")->createNewChildElement ("fake")->setAttribute ("name", "made");
+
+    SimpleParameter q ("p", 0.0, 1.0, 0.0);
+    q.setFrom (context);
+
+    q.readFromXml (&saved, 0, nullptr);
+    ASSERT_EQ (q.getNumConnections(), 1);
+    EXPECT_EQ (q.getConnections()[0]->getSource(), lfo);
+    EXPECT_EQ (q.getConnections()[0]->getAmount().getValue(), 0.5);
+
+    q.readFromXml (&saved, 1, nullptr);
+    ASSERT_EQ (q.getNumConnections(), 1);
+    auto* made = q.getConnections()[0]->getSource();
+    EXPECT_NE (made, lfo);
+    EXPECT_EQ (made->getName(), "made");
+    EXPECT_TRUE (made->isCreatedByTarget());
+    EXPECT_EQ (context.group.sources.size(), 2);
+
+    // An element without "modulations" leaves the target unconnected.
+    juce::XmlElement bare ("parameter");
+    q.readFromXml (&bare, 1, nullptr);
+    EXPECT_EQ (q.getNumConnections(), 0);
+}
+
+TEST (Modulation, MenuIdsFollowGroupsAndFactories)
+{
+    Context context;
+    context.group.sources.add (new FakeSource ("lfo"));
+    FakeFactory factory, second;
+    context.addFactory (&factory);
+    context.addFactory (&second);
+    SimpleParameter p ("p", 0.0, 1.0, 0.0);
+    p.setFrom (context);
+
+    juce::PopupMenu single;
+    p.addModulationMenuItems (single, 0);
+    EXPECT_EQ (menuTexts (single), juce::StringArray ({ "0 lfos", "100 lfo", "0 create new source", "1002 kind 2",
+                                                       "1001 kind 1", "1000 kind 0", "2002 kind 2", "2001 kind 1",
+                                                       "2000 kind 0" }));
+
+    FakeGroup other ("envelopes");
+    context.addGroup (&other);
+    p.setFrom (context);
+    juce::PopupMenu several;
+    p.addModulationMenuItems (several, 0);
+    EXPECT_EQ (menuTexts (several)[0], "0 modulation");
+    EXPECT_EQ (menuTexts (several)[1], "0 lfos");
+
+    for (int result : { 1999, 2000, 1000, 99, 0 })
+        p.handleModulationMenuResult (result, nullptr, 0);
+
+    EXPECT_EQ (factory.askedFor, juce::Array<int> ({ 999, 0 }));
+    EXPECT_EQ (second.askedFor, juce::Array<int> ({ 0 }));
+}
+
+TEST (Modulation, ActiveConnectionsAndConnectionSources)
+{
+    Context context;
+    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
+    auto* hidden = context.group.sources.add (new FakeSource ("hidden"));
+    hidden->setUnlisted (true);
+    SimpleParameter p ("p", 0.0, 1.0, 0.0), q ("q", 0.0, 1.0, 0.0);
+    p.setFrom (context);
+    q.setFrom (context);
+
+    auto* connection = p.connectSource (lfo, 0, nullptr);
+    EXPECT_TRUE (connection->isActive());
+
+    connection->getAmount().setValue (nullptr, true, 0.0);
+    EXPECT_FALSE (connection->isActive());
+    connection->getAmount().setValue (nullptr, true, 0.3);
+
+    lfo->active = false;
+    EXPECT_FALSE (connection->isActive());
+    lfo->active = true;
+
+    VeskHistory history;
+    connection->moveToTrash (false, &history);
+    EXPECT_FALSE (connection->isActive());
+    EXPECT_EQ (p.getNumConnections(), 0);
+    connection->moveToList (&context.list, -1, false, nullptr);
+    EXPECT_TRUE (connection->isActive());
+
+    struct Lister : public ModulationConnectionSource
+    {
+        juce::Array<ModulationConnection*> getConnections() override { return connections; }
+        juce::Array<ModulationConnection*> connections;
+    } lister;
+
+    lister.connections.add (connection);
+    lister.connections.add (q.connectSource (lfo, 0, nullptr));
+    lister.connections.add (q.connectSource (hidden, 0, nullptr));
+    EXPECT_EQ (lister.getSources(), juce::Array<ModulationSource*> ({ lfo }));
+}
