@@ -1,0 +1,34 @@
+#pragma once
+
+#include "frame/PresetListBase.h"
+
+namespace vesk
+{
+/** The concrete preset list: its presets are PresetType objects (a Preset or a kind of one).
+    Once built it takes "init.xml" as its current preset when the factory folder has one. */
+template <class PresetType>
+class PresetList : public PresetListBase
+{
+public:
+    PresetList (const juce::String& listName,
+                PresetSource* source,
+                PresetListListener* listener,
+                VeskHistory* historyToFollow,
+                const juce::File& factory,
+                const juce::File& user)
+        : PresetListBase (listName, source, listener, historyToFollow, factory, user)
+    {
+        loadInitPreset();
+    }
+
+    std::unique_ptr<Preset> createPresetFromFile (const juce::File& file) override
+    {
+        return std::make_unique<PresetType> (file);
+    }
+
+    std::unique_ptr<Preset> createPresetFromXml (const juce::XmlElement& element) override
+    {
+        return std::make_unique<PresetType> (element);
+    }
+};
+} // namespace vesk

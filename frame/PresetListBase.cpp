@@ -1,0 +1,678 @@
+#include "frame/PresetListBase.h"
+
+#include <cstdlib>
+
+namespace vesk
+{
+namespace
+{
+const char* const noPresetName = "(select preset)";
+
+// Where a path really leads, links resolved; the path itself when it can't be resolved.
+juce::String realPathOf (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (path.toRawUTF8(), nullptr), &std::free);
+    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : path;
+}
+
+// A path stored in a state may come from anywhere; only an absolute one can name a file here.
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool isPresetListTag (const juce::XmlElement& e)
+{
+    return e.getTagName().equalsIgnoreCase ("presetlist");
+}
+
+const juce::XmlElement* firstChildTag (const juce::XmlElement& e)
+{
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            return child;
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+struct PresetListBase::FolderEntry
+{
+    juce::String text;
+    juce::File file;
+    bool isFolder = false;
+    std::vector<FolderEntry> children;
+};
+
+PresetListBase::PresetListBase (const juce::String& listName,
+                                PresetSource* source,
+                                PresetListListener* listener,
+                                VeskHistory* historyToFollow,
+                                const juce::File& factory,
+                                const juce::File& user)
+    : name (listName),
+      presetSource (source),
+      history (historyToFollow),
+      factoryFolder (factory),
+      userFolder (user)
+{
+    if (historyToFollow != nullptr)
+        historyToFollow->addChangeListener (this);
+
+    if (listener != nullptr)
+        addListener (listener);
+}
+
+PresetListBase::~PresetListBase()
+{
+    if (auto* h = history.get())
+        h->removeChangeListener (this);
+
+    masterReference.clear();
+    currentPreset.reset();
+
+    while (! snapshots.isEmpty())
+        snapshots.removeLast();
+}
+
+void PresetListBase::setPresetFolders (const juce::File& newFactoryFolder, const juce::File& newUserFolder)
+{
+    factoryFolder = newFactoryFolder;
+    userFolder = newUserFolder;
+    unchangedCache = -1;
+}
+
+juce::File PresetListBase::getInitPresetFile() const
+{
+    return factoryFolder.getChildFile ("init.xml");
+}
+
+void PresetListBase::loadInitPreset()
+{
+    const auto init = getInitPresetFile();
+    if (! isReadablePresetFile (init))
+        return;
+
+    auto preset = createPresetFromFile (init);
+    if (preset == nullptr || ! preset->wasLoaded())
+        return;
+
+    setCurrentFile (init);
+    currentPreset = std::move (preset);
+    unchangedCache = -1;
+}
+
+//==============================================================================
+juce::String PresetListBase::getCurrentPresetName() const
+{
+    return currentPreset != nullptr ? currentPreset->getName() : juce::String (noPresetName);
+}
+
+juce::File PresetListBase::getCurrentPresetFile()
+{
+    if (currentFile == juce::File())
+    {
+        const auto init = getInitPresetFile();
+        if (isReadablePresetFile (init))
+            setCurrentFile (init);
+    }
+    return currentFile;
+}
+
+void PresetListBase::setCurrentFile (const juce::File& file)
+{
+    if (file != currentFile)
+    {
+        currentFile = file;
+        unchangedCache = -1;
+    }
+}
+
+juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> preset, VeskHistory* historyToUse)
+{
+    if (preset == nullptr)
+        return nullptr;
+
+    auto* incoming = preset.get();
+    currentPreset = std::move (preset);
+
+    unchangedCache = -1;
+    setCurrentFile (incoming->getFile());
+
+    try
+    {
+        notifyListeners (&incoming->getElement(), historyToUse);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+
+    sendChangeMessage();
+    // A listener may have made another preset current meanwhile.
+    return currentPreset.get() == incoming ? &incoming->getElement() : nullptr;
+}
+
+void PresetListBase::notifyListeners (juce::XmlElement* element, VeskHistory* historyToUse)
+{
+    const int count = listeners.size();
+    for (int i = count; --i >= 0;)
+    {
+        // A listener may remove others while it applies.
+        if (i >= listeners.size())
+            continue;
+
+        auto* l = listeners.getUnchecked (i);
+        if (l->wantsPresets())
+            l->applyPreset (this, element, historyToUse);
+    }
+}
+
+void PresetListBase::addListener (PresetListListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void PresetListBase::removeListener (PresetListListener* listener)
+{
+    listeners.removeAllInstancesOf (listener);
+}
+
+PresetSource* PresetListBase::findPresetSource() const
+{
+    if (presetSource != nullptr)
+        return presetSource;
+
+    if (! listeners.isEmpty())
+        return dynamic_cast<PresetSource*> (listeners.getFirst());
+
+    return nullptr;
+}
+
+//==============================================================================
+bool PresetListBase::isOwnPresetFile (const juce::File& file) const
+{
+    auto outer = readPresetXml (file, true);
+    return outer != nullptr
+        && (outer->getStringAttribute ("type").equalsIgnoreCase (name) || outer->getTagName().equalsIgnoreCase (name));
+}
+
+void PresetListBase::scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const
+{
+    // A folder reached twice (through a link) is not entered again: link loops end here.
+    const auto real = realPathOf (folder);
+    if (visited.contains (real))
+        return;
+    visited.add (real);
+
+    juce::Array<juce::File> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        found.add (entry.getFile());
+
+    // Listed by name, as people expect of a menu and of stepping through it.
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFileName().compareNatural (b.getFileName()) < 0;
+    });
+
+    for (const auto& f : found)
+    {
+        if (f.isDirectory())
+        {
+            FolderEntry sub;
+            sub.text = f.getFileName();
+            sub.file = f;
+            sub.isFolder = true;
+            scanFolder (sub, f, visited);
+            if (! sub.children.empty())
+                into.children.push_back (std::move (sub));
+            continue;
+        }
+
+        if (! f.hasFileExtension ("xml"))
+            continue;
+
+        auto outer = readPresetXml (f, true);
+        if (outer == nullptr
+            || ! (outer->getStringAttribute ("type").equalsIgnoreCase (name) || outer->getTagName().equalsIgnoreCase (name)))
+            continue;
+
+        FolderEntry item;
+        item.text = outer->getStringAttribute ("name");
+        item.file = f;
+        into.children.push_back (std::move (item));
+    }
+}
+
+void PresetListBase::collectFiles (juce::StringArray& files, const FolderEntry& entry) const
+{
+    for (const auto& child : entry.children)
+    {
+        if (child.isFolder)
+            collectFiles (files, child);
+        else
+            files.add (child.file.getFullPathName());
+    }
+}
+
+void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const FolderEntry& entry, int firstId)
+{
+    const bool unchanged = isCurrentPresetUnchanged();
+    const auto current = currentPreset != nullptr ? getCurrentPresetFile() : juce::File();
+
+    for (const auto& child : entry.children)
+    {
+        if (child.isFolder)
+        {
+            juce::PopupMenu sub;
+            addToMenu (sub, files, child, firstId);
+            menu.addSubMenu (child.text, std::move (sub));
+            continue;
+        }
+
+        juce::PopupMenu::Item item (child.text);
+        item.setID (firstId + files.size());
+        if (current != juce::File() && child.file == current)
+            item.setImage (createMenuIcon (unchanged ? "checked" : "semiChecked"));
+        menu.addItem (std::move (item));
+        files.add (child.file.getFullPathName());
+    }
+}
+
+void PresetListBase::scanPresetFolder (juce::PopupMenu& menu, juce::StringArray& files, const juce::File& folder, int firstId)
+{
+    FolderEntry root;
+    juce::StringArray visited;
+    scanFolder (root, folder, visited);
+    addToMenu (menu, files, root, firstId);
+}
+
+juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::StringArray& files, int firstId)
+{
+    juce::PopupMenu user, factory;
+    scanPresetFolder (user, files, userFolder, firstId);
+    scanPresetFolder (factory, files, factoryFolder, firstId);
+
+    menu.addSubMenu ("factory", std::move (factory), true, createMenuIcon ("logo"));
+    menu.addSubMenu ("user", std::move (user), true, createMenuIcon ("user"));
+    return { firstId, firstId + files.size() + 1 };
+}
+
+void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen)
+{
+    juce::PopupMenu menu;
+    juce::StringArray files;
+    const auto ids = buildPresetMenu (menu, files, 1);
+
+    juce::WeakReference<PresetListBase> self (this);
+    juce::WeakReference<VeskHistory> weakHistory (historyToUse);
+    const bool withHistory = historyToUse != nullptr;
+
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [self, weakHistory, withHistory, files, ids, onChosen] (int result) {
+                            auto* list = self.get();
+                            const int index = result - ids.getStart();
+                            if (list == nullptr || result == 0 || ! juce::isPositiveAndBelow (index, files.size()))
+                                return;
+                            // The history may have gone with its editor while the menu was open.
+                            if (withHistory && weakHistory == nullptr)
+                                return;
+                            list->presetChosen (juce::File (files[index]), weakHistory.get(), onChosen);
+                        });
+}
+
+void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyToUse, const PresetCallback& onChosen)
+{
+    auto preset = createPresetFromFile (file);
+    if (preset == nullptr || ! preset->wasLoaded())
+    {
+        if (onChosen)
+            onChosen (nullptr);
+        return;
+    }
+
+    sendChangeMessage();
+
+    if (historyToUse == nullptr)
+    {
+        if (onChosen)
+            onChosen (preset.get());
+        return;
+    }
+
+    setCurrentPreset (std::move (preset), historyToUse);
+    if (onChosen)
+        onChosen (currentPreset.get());
+}
+
+std::unique_ptr<juce::Drawable> PresetListBase::createMenuIcon (const juce::String&)
+{
+    return nullptr;
+}
+
+//==============================================================================
+juce::StringArray PresetListBase::getPresetFiles()
+{
+    juce::StringArray files;
+    for (const auto& folder : { userFolder, factoryFolder })
+    {
+        FolderEntry root;
+        juce::StringArray visited;
+        scanFolder (root, folder, visited);
+        collectFiles (files, root);
+    }
+    return files;
+}
+
+int PresetListBase::indexOfCurrentFile (const juce::StringArray& files)
+{
+    // Paths compare exactly, letter case included.
+    return files.indexOf (getCurrentPresetFile().getFullPathName(), false);
+}
+
+bool PresetListBase::hasNextPreset()
+{
+    const auto files = getPresetFiles();
+    const int index = indexOfCurrentFile (files);
+    return index != -1 && index + 1 < files.size();
+}
+
+bool PresetListBase::hasPreviousPreset()
+{
+    return indexOfCurrentFile (getPresetFiles()) > 0;
+}
+
+juce::File PresetListBase::getNextPresetFile()
+{
+    const auto files = getPresetFiles();
+    const int index = indexOfCurrentFile (files);
+    return index != -1 && index + 1 < files.size() ? juce::File (files[index + 1]) : juce::File();
+}
+
+juce::File PresetListBase::getPreviousPresetFile()
+{
+    const auto files = getPresetFiles();
+    const int index = indexOfCurrentFile (files);
+    return index > 0 ? juce::File (files[index - 1]) : juce::File();
+}
+
+void PresetListBase::stepTo (const juce::File& file, VeskHistory* historyToUse)
+{
+    if (file == juce::File())
+        return;
+
+    auto preset = createPresetFromFile (file);
+    if (preset != nullptr && preset->wasLoaded())
+        setCurrentPreset (std::move (preset), historyToUse);
+}
+
+void PresetListBase::nextPreset (VeskHistory* historyToUse)
+{
+    stepTo (getNextPresetFile(), historyToUse);
+}
+
+void PresetListBase::previousPreset (VeskHistory* historyToUse)
+{
+    stepTo (getPreviousPresetFile(), historyToUse);
+}
+
+//==============================================================================
+juce::File PresetListBase::withPresetExtension (const juce::File& chosen)
+{
+    if (chosen.hasFileExtension ("xml"))
+        return chosen;
+    return chosen.getSiblingFile (chosen.getFileName() + ".xml");
+}
+
+Preset* PresetListBase::savePresetToFile (const juce::File& file)
+{
+    auto* source = findPresetSource();
+    if (source == nullptr || file == juce::File())
+        return nullptr;
+
+    std::unique_ptr<Preset> preset (source->createPreset());
+    if (preset == nullptr)
+        return nullptr;
+
+    const auto target = withPresetExtension (file);
+    preset->setFile (target);
+    preset->setName (target.getFileNameWithoutExtension());
+
+    if (! target.getParentDirectory().createDirectory() || ! writePresetXml (preset->getElement(), target))
+        return nullptr;
+
+    currentPreset = std::move (preset);
+    unchangedCache = -1;
+    setCurrentFile (target);
+    sendChangeMessage();
+    return currentPreset.get();
+}
+
+void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
+{
+    if (findPresetSource() == nullptr)
+    {
+        if (onSaved)
+            onSaved (nullptr);
+        return;
+    }
+
+    userFolder.createDirectory();
+    const auto start = currentPreset != nullptr && currentPreset->getFile().existsAsFile() ? currentPreset->getFile() : userFolder;
+
+    chooser = std::make_unique<juce::FileChooser> ("save preset", start, "*.xml");
+    juce::WeakReference<PresetListBase> self (this);
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    chooser->launchAsync (flags, [self, onSaved] (const juce::FileChooser& fc) {
+        auto* list = self.get();
+        const auto chosen = fc.getResult();
+        if (list == nullptr || chosen == juce::File())
+        {
+            if (onSaved)
+                onSaved (nullptr);
+            return;
+        }
+
+        const auto target = withPresetExtension (chosen);
+        if (target == chosen || ! target.exists())
+        {
+            list->saveChosenFile (target, onSaved);
+            return;
+        }
+
+        // The dialog confirmed the name typed, not the file the extension leads to.
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                           .withTitle ("save preset")
+                           .withMessage ("\"" + target.getFileName() + "\" already exists. Replace it?")
+                           .withButton ("replace")
+                           .withButton ("cancel");
+        juce::AlertWindow::showAsync (options, [self, target, onSaved] (int button) {
+            auto* l = self.get();
+            if (l != nullptr && button == 1)
+                l->saveChosenFile (target, onSaved);
+            else if (onSaved)
+                onSaved (nullptr);
+        });
+    });
+}
+
+void PresetListBase::saveChosenFile (const juce::File& file, const PresetCallback& onSaved)
+{
+    auto* saved = savePresetToFile (file);
+    if (saved == nullptr)
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("save preset")
+                                          .withMessage ("The preset could not be written to \"" + file.getFullPathName() + "\".")
+                                          .withButton ("OK"),
+                                      nullptr);
+    if (onSaved)
+        onSaved (saved);
+}
+
+//==============================================================================
+void PresetListBase::takeSnapshot()
+{
+    if (presetSource == nullptr)
+        return;
+
+    std::unique_ptr<Preset> snapshot (presetSource->createPreset());
+    if (snapshot == nullptr)
+        return;
+
+    snapshot->getElement().setAttribute ("time", juce::Time::getCurrentTime().toString (false, true, true, false));
+    snapshots.add (snapshot.release());
+}
+
+void PresetListBase::applySnapshot (int index, VeskHistory* historyToUse)
+{
+    auto* snapshot = snapshots[index];
+    if (snapshot == nullptr)
+        return;
+
+    try
+    {
+        notifyListeners (&snapshot->getElement(), historyToUse);
+    }
+    catch (...)
+    {
+    }
+}
+
+void PresetListBase::removeSnapshot (int index)
+{
+    if (juce::isPositiveAndBelow (index, snapshots.size()))
+        snapshots.remove (index);
+}
+
+//==============================================================================
+bool PresetListBase::isCurrentPresetUnchanged()
+{
+    if (unchangedCache != -1)
+        return unchangedCache != 0;
+
+    const auto file = getCurrentPresetFile();
+    auto* source = findPresetSource();
+    if (! isReadablePresetFile (file) || source == nullptr)
+    {
+        unchangedCache = 1;
+        return true;
+    }
+
+    auto filePreset = createPresetFromFile (file);
+    std::unique_ptr<Preset> statePreset (source->createPreset());
+    bool same = true;
+    if (filePreset != nullptr && statePreset != nullptr)
+    {
+        filePreset->getElement().removeAttribute ("version");
+        statePreset->getElement().removeAttribute ("version");
+        same = statePreset->isSamePreset (*filePreset);
+    }
+
+    unchangedCache = same ? 1 : 0;
+    return same;
+}
+
+//==============================================================================
+void PresetListBase::saveMembers (juce::XmlElement* own, int)
+{
+    if (own == nullptr)
+        return;
+
+    own->setAttribute ("type", name);
+    own->setAttribute ("lastfile", getCurrentPresetFile().getFullPathName());
+
+    if (auto* source = presetSource)
+    {
+        std::unique_ptr<Preset> state (source->createPreset());
+        if (state != nullptr)
+        {
+            state->setName (getCurrentPresetName());
+            own->addChildElement (new juce::XmlElement (state->getElement()));
+        }
+    }
+    else if (currentPreset != nullptr)
+    {
+        own->addChildElement (new juce::XmlElement (currentPreset->getElement()));
+    }
+}
+
+void PresetListBase::restoreMembers (juce::XmlElement* own, int, VeskHistory* historyToUse)
+{
+    if (own == nullptr)
+        return;
+
+    const juce::XmlElement* match = own;
+    while (match != nullptr && match->getStringAttribute ("type") != name)
+    {
+        match = match->getNextElement();
+        while (match != nullptr && ! isPresetListTag (*match))
+            match = match->getNextElement();
+    }
+
+    if (match != nullptr)
+    {
+        if (auto* child = firstChildTag (*match))
+            setCurrentPreset (createPresetFromXml (*child), historyToUse);
+
+        // The path is kept as it was stored; it is only opened when it names a readable file.
+        setCurrentFile (fileFromStoredPath (match->getStringAttribute ("lastfile")));
+    }
+    else
+    {
+        try
+        {
+            setCurrentPreset (createPresetFromXml (*own), historyToUse);
+        }
+        catch (...)
+        {
+        }
+    }
+
+    sendChangeMessage();
+}
+
+void PresetListBase::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != nullptr && source == history.get())
+    {
+        unchangedCache = -1;
+        sendChangeMessage();
+    }
+}
+
+//==============================================================================
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
+    : list (&l), file (fileToLoad), saved (l.createElement())
+{
+    l.saveMembers (saved.get(), 1);
+}
+
+bool PresetListBase::UndoablePresetChange::perform()
+{
+    auto* l = list.get();
+    if (l == nullptr)
+        return false;
+
+    auto preset = l->createPresetFromFile (file);
+    if (preset == nullptr || ! preset->wasLoaded())
+        return false;
+
+    l->setCurrentPreset (std::move (preset), nullptr);
+    return true;
+}
+
+bool PresetListBase::UndoablePresetChange::undo()
+{
+    if (auto* l = list.get())
+    {
+        l->restoreMembers (saved.get(), 1, nullptr);
+        return true;
+    }
+    return false;
+}
+} // namespace vesk

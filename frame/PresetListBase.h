@@ -1,0 +1,200 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "frame/Preset.h"
+#include "framework/objects/DraggableObject.h"
+#include "framework/objects/PresetSource.h"
+#include "framework/objects/VeskHistory.h"
+#include "framework/objects/XmlAble.h"
+
+namespace vesk
+{
+/** The presets of one product: a factory and a user folder of preset files, the current preset
+    and the current preset file, snapshots of the state kept in memory, and the listeners every
+    preset that becomes current is handed to (the product, which applies it).
+
+    Its element in the host state is "presetlistbase" with "type" (the list's name), "id",
+    "lastfile" (the current preset file) and one "preset" child holding the current state.
+
+    Everything here runs on the message thread; menus and file choosers are asynchronous and
+    answer through callbacks. */
+class PresetListBase : public XmlAble,
+                       public juce::ChangeListener,
+                       public DraggableObject
+{
+public:
+    /** Answers a chosen, loaded or saved preset; null when there was none. */
+    using PresetCallback = std::function<void (Preset*)>;
+
+    /** A list named name, whose presets of the state come from source (may be null) and are
+        handed to listener (may be null). It listens to history (may be null): every change of
+        the history clears the cached state test and makes the list send a change message. */
+    PresetListBase (const juce::String& name,
+                    PresetSource* source,
+                    PresetListListener* listener,
+                    VeskHistory* history,
+                    const juce::File& factoryFolder,
+                    const juce::File& userFolder);
+
+    ~PresetListBase() override;
+
+    juce::String getName() const { return name; }
+
+    //==============================================================================
+    /** Folders: the factory folder holds the shipped presets and "init.xml"; the user folder
+        is where presets are saved. */
+    juce::File getFactoryFolder() const { return factoryFolder; }
+    juce::File getUserFolder() const { return userFolder; }
+    void setPresetFolders (const juce::File& newFactoryFolder, const juce::File& newUserFolder);
+
+    /** "init.xml" in the factory folder. */
+    juce::File getInitPresetFile() const;
+
+    /** Makes "init.xml" the current file and preset when it can be read. Nobody is told: the
+        state is left as it is. */
+    void loadInitPreset();
+
+    //==============================================================================
+    Preset* getCurrentPreset() const noexcept { return currentPreset.get(); }
+
+    /** The current preset's name, or "(select preset)" when none is current. */
+    juce::String getCurrentPresetName() const;
+
+    /** The current preset file. While none is set and "init.xml" exists, that file becomes
+        (and stays) the current file. */
+    juce::File getCurrentPresetFile();
+
+    /** Makes the preset current (taking its file as the current file) and hands its element
+        to every listener that wants presets, last registered first, with the history to
+        record into. Answers the preset's element, or null when a listener failed. */
+    juce::XmlElement* setCurrentPreset (std::unique_ptr<Preset> preset, VeskHistory* history);
+
+    void addListener (PresetListListener* listener);
+    void removeListener (PresetListListener* listener);
+
+    //==============================================================================
+    /** Fills menu with a "factory" and a "user" sub-menu of the preset files of both folders
+        and appends their full paths to files (user files first). Answers the ids used:
+        firstId up to firstId + number of files + 1, end excluded. */
+    juce::Range<int> buildPresetMenu (juce::PopupMenu& menu, juce::StringArray& files, int firstId);
+
+    /** Adds the preset files below folder to menu, sub-folders as sub-menus (only those that
+        hold a preset file somewhere below them). Symbolic links to folders are followed, but
+        no folder is entered twice, so link loops end. */
+    void scanPresetFolder (juce::PopupMenu& menu, juce::StringArray& files, const juce::File& folder, int firstId);
+
+    /** True for a readable file whose root's "type" or tag is the list's name (ignoring case). */
+    bool isOwnPresetFile (const juce::File& file) const;
+
+    /** Shows the preset menu. A chosen file is handed to presetChosen. */
+    void choosePreset (VeskHistory* history, PresetCallback onChosen = {});
+
+    /** What a choice from the preset menu does: the file is loaded; with a history it becomes
+        the current preset (applied with the history) and is answered; without one it is only
+        answered (it lives for the callback's duration). A file that doesn't load changes
+        nothing and answers null. */
+    void presetChosen (const juce::File& file, VeskHistory* history, const PresetCallback& onChosen);
+
+    /** The preset files of both folders in menu order: user files, then factory files. */
+    juce::StringArray getPresetFiles();
+    bool hasNextPreset();
+    bool hasPreviousPreset();
+    juce::File getNextPresetFile();
+    juce::File getPreviousPresetFile();
+    /** Step to the neighbouring preset file, if there is one; there is no wrap-around. */
+    void nextPreset (VeskHistory* history);
+    void previousPreset (VeskHistory* history);
+
+    //==============================================================================
+    /** Asks for a file in the user folder and saves the current state there (see
+        savePresetToFile). A name without ".xml" gets it appended; when that names a file
+        that exists, the user is asked before it is replaced. Answers the saved preset, or
+        null when cancelled or when writing failed (which the user is told). */
+    void savePresetWithDialog (PresetCallback onSaved = {});
+
+    /** Writes a preset of the current state to file (".xml" appended unless it has that
+        extension), named after the file; it becomes the current preset and file. Listeners
+        are not told: the state already is what the preset holds. Answers null, changing
+        nothing, without a preset source or when the file couldn't be written. */
+    Preset* savePresetToFile (const juce::File& file);
+
+    /** The file a preset chosen under this name is written to: the name itself when it ends
+        in ".xml" (any case), else the name with ".xml" appended. */
+    static juce::File withPresetExtension (const juce::File& chosen);
+
+    //==============================================================================
+    /** Keeps a preset of the current state, with the time of day in "time". */
+    void takeSnapshot();
+    /** Hands the snapshot to the listeners; the current preset and file stay as they are. */
+    void applySnapshot (int index, VeskHistory* history);
+    void removeSnapshot (int index);
+    const juce::OwnedArray<Preset>& getSnapshots() const noexcept { return snapshots; }
+
+    //==============================================================================
+    /** True when the current state equals the current preset file (ignoring "name",
+        "version", ids and a snapshot's "time"); also true when there is no readable current
+        file. Cached until the history changes or the current preset or file changes. */
+    bool isCurrentPresetUnchanged();
+
+    //==============================================================================
+    // XmlAble: the element is "presetlistbase" whatever the list's name.
+    juce::String getClassTag() const override { return "presetlistbase"; }
+    void saveMembers (juce::XmlElement* own, int mode) override;
+    void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    juce::String getIconName() const override { return "save"; }
+
+    //==============================================================================
+    virtual std::unique_ptr<Preset> createPresetFromFile (const juce::File& file) = 0;
+    virtual std::unique_ptr<Preset> createPresetFromXml (const juce::XmlElement& element) = 0;
+
+    /** Loading a preset file as one undoable step; its undo brings back the state and the
+        current file from before the load. A file that doesn't load is not performed, so no
+        step is recorded. */
+    class UndoablePresetChange : public juce::UndoableAction
+    {
+    public:
+        UndoablePresetChange (PresetListBase& list, const juce::File& fileToLoad);
+
+        bool perform() override;
+        bool undo() override;
+        int getSizeInUnits() override { return 10; }
+
+    private:
+        juce::WeakReference<PresetListBase> list;
+        juce::File file;
+        std::unique_ptr<juce::XmlElement> saved;
+    };
+
+private:
+    struct FolderEntry;
+
+    PresetSource* findPresetSource() const;
+    void setCurrentFile (const juce::File& file);
+    void scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const;
+    void addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const FolderEntry& entry, int firstId);
+    void collectFiles (juce::StringArray& files, const FolderEntry& entry) const;
+    int indexOfCurrentFile (const juce::StringArray& files);
+    static std::unique_ptr<juce::Drawable> createMenuIcon (const juce::String& iconId);
+    void stepTo (const juce::File& file, VeskHistory* history);
+    void saveChosenFile (const juce::File& file, const PresetCallback& onSaved);
+    void notifyListeners (juce::XmlElement* element, VeskHistory* history);
+
+    juce::OwnedArray<Preset> snapshots;
+    juce::String name;
+    int unchangedCache = -1;
+    juce::File currentFile;
+    std::unique_ptr<Preset> currentPreset;
+    PresetSource* presetSource = nullptr;
+    juce::Array<PresetListListener*> listeners;
+    juce::WeakReference<VeskHistory> history;
+    juce::File factoryFolder, userFolder;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListBase)
+    JUCE_DECLARE_NON_COPYABLE (PresetListBase)
+};
+} // namespace vesk

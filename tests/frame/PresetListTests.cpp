@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include "frame/PresetList.h"
+#include "framework/objects/XmlNumbers.h"
+
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace
+{
+// The product's part in the tests: it makes presets of its one value and applies presets by
+// reading that value back, through the history when it is given one.
+struct FakeInstrument : public PresetSource, public PresetListListener
+{
+    double value = 0.0;
+    int applied = 0;
+    bool wants = true;
+    bool throwOnApply = false;
+
+    Preset* createPreset() override
+    {
+        auto* p = new Preset ("Quelix", 1.7);
+        setXmlNumber (*p->getElement().createNewChildElement ("state"), "value", value);
+        return p;
+    }
+
+    void applyPreset (PresetListBase*, juce::XmlElement* preset, VeskHistory* history) override
+    {
+        ++applied;
+        if (throwOnApply)
+            throw std::runtime_error ("listener failed");
+        if (auto* s = preset->getChildByName ("state"))
+            setValue (s->getDoubleAttribute ("value"), history);
+    }
+
+    bool wantsPresets() const override { return wants; }
+
+    struct Change : juce::UndoableAction
+    {
+        FakeInstrument& owner;
+        double from, to;
+        Change (FakeInstrument& o, double v) : owner (o), from (o.value), to (v) {}
+        bool perform() override { owner.value = to; return true; }
+        bool undo() override { owner.value = from; return true; }
+    };
+
+    void setValue (double v, VeskHistory* history)
+    {
+        if (history != nullptr)
+            history->perform (new Change (*this, v));
+        else
+            value = v;
+    }
+};
+
+juce::String presetText (const juce::String& name, double value, const juce::String& type = "Quelix")
+{
+    juce::XmlElement e ("preset");
+    e.setAttribute ("type", type);
+    e.setAttribute ("version", "1.7000000476837158203");
+    e.setAttribute ("name", name);
+    setXmlNumber (*e.createNewChildElement ("state"), "value", value);
+    return e.toString();
+}
+
+struct PresetListTest : public ::testing::Test
+{
+    juce::TemporaryFile temp;
+    juce::File root = temp.getFile();
+    juce::File factory = root.getChildFile ("common/Vesk/Quelix/presets");
+    juce::File user = root.getChildFile ("user/Vesk/Quelix/presets");
+    VeskHistory history;
+    FakeInstrument instrument;
+    std::unique_ptr<PresetList<Preset>> list;
+
+    PresetListTest()
+    {
+        factory.createDirectory();
+        user.createDirectory();
+    }
+
+    ~PresetListTest() override
+    {
+        list.reset();
+        root.setReadOnly (false, true);
+        root.deleteRecursively();
+    }
+
+    juce::File write (const juce::File& folder, const juce::String& path, const juce::String& text)
+    {
+        auto f = folder.getChildFile (path);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    juce::File writePreset (const juce::File& folder, const juce::String& path, const juce::String& name, double value)
+    {
+        return write (folder, path, presetText (name, value));
+    }
+
+    PresetList<Preset>& makeList()
+    {
+        list = std::make_unique<PresetList<Preset>> ("Quelix", &instrument, &instrument, &history, factory, user);
+        return *list;
+    }
+
+    juce::StringArray paths (std::initializer_list<juce::File> files)
+    {
+        juce::StringArray result;
+        for (auto& f : files)
+            result.add (f.getFullPathName());
+        return result;
+    }
+
+    std::unique_ptr<juce::XmlElement> stateOf (PresetListBase& l)
+    {
+        auto state = std::make_unique<juce::XmlElement> ("Quelix");
+        l.addToXml (state.get(), 0);
+        return state;
+    }
+};
+} // namespace
+
+TEST_F (PresetListTest, HostStateWithoutCurrentPreset)
+{
+    auto& l = makeList();
+    instrument.value = 0.25;
+    auto state = stateOf (l);
+
+    auto* e = state->getChildByName ("presetlistbase");
+    ASSERT_NE (e, nullptr);
+    ASSERT_EQ (e->getNumAttributes(), 3);
+    EXPECT_EQ (e->getAttributeName (0), "type");
+    EXPECT_EQ (e->getAttributeName (1), "id");
+    EXPECT_EQ (e->getAttributeName (2), "lastfile");
+    EXPECT_EQ (e->getStringAttribute ("type"), "Quelix");
+    EXPECT_EQ (e->getStringAttribute ("id"), l.getId().toString());
+    EXPECT_EQ (e->getStringAttribute ("id").length(), 32);
+    EXPECT_EQ (e->getStringAttribute ("lastfile"), "");
+
+    ASSERT_EQ (e->getNumChildElements(), 1);
+    auto* p = e->getChildElement (0);
+    EXPECT_EQ (p->getTagName(), "preset");
+    EXPECT_EQ (p->getStringAttribute ("name"), "(select preset)");
+    EXPECT_EQ (p->getChildByName ("state")->getDoubleAttribute ("value"), 0.25);
+}
+
+TEST_F (PresetListTest, HostStateRoundTripsWithInitPreset)
+{
+    const auto init = writePreset (factory, "init.xml", "init", 0.5);
+    auto& l = makeList();
+    EXPECT_EQ (l.getCurrentPresetName(), "init");
+    EXPECT_EQ (instrument.applied, 0); // the product keeps its constructed state
+    instrument.value = 0.75;
+
+    auto state = stateOf (l);
+    auto* e = state->getChildByName ("presetlistbase");
+    EXPECT_EQ (e->getStringAttribute ("lastfile"), init.getFullPathName());
+    EXPECT_EQ (e->getChildElement (0)->getStringAttribute ("name"), "init");
+
+    // Restored into another product whose factory folder has no init file.
+    FakeInstrument other;
+    VeskHistory otherHistory;
+    PresetList<Preset> restored ("Quelix", &other, &other, &otherHistory, root.getChildFile ("none"), user);
+    EXPECT_EQ (restored.getCurrentPreset(), nullptr);
+
+    restored.restoreFromParent (state.get(), 0, nullptr);
+    EXPECT_EQ (restored.getId(), l.getId());
+    EXPECT_EQ (other.applied, 1);
+    EXPECT_EQ (other.value, 0.75);
+    EXPECT_EQ (restored.getCurrentPresetName(), "init");
+    EXPECT_EQ (restored.getCurrentPresetFile(), init);
+    EXPECT_FALSE (otherHistory.canUndo());
+}
+
+TEST_F (PresetListTest, RestoreFindsItsOwnElement)
+{
+    auto& l = makeList();
+    const auto old = l.getId();
+
+    struct Case { const char* xml; double value; int applied; const char* name; };
+    const Case cases[] = {
+        // another product's element with no sibling of ours: the element itself is the preset
+        { R"(<r><presetlistbase type="Other" lastfile=""><preset name="x"><state value="0.1"/></preset></presetlistbase></r>)",
+          0.0, 1, "" },
+        // a "presetlist" sibling carrying our name is used instead
+        { R"(<r><presetlistbase type="Other"><preset name="x"><state value="0.1"/></preset></presetlistbase>
+             <parameters/>
+             <PresetList type="Quelix" lastfile=""><preset name="ours"><state value="0.2"/></preset></PresetList></r>)",
+          0.2, 1, "ours" },
+        // ours, without a child: only the current file changes
+        { R"(<r><presetlistbase type="Quelix" lastfile="/tmp/elsewhere.xml"/></r>)", 0.2, 0, "ours" },
+        // no element of ours at all: nothing happens
+        { R"(<r><other type="Quelix"/></r>)", 0.2, 0, "ours" },
+    };
+
+    for (auto& c : cases)
+    {
+        instrument.applied = 0;
+        auto state = juce::parseXML (juce::String (c.xml));
+        l.restoreFromParent (state.get(), 0, nullptr);
+        EXPECT_EQ (instrument.applied, c.applied) << c.xml;
+        EXPECT_EQ (instrument.value, c.value) << c.xml;
+        EXPECT_EQ (l.getCurrentPresetName(), c.name) << c.xml;
+    }
+
+    EXPECT_EQ (l.getCurrentPresetFile(), juce::File ("/tmp/elsewhere.xml"));
+    EXPECT_EQ (l.getId(), old); // none of the elements had an id
+}
+
+TEST_F (PresetListTest, LastFileIsKeptButOnlyOpenedWhenItIsAPresetFile)
+{
+    auto& l = makeList();
+    for (auto* path : { "/dev/zero", "/", "relative/path.xml", "" })
+    {
+        juce::XmlElement state ("Quelix");
+        auto* e = state.createNewChildElement ("presetlistbase");
+        e->setAttribute ("type", "Quelix");
+        e->setAttribute ("lastfile", path);
+        e->addChildElement (juce::parseXML (presetText ("p", 0.3)).release());
+
+        l.restoreFromParent (&state, 0, nullptr);
+        EXPECT_TRUE (l.isCurrentPresetUnchanged()) << path;
+        EXPECT_FALSE (l.hasNextPreset()) << path;
+        EXPECT_EQ (stateOf (l)->getChildByName ("presetlistbase")->getStringAttribute ("lastfile"),
+                   juce::File::isAbsolutePath (path) ? juce::String (path) : juce::String()) << path;
+    }
+}
+
+TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
+{
+    const auto ua = writePreset (user, "a.xml", "user a", 1);
+    const auto ub = writePreset (user, "b.xml", "user b", 2);
+    const auto fa = writePreset (factory, "a.xml", "factory a", 3);
+    const auto init = writePreset (factory, "init.xml", "init", 4);
+    const auto deep = writePreset (factory, "more/deeper/c.XML", "", 5);
+    write (factory, "foreign.xml", presetText ("other's", 6, "Other"));
+    write (factory, "broken.xml", "no <xml here");
+    write (factory, "notes.txt", presetText ("text", 7));
+    root.getChildFile ("common/Vesk/Quelix/presets/empty/inner").createDirectory();
+    write (factory, "own-tag.xml", "<quelix name=\"tagged\"/>");
+    const auto tagged = factory.getChildFile ("own-tag.xml");
+
+    auto& l = makeList();
+    EXPECT_EQ (l.getPresetFiles(), paths ({ ua, ub, fa, init, deep, tagged }));
+
+    // The menu: "factory" above "user", user files taking the lower ids.
+    juce::PopupMenu menu;
+    juce::StringArray files;
+    EXPECT_EQ (l.buildPresetMenu (menu, files, 1), juce::Range<int> (1, 8));
+    EXPECT_EQ (files, paths ({ ua, ub, fa, init, deep, tagged }));
+
+    juce::PopupMenu::MenuItemIterator top (menu);
+    ASSERT_TRUE (top.next());
+    EXPECT_EQ (top.getItem().text, "factory");
+    const auto* factoryMenu = top.getItem().subMenu.get();
+    ASSERT_TRUE (top.next());
+    EXPECT_EQ (top.getItem().text, "user");
+    const auto* userMenu = top.getItem().subMenu.get();
+    EXPECT_FALSE (top.next());
+
+    juce::StringArray userTexts, factoryTexts;
+    juce::Array<int> userIds;
+    for (juce::PopupMenu::MenuItemIterator it (*userMenu); it.next();)
+    {
+        userTexts.add (it.getItem().text);
+        userIds.add (it.getItem().itemID);
+    }
+    for (juce::PopupMenu::MenuItemIterator it (*factoryMenu); it.next();)
+        factoryTexts.add (it.getItem().text);
+    EXPECT_EQ (userTexts, juce::StringArray ({ "user a", "user b" }));
+    EXPECT_EQ (userIds, juce::Array<int> ({ 1, 2 }));
+    // "empty" holds no preset at any depth, so it has no sub-menu; "more" does.
+    EXPECT_EQ (factoryTexts, juce::StringArray ({ "factory a", "init", "more", "tagged" }));
+
+    // Stepping from "init" (current from the start) back to the first user file and on to the end.
+    EXPECT_EQ (l.getCurrentPresetFile(), init);
+    const juce::File order[] = { ua, ub, fa, init, deep, tagged };
+    for (int i = 3; i > 0; --i)
+    {
+        ASSERT_TRUE (l.hasPreviousPreset());
+        l.previousPreset (nullptr);
+        EXPECT_EQ (l.getCurrentPresetFile(), order[i - 1]);
+    }
+    EXPECT_FALSE (l.hasPreviousPreset());
+    EXPECT_EQ (instrument.value, 1.0);
+    l.previousPreset (nullptr);
+    EXPECT_EQ (l.getCurrentPresetFile(), ua);
+
+    for (int i = 1; i < 6; ++i)
+    {
+        ASSERT_TRUE (l.hasNextPreset());
+        l.nextPreset (nullptr);
+        EXPECT_EQ (l.getCurrentPresetFile(), order[i]);
+    }
+    EXPECT_FALSE (l.hasNextPreset());
+    l.nextPreset (nullptr);
+    EXPECT_EQ (l.getCurrentPresetFile(), tagged);
+
+    // A current file outside both folders has no neighbours.
+    l.setCurrentPreset (std::make_unique<Preset> (write (root, "elsewhere.xml", presetText ("x", 0))), nullptr);
+    EXPECT_FALSE (l.hasNextPreset());
+    EXPECT_FALSE (l.hasPreviousPreset());
+}
+
+TEST_F (PresetListTest, LinkLoopsAndSpecialFilesEndTheScan)
+{
+    const auto a = writePreset (factory, "a.xml", "a", 1);
+    ASSERT_EQ (::symlink (factory.getFullPathName().toRawUTF8(), factory.getChildFile ("loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", factory.getChildFile ("zero.xml").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::mkfifo (factory.getChildFile ("fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto& l = makeList();
+    EXPECT_EQ (l.getPresetFiles(), paths ({ a }));
+}
+
+TEST_F (PresetListTest, LoadingIsOneUndoStep)
+{
+    writePreset (factory, "init.xml", "init", 0.5);
+    const auto b = writePreset (user, "b.xml", "b", 0.9);
+    const auto broken = write (user, "broken.xml", "no <xml here");
+    auto& l = makeList();
+    const auto init = l.getCurrentPresetFile();
+    instrument.value = 0.6; // edited since init was loaded
+
+    history.beginNewTransaction ("change preset");
+    EXPECT_TRUE (history.perform (new PresetListBase::UndoablePresetChange (l, b)));
+    EXPECT_EQ (instrument.value, 0.9);
+    EXPECT_EQ (l.getCurrentPresetFile(), b);
+    EXPECT_EQ (l.getCurrentPresetName(), "b");
+
+    // A file that doesn't load changes nothing and records nothing.
+    history.beginNewTransaction ("change preset");
+    EXPECT_FALSE (history.perform (new PresetListBase::UndoablePresetChange (l, broken)));
+    EXPECT_EQ (l.getCurrentPresetFile(), b);
+    EXPECT_EQ (history.getNumActionsInCurrentTransaction(), 0);
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (instrument.value, 0.6);
+    EXPECT_EQ (l.getCurrentPresetFile(), init);
+    EXPECT_EQ (l.getCurrentPresetName(), "init");
+    EXPECT_FALSE (history.canUndo());
+
+    ASSERT_TRUE (history.redo());
+    EXPECT_EQ (instrument.value, 0.9);
+    EXPECT_EQ (l.getCurrentPresetFile(), b);
+}
+
+TEST_F (PresetListTest, SavingAppendsTheExtension)
+{
+    auto& l = makeList();
+    struct Case { const char* chosen; const char* written; const char* name; };
+    const Case cases[] = {
+        { "plain", "plain.xml", "plain" },
+        { "v1.2", "v1.2.xml", "v1.2" },
+        { "My Sound.txt", "My Sound.txt.xml", "My Sound.txt" },
+        { "Upper.XML", "Upper.XML", "Upper" },
+        { "new/folders/deep.xml", "new/folders/deep.xml", "deep" },
+    };
+
+    for (auto& c : cases)
+    {
+        instrument.value += 1;
+        const int applied = instrument.applied;
+        auto* saved = l.savePresetToFile (user.getChildFile (c.chosen));
+        ASSERT_NE (saved, nullptr) << c.chosen;
+
+        const auto target = user.getChildFile (c.written);
+        EXPECT_EQ (l.getCurrentPresetFile(), target);
+        EXPECT_EQ (l.getCurrentPresetName(), c.name);
+        EXPECT_EQ (saved->getFile(), target);
+        EXPECT_EQ (instrument.applied, applied); // the state already is the preset
+
+        Preset back (target);
+        EXPECT_EQ (back.getName(), c.name);
+        EXPECT_EQ (back.getElement().getChildByName ("state")->getDoubleAttribute ("value"), instrument.value);
+        EXPECT_TRUE (l.isCurrentPresetUnchanged());
+    }
+    EXPECT_FALSE (user.getChildFile ("v1.xml").exists());
+    EXPECT_FALSE (user.getChildFile ("My Sound.xml").exists());
+}
+
+TEST_F (PresetListTest, FailedSaveChangesNothing)
+{
+    const auto init = writePreset (factory, "init.xml", "init", 0.5);
+    auto& l = makeList();
+
+    const auto notAFolder = write (root, "file", "x");
+    juce::Array<juce::File> targets { notAFolder.getChildFile ("p.xml"), juce::File ("/proc/no-such-folder/p.xml") };
+    if (::geteuid() != 0) // permissions don't stop root
+    {
+        const auto readOnly = root.getChildFile ("read-only");
+        readOnly.createDirectory();
+        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
+        targets.add (readOnly.getChildFile ("p.xml"));
+    }
+
+    for (auto& target : targets)
+    {
+        EXPECT_EQ (l.savePresetToFile (target), nullptr) << target.getFullPathName();
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (l.getCurrentPresetFile(), init);
+        EXPECT_EQ (l.getCurrentPresetName(), "init");
+    }
+
+    // Without anything to make a preset of the state there is nothing to save.
+    PresetList<Preset> bare ("Quelix", nullptr, nullptr, nullptr, factory, user);
+    EXPECT_EQ (bare.savePresetToFile (user.getChildFile ("x.xml")), nullptr);
+    EXPECT_FALSE (user.getChildFile ("x.xml").exists());
+}
+
+TEST_F (PresetListTest, Snapshots)
+{
+    writePreset (factory, "init.xml", "init", 0.5);
+    auto& l = makeList();
+    const auto file = l.getCurrentPresetFile();
+
+    for (double v : { 1.0, 2.0, 3.0 })
+    {
+        instrument.value = v;
+        l.takeSnapshot();
+    }
+    l.removeSnapshot (0);
+    l.removeSnapshot (7);
+    ASSERT_EQ (l.getSnapshots().size(), 2);
+
+    const juce::String times[] = { l.getSnapshots()[0]->getElement().getStringAttribute ("time"),
+                                   l.getSnapshots()[1]->getElement().getStringAttribute ("time") };
+    for (auto& t : times)
+        EXPECT_TRUE (std::regex_match (t.toStdString(), std::regex ("(1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9](am|pm)"))) << t;
+
+    l.applySnapshot (0, nullptr);
+    EXPECT_EQ (instrument.value, 2.0);
+    l.applySnapshot (5, nullptr);
+    EXPECT_EQ (instrument.value, 2.0);
+    EXPECT_EQ (l.getCurrentPresetName(), "init");
+    EXPECT_EQ (l.getCurrentPresetFile(), file);
+
+    // A snapshot of the current preset's state counts as that preset, its time aside.
+    l.setCurrentPreset (std::unique_ptr<Preset> (instrument.createPreset()), nullptr);
+    EXPECT_TRUE (l.getSnapshots()[0]->isSamePreset (*l.getCurrentPreset()));
+    EXPECT_FALSE (l.getSnapshots()[1]->isSamePreset (*l.getCurrentPreset()));
+}
+
+TEST_F (PresetListTest, UnchangedFollowsHistoryAndCurrentFile)
+{
+    writePreset (factory, "init.xml", "init", 0.5);
+    const auto other = writePreset (user, "other.xml", "other", 0.8);
+    instrument.value = 0.5;
+    auto& l = makeList();
+    EXPECT_TRUE (l.isCurrentPresetUnchanged());
+
+    history.beginNewTransaction ("edit");
+    instrument.setValue (0.7, &history);
+    history.dispatchPendingMessages();
+    EXPECT_FALSE (l.isCurrentPresetUnchanged());
+
+    history.undo();
+    history.dispatchPendingMessages();
+    EXPECT_TRUE (l.isCurrentPresetUnchanged());
+
+    // A new current preset is compared afresh at once, even when nobody applied it.
+    instrument.wants = false;
+    l.setCurrentPreset (std::make_unique<Preset> (other), nullptr);
+    EXPECT_FALSE (l.isCurrentPresetUnchanged());
+    instrument.value = 0.8;
+    l.setCurrentPreset (std::make_unique<Preset> (other), nullptr);
+    EXPECT_TRUE (l.isCurrentPresetUnchanged());
+}
+
+TEST_F (PresetListTest, ListenersAndFailures)
+{
+    auto& l = makeList();
+    FakeInstrument second, refusing;
+    refusing.wants = false;
+    l.addListener (&second);
+    l.addListener (&second);
+    l.addListener (&refusing);
+
+    auto* element = l.setCurrentPreset (std::make_unique<Preset> (*juce::parseXML (presetText ("p", 0.4))), nullptr);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element, &l.getCurrentPreset()->getElement());
+    EXPECT_EQ (instrument.applied, 1);
+    EXPECT_EQ (second.applied, 1);
+    EXPECT_EQ (refusing.applied, 0);
+
+    // A failing listener ends the notification quietly.
+    second.throwOnApply = true;
+    EXPECT_EQ (l.setCurrentPreset (std::make_unique<Preset> (*juce::parseXML (presetText ("q", 0.6))), nullptr), nullptr);
+    EXPECT_EQ (instrument.applied, 1);
+
+    l.removeListener (&second);
+    l.setCurrentPreset (std::make_unique<Preset> (*juce::parseXML (presetText ("r", 0.7))), nullptr);
+    EXPECT_EQ (instrument.applied, 2);
+    EXPECT_EQ (instrument.value, 0.7);
+}
+
+TEST_F (PresetListTest, ChosenPresets)
+{
+    const auto good = writePreset (user, "good.xml", "good", 0.3);
+    const auto broken = write (user, "broken.xml", "not xml");
+    auto& l = makeList();
+
+    Preset* answered = nullptr;
+    juce::String answeredName;
+    auto remember = [&] (Preset* p) { answered = p; answeredName = p != nullptr ? p->getName() : "-"; };
+
+    l.presetChosen (good, nullptr, remember);
+    EXPECT_EQ (answeredName, "good");
+    EXPECT_EQ (l.getCurrentPreset(), nullptr); // without a history it is only answered
+    EXPECT_EQ (instrument.applied, 0);
+
+    l.presetChosen (broken, &history, remember);
+    EXPECT_EQ (answered, nullptr);
+    EXPECT_EQ (l.getCurrentPreset(), nullptr);
+
+    history.beginNewTransaction ("change preset");
+    l.presetChosen (good, &history, remember);
+    EXPECT_EQ (answered, l.getCurrentPreset());
+    EXPECT_EQ (l.getCurrentPresetFile(), good);
+    EXPECT_EQ (instrument.value, 0.3);
+    EXPECT_TRUE (history.canUndo());
+}
