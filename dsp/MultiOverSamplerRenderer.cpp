@@ -1,0 +1,145 @@
+#include "dsp/MultiOverSamplerRenderer.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+namespace
+{
+constexpr double designCutOff = 43000.0;
+constexpr double designBaseRate = 44100.0;
+constexpr double kaiserBeta = 10.0;
+
+template <typename Stage>
+void runStages (int stages, AlignedBuffer& input, AlignedBuffer& output, AlignedBuffer& scratch,
+                std::vector<HalfBandState>& states, bool up, Stage stage)
+{
+    AlignedBuffer* source = &input;
+
+    for (int s = 0; s < stages; ++s)
+    {
+        AlignedBuffer* destination = (s == stages - 1) ? &output : (source == &scratch ? &input : &scratch);
+        destination->setSize (up ? source->size() * 2 : source->size() / 2);
+        stage (*source, *destination, states[static_cast<size_t> (s)]);
+        source = destination;
+    }
+}
+} // namespace
+
+MultiOverSampler::Renderer::Renderer (MultiOverSampler& oversampler)
+{
+    attach (&oversampler);
+}
+
+MultiOverSampler::Renderer::~Renderer()
+{
+    if (auto* m = master.get())
+        m->removeListener (this);
+}
+
+void MultiOverSampler::Renderer::attach (MultiOverSampler* oversampler)
+{
+    if (oversampler == nullptr)
+        return;
+
+    auto* target = oversampler;
+
+    if (auto* linked = oversampler->getLink(); linked != nullptr && oversampler->getSyncParameter().getValue() != 0.0)
+        target = linked;
+
+    if (target == master.get())
+        return;
+
+    if (auto* m = master.get())
+        m->removeListener (this);
+
+    master = target;
+    target->addListener (this);
+}
+
+double MultiOverSampler::Renderer::getKernelCutOff (double baseRate)
+{
+    return std::min (designCutOff, baseRate * (designCutOff / designBaseRate));
+}
+
+void MultiOverSampler::Renderer::sampleRateChanged (double, double)
+{
+    auto* m = master.get();
+
+    if (m == nullptr)
+        return;
+
+    const int newStages = m->getStageCount();
+    const int factor = m->getFactor();
+    const double baseRate = m->getBaseRate();
+    const int lengthPerFactor = m->getFirLengthPerFactor();
+    stages = newStages;
+    mode = m->getFilterMode();
+
+    if (newStages == 0)
+        return;
+
+    if (static_cast<int> (upStates.size()) < newStages)
+        upStates.resize (static_cast<size_t> (newStages));
+    if (static_cast<int> (downStates.size()) < newStages)
+        downStates.resize (static_cast<size_t> (newStages));
+
+    for (auto& s : upStates)
+        s.clear();
+    for (auto& s : downStates)
+        s.clear();
+
+    const int length = lengthPerFactor * factor + 1;
+
+    // Without a host rate there is nothing to design for: the filter stays silent until one comes.
+    if (baseRate > 0.0 && length > 1)
+    {
+        std::vector<double> kernel (static_cast<size_t> (length));
+        designLowpassKernel (kernel.data(), length, getKernelCutOff (baseRate), factor * baseRate, kaiserBeta);
+        fir.setFirKernel (length, factor, kernel.data(), 1.0);
+    }
+    else
+    {
+        fir.setFirKernel (0, 0, nullptr, 1.0);
+    }
+
+    reserveBuffers();
+}
+
+void MultiOverSampler::Renderer::setMaximumBlockSize (int baseFrames)
+{
+    maxBlockFrames = std::max (0, baseFrames);
+    reserveBuffers();
+}
+
+void MultiOverSampler::Renderer::reserveBuffers()
+{
+    if (maxBlockFrames <= 0 || stages <= 0)
+        return;
+
+    fir.reserve (maxBlockFrames);
+    scratch.reserve (maxBlockFrames << std::min (stages, 16));
+}
+
+void MultiOverSampler::Renderer::upsample (AlignedBuffer& input, AlignedBuffer& output)
+{
+    if (stages == 0)
+        input.swapContents (output);
+    else if (mode == 0)
+        runStages (stages, input, output, scratch, upStates, true,
+                   [] (const AlignedBuffer& in, AlignedBuffer& out, HalfBandState& state) { halfBandUpsample (in, out, state); });
+    else
+        fir.interpolate (input, output);
+}
+
+void MultiOverSampler::Renderer::downsample (AlignedBuffer& input, AlignedBuffer& output)
+{
+    if (stages == 0)
+        input.swapContents (output);
+    else if (mode == 0)
+        runStages (stages, input, output, scratch, downStates, false,
+                   [] (const AlignedBuffer& in, AlignedBuffer& out, HalfBandState& state) { halfBandDownsample (in, out, state); });
+    else
+        fir.decimate (input, output);
+}
+} // namespace vesk
