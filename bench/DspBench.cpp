@@ -1,4 +1,4 @@
-// Filter and oversampling kernels in nanoseconds per frame ("ns_per_frame": per stereo frame at
+// Filter and oversampling kernels, timed per frame ("time_per_frame": per stereo frame at
 // the base rate). The stereo biquad runs beside the same biquad in juce::dsp::IIR::Filter<double>
 // (one filter per channel) on the same data, so one run gives both figures.
 #include "dsp/BiquadCoefficients.h"
@@ -35,10 +35,10 @@ BiquadCoefficients benchCoefficients()
     return k;
 }
 
-// Time per frame in nanoseconds: the inverted rate of (frames / 1e9) per iteration.
+// Time per frame: the inverted rate of frames per iteration.
 void perFrame (benchmark::State& state, int framesPerIteration)
 {
-    state.counters["ns_per_frame"] = benchmark::Counter (framesPerIteration * 1.0e-9,
+    state.counters["time_per_frame"] = benchmark::Counter (static_cast<double> (framesPerIteration),
                                                          benchmark::Counter::kIsIterationInvariantRate
                                                              | benchmark::Counter::kInvert);
 }
