@@ -2,6 +2,7 @@
 
 #include "framework/objects/VeskHistory.h"
 #include "framework/objects/XmlNumbers.h"
+#include "frame/Translate.h"
 #include "parameters/ParameterOption.h"
 #include "parameters/UndoableParameterChange.h"
 
@@ -197,6 +198,11 @@ double BiquadWidthParameter::textToValue (Parameter*, const juce::String& text)
 BiquadPeakEQCoeffs::BiquadPeakEQCoeffs (int initialBandType)
     : cachedBandType (initialBandType), type (*this), gain (*this), frequency (*this), width (*this)
 {
+    type.setDescription (Translate::getText ("EQBand", 5));
+    gain.setDescription (Translate::getText ("EQBand", 0));
+    frequency.setDescription (Translate::getText ("EQBand", 1));
+    width.setDescription (Translate::getText ("EQBand", 2));
+
     SimpleNamableObject::setName ("EQBand", false);
 
     gain.setRecalculator (this);

@@ -1,6 +1,7 @@
 #include "dsp/MultiOverSampler.h"
 
 #include "framework/objects/XmlNumbers.h"
+#include "frame/Translate.h"
 #include "parameters/ParameterOption.h"
 
 #include <cmath>
@@ -25,8 +26,13 @@ MultiOverSampler::MultiOverSampler (int firLength)
     minRate.addListener (this);
     type.addListener (this);
 
+    minRate.setDisplayName ("minimum sample-rate");
+    minRate.setDescription (Translate::getText ("OverSampler", 0));
     ratio.setDisplayName ("oversampling ratio");
+    ratio.setDescription (Translate::getText ("OverSampler", 1));
     type.setDisplayName ("oversampling filter type");
+    type.setDescription (Translate::getText ("OverSampler", 2));
+    sync.setDescription (Translate::getText ("OverSampler", 3));
 
     type.setValue (nullptr, juce::String(), true, 1.0);
     SimpleNamableObject::setName ("Oversampler", false);

@@ -1,4 +1,5 @@
 #include "dsp/BiquadPeakEQCoeffs.h"
+#include "frame/Translate.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +173,16 @@ TEST (BiquadPeakEQCoeffs, FrequencyIsSavedInHertz)
     EXPECT_DOUBLE_EQ (other.getFrequencyParameter().getValue(), 0.75);
 }
 
-TEST (BiquadPeakEQCoeffs, ParametersAreNamedAfterTheSet)
+TEST (BiquadPeakEQCoeffs, ParametersAreNamedAfterTheSetAndDescribedByTheTextTable)
 {
+    Translate::getInstance()->setTable (juce::JSON::parse (R"({"EQBand": {"0": "g", "1": "f", "2": "w", "5": "t"}})"));
     BiquadPeakEQCoeffs band (0);
+    Translate::getInstance()->setTable ({});
+    EXPECT_EQ (band.getTypeParameter().getDescription(), "t");
+    EXPECT_EQ (band.getGainParameter().getDescription(), "g");
+    EXPECT_EQ (band.getFrequencyParameter().getDescription(), "f");
+    EXPECT_EQ (band.getWidthParameter().getDescription(), "w");
+
     EXPECT_EQ (band.getTypeParameter().getName(), "EQBand-type");
     EXPECT_EQ (band.getGainParameter().getName(), "EQBand-gain");
     EXPECT_EQ (band.getFrequencyParameter().getName(), "EQBand-frequency");
