@@ -1,0 +1,149 @@
+#include "frame/Product.h"
+
+#include "frame/Preset.h"
+#include "frame/Translate.h"
+#include "frame/VeskFrame.h"
+
+namespace vesk
+{
+Product::Product (VeskFrame* frameToUse, const juce::String& name)
+    : helpDelay ("helpDelay", 0.0, 2.0, 0.2),
+      frame (frameToUse)
+{
+    jassert (frameToUse != nullptr);
+
+    setName (name);
+
+    if (frameToUse != nullptr)
+        frameToUse->setProduct (this);
+
+    Translate::getInstance()->loadLanguageFile (getProductFolder().getChildFile (Translate::languageFileName));
+
+    helpDelay.setDisplayName ("help delay");
+    helpDelay.setDescription (Translate::getText ("shared", "helpDelay"));
+}
+
+Product::~Product()
+{
+    masterReference.clear();
+}
+
+float Product::getVersion()
+{
+    return (float) getVersionNumber();
+}
+
+std::unique_ptr<juce::Component> Product::createGUI() { return nullptr; }
+
+Parameter* Product::getParameter (int) { return nullptr; }
+int Product::getNumParameters() { return 0; }
+
+juce::String Product::getInfoText()
+{
+    Translate::Variables facts;
+    facts.set ("product", getName());
+    facts.set ("version", juce::String (getVersionNumber()));
+    facts.set ("build", getBuildId());
+    return Translate::getText ("", "info", facts);
+}
+
+juce::Array<juce::PropertyComponent*> Product::getGlobalPropertyComponents()
+{
+    juce::Array<juce::PropertyComponent*> components;
+    components.add (new SafeDefaultButton (this));
+    return components;
+}
+
+juce::String Product::getGlobalSettingsName() { return "global settings"; }
+
+Preset* Product::createPreset()
+{
+    auto preset = std::make_unique<Preset> (getName(), (double) getVersion());
+
+    if (auto* f = getFrame())
+        f->getPluginParameters().createXml (&preset->getElement(), 1);
+
+    return preset.release();
+}
+
+void Product::applyPreset (PresetListBase*, juce::XmlElement* preset, VeskHistory* history)
+{
+    if (preset == nullptr)
+        return;
+
+    if (auto* f = getFrame())
+        f->getPluginParameters().restoreFromXml (preset, 1, history);
+
+    restoreMembers (preset, 1, history);
+}
+
+VeskFrame* Product::getFrame() const
+{
+    return frame.get();
+}
+
+juce::File Product::getProductFolder()
+{
+    return getCommonDataFolder().getChildFile (getName());
+}
+
+juce::File Product::getDefaultFile()
+{
+    return getUserDataFolder().getChildFile (getName()).getChildFile ("default.xml");
+}
+
+void Product::saveDefault()
+{
+    if (! getDefaultFile().existsAsFile())
+    {
+        writeDefaultFile();
+        return;
+    }
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "overwrite current settings?");
+
+    juce::WeakReference<Product> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options(), [self] (int result) {
+        if (result == 1 && self != nullptr)
+            self->writeDefaultFile();
+    });
+}
+
+bool Product::writeDefaultFile()
+{
+    const auto file = getDefaultFile();
+    if (! file.existsAsFile() && ! file.create().wasOk())
+        return false;
+
+    std::unique_ptr<juce::XmlElement> root (createElement());
+    addToXml (root.get(), 1);
+    return root->writeTo (file);
+}
+
+void Product::loadDefault()
+{
+    const auto file = getDefaultFile();
+    if (! file.existsAsFile())
+        return;
+
+    if (auto root = juce::parseXML (file.loadFileAsString()))
+        restoreFromParent (root.get(), 1, nullptr);
+}
+
+Product::SafeDefaultButton::SafeDefaultButton (Product* productToSave)
+    : juce::ButtonPropertyComponent ("save current state as default", false),
+      product (productToSave)
+{
+}
+
+Product::SafeDefaultButton::~SafeDefaultButton() = default;
+
+juce::String Product::SafeDefaultButton::getButtonText() const { return "save"; }
+
+void Product::SafeDefaultButton::buttonClicked()
+{
+    if (auto* p = product.get())
+        p->saveDefault();
+}
+} // namespace vesk

@@ -1,0 +1,176 @@
+#include "frame/VeskFrame.h"
+
+#include "frame/Product.h"
+#include "frame/PresetListBase.h"
+#include "frame/routing/PitchRatioTables.h"
+#include "framework/objects/XmlNumbers.h"
+
+namespace vesk
+{
+VeskFrame::VeskFrame()
+    : history (&lock)
+{
+    setApplicationCommandManagerToWatch (this);
+    fillPitchRatioTables();
+    history.clear();
+}
+
+VeskFrame::~VeskFrame()
+{
+    pluginParameters.clearWithoutDeleting();
+
+    // Weak references to the frame read null from here on, so the product and its preset list
+    // see no frame while they are destroyed.
+    masterReference.clear();
+
+    std::unique_ptr<Product> oldProduct (product.release());
+    oldProduct.reset();
+
+    setApplicationCommandManagerToWatch (nullptr);
+}
+
+void VeskFrame::setProduct (Product* newProduct)
+{
+    if (newProduct == product.get())
+        return;
+
+    // Stores the new product, then deletes the previous one.
+    product.reset (newProduct);
+}
+
+void VeskFrame::setBypassed (bool shouldBeBypassed)
+{
+    bypassed = shouldBeBypassed;
+    sendChangeMessage();
+}
+
+bool VeskFrame::resetAll()
+{
+    sendSynchronousChangeMessage();
+
+    if (product != nullptr)
+        product->reset();
+
+    history.clear();
+    sendSynchronousChangeMessage();
+    return true;
+}
+
+void VeskFrame::setEditorSize (int width, int height)
+{
+    editorWidth = juce::jlimit (minimumEditorSize, maximumEditorSize, width);
+    editorHeight = juce::jlimit (minimumEditorSize, maximumEditorSize, height);
+}
+
+const juce::String VeskFrame::getName() const
+{
+    return product != nullptr ? product->getName() : AudioProcessorLight::getName();
+}
+
+const juce::String VeskFrame::getProgramName (int)
+{
+    return getName();
+}
+
+void VeskFrame::prepareToPlay (double sampleRate, int blockSize)
+{
+    if (product != nullptr)
+        product->prepareToPlay (sampleRate, blockSize);
+}
+
+void VeskFrame::releaseResources()
+{
+    if (product != nullptr)
+        product->releaseResources();
+}
+
+juce::AudioProcessorEditor* VeskFrame::createEditor() { return nullptr; }
+int VeskFrame::getNumPrograms() { return 1; }
+int VeskFrame::getCurrentProgram() { return 0; }
+void VeskFrame::setCurrentProgram (int) {}
+
+bool VeskFrame::isParameterFlagClear (int index)
+{
+    auto* p = getHostParameter (index);
+    return p != nullptr && ! p->isReadOnly();
+}
+
+std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
+{
+    if (product == nullptr)
+        return nullptr;
+
+    auto state = std::make_unique<juce::XmlElement> (XmlAble::makeValidTagName (product->getName()));
+
+    if (auto mappings = getKeyMappings()->createXml (true))
+        state->addChildElement (mappings.release());
+
+    state->setAttribute ("instanceid", getId().toString());
+    state->setAttribute ("guiw", editorWidth);
+    state->setAttribute ("guih", editorHeight);
+    state->setAttribute ("bypassed", isBypassed() ? 1 : 0);
+    setXmlNumber (*state, "version", (double) product->getVersion());
+
+    if (auto* presets = product->getPresetList())
+        presets->addToXml (state.get(), 0);
+
+    pluginParameters.createXml (state.get(), 0);
+    product->saveMembers (state.get(), 0);
+    return state;
+}
+
+void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
+{
+    // Only a state this product wrote is applied: the host may hand over anything.
+    if (product == nullptr || state.getTagName() != XmlAble::makeValidTagName (product->getName()))
+        return;
+
+    // The host may restore from any thread. With processing suspended the host calls no block;
+    // the frame lock keeps out edits made from the editor meanwhile.
+    suspendProcessing (true);
+    {
+        const juce::ScopedLock sl (lock);
+
+        setEditorSize (state.getIntAttribute ("guiw", editorWidth), state.getIntAttribute ("guih", editorHeight));
+        bypassed = state.getBoolAttribute ("bypassed", isBypassed());
+        sendChangeMessage();
+
+        // A malformed id keeps the current one rather than becoming the null id.
+        juce::Uuid id;
+        if (IdObject::parseId (state.getStringAttribute ("instanceid", getId().toString()), id))
+            setId (id);
+
+        if (auto* first = state.getFirstChildElement())
+            getKeyMappings()->restoreFromXml (*first);
+
+        if (auto* presets = product->getPresetList())
+        {
+            presets->restoreFromParent (&state, 0, nullptr);
+        }
+        else
+        {
+            pluginParameters.restoreFromXml (&state, 0, nullptr);
+            product->restoreMembers (&state, 0, nullptr);
+        }
+
+        history.clear();
+    }
+    suspendProcessing (false);
+    sendChangeMessage();
+}
+
+juce::StringArray VeskFrame::getMenuBarNames()
+{
+    return getCommandCategories();
+}
+
+juce::PopupMenu VeskFrame::getMenuForIndex (int, const juce::String& menuName)
+{
+    juce::PopupMenu menu;
+    for (auto id : getCommandsInCategory (menuName))
+        menu.addCommandItem (this, id);
+    return menu;
+}
+
+void VeskFrame::menuItemSelected (int, int) {}
+} // namespace vesk

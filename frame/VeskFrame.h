@@ -1,0 +1,108 @@
+#pragma once
+
+#include "frame/AudioProcessorLight.h"
+#include "framework/objects/IdObject.h"
+#include "framework/objects/PropertySource.h"
+#include "framework/objects/VeskHistory.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vesk
+{
+class Product;
+
+// The plug-in's processor base: what stands between the host's plug-in wrapper and the product.
+// It owns the product and everything that belongs to one plug-in instance rather than to the
+// product: the undo history, the frame lock, the command manager with its key mappings, the menu
+// bar model, the editor size and the bypass and full-screen flags. It answers the host's name and program questions from the
+// product, forwards prepare and release, and writes and reads the host state.
+//
+// The product attaches itself (setProduct) in its own constructor, before the host uses the
+// frame.
+class VeskFrame : public AudioProcessorLight,
+                  public virtual juce::ChangeBroadcaster,
+                  public juce::ChangeListener,
+                  public juce::ApplicationCommandManager,
+                  public juce::MenuBarModel,
+                  public virtual IdObject,
+                  public PropertySource
+{
+public:
+    // Editor sizes a state may set; anything outside is clamped into this range.
+    static constexpr int minimumEditorSize = 100;
+    static constexpr int maximumEditorSize = 8192;
+
+    VeskFrame();
+    ~VeskFrame() override;
+
+    // Attaches the product; the frame owns it from then on. Attaching a different product
+    // deletes the one attached before.
+    void setProduct (Product* newProduct);
+    Product* getProduct() const noexcept { return product.get(); }
+
+    juce::CriticalSection& getLock() noexcept { return lock; }
+    VeskHistory& getHistory() noexcept { return history; }
+
+    bool isBypassed() const noexcept { return bypassed.load(); }
+
+    // Stores the flag and tells listeners asynchronously. Takes no lock: the audio road reads
+    // the flag once at the start of each block.
+    void setBypassed (bool shouldBeBypassed);
+
+    // Resets the product and empties the history, with a synchronous change message before and
+    // after. Always true.
+    bool resetAll();
+
+    int getEditorWidth() const noexcept { return editorWidth; }
+    int getEditorHeight() const noexcept { return editorHeight; }
+    void setEditorSize (int width, int height);
+
+    bool isFullScreen() const noexcept { return fullScreen; }
+    void setFullScreen (bool shouldBeFullScreen) noexcept { fullScreen = shouldBeFullScreen; }
+
+    // How many host input channels the studio frame's audio-in endpoint takes.
+    int getInputChannelCount() const noexcept { return inputChannelCount; }
+
+    virtual bool wantsHistoryPanel() { return historyPanel; }
+
+    // AudioProcessor
+    const juce::String getName() const override;
+    const juce::String getProgramName (int index) override;
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+
+    // AudioProcessorLight
+    bool isParameterFlagClear (int index) override;
+    void restoreStateFromXml (juce::XmlElement& state) override;
+    std::unique_ptr<juce::XmlElement> createStateXml() override;
+
+    // ChangeListener
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+    // MenuBarModel: the command manager's categories and their commands.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+private:
+    int editorHeight = 500;
+    int editorWidth = 900;
+    int inputChannelCount = 2;
+    bool fullScreen = false;
+    std::unique_ptr<Product> product;
+    VeskHistory history;
+    juce::CriticalSection lock;
+    std::atomic<bool> bypassed { false };
+    bool historyPanel = true;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VeskFrame)
+    JUCE_DECLARE_NON_COPYABLE (VeskFrame)
+};
+} // namespace vesk

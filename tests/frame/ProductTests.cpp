@@ -1,0 +1,133 @@
+#include "tests/frame/FrameTestProduct.h"
+#include "tests/frame/TemporaryHome.h"
+
+#include "frame/Preset.h"
+#include "frame/Translate.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using frame_test::TestProduct;
+using Instance = frame_test::Instance<vesk::VeskFrame>;
+
+TEST (Product, HelpDelayParameterAndItsTextFromTheLanguageFile)
+{
+    // No language file exists for this product, so its description is the missing-text marker.
+    Instance instance;
+    auto& delay = instance.product->getHelpDelay();
+
+    EXPECT_EQ (delay.getName(), "helpDelay");
+    EXPECT_DOUBLE_EQ (delay.getValue(), 0.2);
+    EXPECT_DOUBLE_EQ (delay.getMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ (delay.getMaximum(), 2.0);
+    EXPECT_EQ (delay.getDisplayName(), "help delay");
+    EXPECT_EQ (delay.getDescription(), "!! shared.helpDelay !!");
+
+    EXPECT_EQ (instance.product->getName(), "Testrument");
+    EXPECT_FLOAT_EQ (instance.product->getVersion(), 1.7f);
+    EXPECT_EQ (instance.product->getFrame(), instance.frame.get());
+    EXPECT_EQ (instance.product->getPresetList(), nullptr);
+    EXPECT_EQ (instance.product->getNumParameters(), 0);
+    EXPECT_EQ (instance.product->getParameter (0), nullptr);
+}
+
+TEST (Product, FoldersFollowTheProductName)
+{
+    const TemporaryHome home;
+    Instance instance ("Other Product");
+
+    EXPECT_EQ (instance.product->getProductFolder(), juce::File ("/opt/Vesk/Other Product"));
+    EXPECT_EQ (instance.product->getDefaultFile(), home.getFolder().getChildFile (".config/Vesk/Other Product/default.xml"));
+    EXPECT_FALSE (home.getFolder().getChildFile (".config").exists());
+}
+
+TEST (Product, SettingsPageHoldsTheSaveButton)
+{
+    Instance instance;
+    auto& product = *instance.product;
+    EXPECT_EQ (product.getGlobalSettingsName(), "global settings");
+    EXPECT_EQ (product.getPropertySectionName(), "global settings");
+
+    juce::OwnedArray<juce::PropertyComponent> rows;
+    rows.addArray (product.getGlobalPropertyComponents());
+    ASSERT_GE (rows.size(), 1);
+
+    auto* button = dynamic_cast<vesk::Product::SafeDefaultButton*> (rows[0]);
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getName(), "save current state as default");
+    EXPECT_EQ (button->getButtonText(), "save");
+}
+
+TEST (Product, PresetsHoldTheHostParametersAndRestoreTheProductToo)
+{
+    Instance instance;
+    auto& product = *instance.product;
+
+    std::unique_ptr<vesk::Preset> preset (product.createPreset());
+    ASSERT_NE (preset, nullptr);
+    const auto& element = preset->getElement();
+    EXPECT_EQ (element.getTagName(), "preset");
+    EXPECT_EQ (element.getStringAttribute ("type"), "Testrument");
+    EXPECT_EQ (element.getStringAttribute ("version"), "1.7000000476837158203");
+    ASSERT_EQ (element.getNumChildElements(), 1);
+    EXPECT_EQ (element.getChildElement (0)->getTagName(), "parameters");
+    EXPECT_EQ (element.getChildElement (0)->getStringAttribute ("name"), "pluginParameters");
+    EXPECT_EQ (element.getChildElement (0)->getNumChildElements(), 0);
+
+    juce::XmlElement stored ("preset");
+    stored.setAttribute ("level", 0.875);
+    stored.createNewChildElement ("note")->setAttribute ("text", "from preset");
+    product.applyPreset (nullptr, &stored, &instance.frame->getHistory());
+    EXPECT_EQ (product.level, 0.875);
+    EXPECT_EQ (product.note, "from preset");
+
+    product.applyPreset (nullptr, nullptr, nullptr);
+    EXPECT_EQ (product.level, 0.875);
+}
+
+TEST (Product, DefaultStateIsWrittenWithoutAskingAndReadBack)
+{
+    const TemporaryHome home;
+    Instance instance;
+    auto& product = *instance.product;
+    const auto file = product.getDefaultFile();
+
+    product.level = 0.3;
+    product.saveDefault();
+    ASSERT_TRUE (file.existsAsFile());
+
+    auto root = juce::parseXML (file.loadFileAsString());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), product.getTagName());
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), product.getTagName());
+    EXPECT_EQ (root->getChildElement (0)->getDoubleAttribute ("level"), 0.3);
+
+    product.level = 0.9;
+    product.loadDefault();
+    EXPECT_EQ (product.level, 0.3);
+
+    // A file that is not XML, or not ours, changes nothing.
+    for (const char* text : { "not xml at all", "<other level=\"0.1\"/>", "" })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        product.level = 0.6;
+        product.loadDefault();
+        EXPECT_EQ (product.level, 0.6) << text;
+    }
+
+    file.deleteFile();
+    product.loadDefault();
+    EXPECT_EQ (product.level, 0.6);
+}
+
+TEST (Product, EveryNewProductReloadsTheSharedTextTable)
+{
+    vesk::Translate::getInstance()->setTable (juce::JSON::parse (R"({"shared": {"helpDelay": "stale"}})"));
+    ASSERT_EQ (vesk::Translate::getText ("shared", "helpDelay"), "stale");
+
+    Instance instance;
+    EXPECT_EQ (vesk::Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!");
+}
+} // namespace
