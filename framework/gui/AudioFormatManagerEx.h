@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk
+{
+
+// The one audio format manager of the process, shared by every plug-in instance. It starts
+// empty; the first frame of the process registers the basic formats on it. Besides JUCE's
+// reader creation it filters lists of paths down to audio files and offers an "open audio
+// file" chooser restricted to the registered formats.
+class AudioFormatManagerEx : public juce::DeletedAtShutdown,
+                             public juce::AudioFormatManager
+{
+public:
+    AudioFormatManagerEx() = default;
+    ~AudioFormatManagerEx() override;
+
+    // The paths, in their given order, whose file name some registered format accepts.
+    // Only the names are tested; no file is opened. Paths that are not absolute name no
+    // file and are left out.
+    juce::StringArray filterAudioFiles (const juce::StringArray& paths) const;
+
+    // Every registered extension as a pattern: "*.wav;*.bwf;...;" (each pattern ends in a
+    // semicolon; with no formats the result is "*;").
+    juce::String getWildcardForAllFormats() const;
+
+    // Shows the asynchronous "open audio file" chooser in the user's home folder. The callback
+    // runs on the message thread with the chosen file when a registered format accepts it, and
+    // with an empty file when the user cancels or picks something else.
+    void browseForAudioFile (std::function<void (const juce::File&)> onChosen);
+
+    // True when some registered format accepts the file's name.
+    bool canHandle (const juce::File& file) const;
+
+    JUCE_DECLARE_SINGLETON (AudioFormatManagerEx, false)
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFormatManagerEx)
+};
+
+} // namespace vesk
