@@ -3,6 +3,7 @@
 #include "frame/Product.h"
 #include "frame/PresetListBase.h"
 #include "frame/routing/PitchRatioTables.h"
+#include "framework/gui/AudioFormatManagerEx.h"
 #include "framework/objects/XmlNumbers.h"
 
 namespace vesk
@@ -10,6 +11,12 @@ namespace vesk
 VeskFrame::VeskFrame()
     : history (&lock)
 {
+    // The first frame of a process fills the process-wide format list.
+    auto* formats = AudioFormatManagerEx::getInstance();
+    if (formats != nullptr && formats->getNumKnownFormats() == 0)
+        formats->registerBasicFormats();
+
+    look = getSharedLookAndFeel();
     setApplicationCommandManagerToWatch (this);
     fillPitchRatioTables();
     history.clear();
@@ -26,6 +33,7 @@ VeskFrame::~VeskFrame()
     std::unique_ptr<Product> oldProduct (product.release());
     oldProduct.reset();
 
+    look = nullptr;
     setApplicationCommandManagerToWatch (nullptr);
 }
 

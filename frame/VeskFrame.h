@@ -1,6 +1,8 @@
 #pragma once
 
 #include "frame/AudioProcessorLight.h"
+#include "framework/gui/FrubelLook.h"
+#include "framework/gui/LayoutStore.h"
 #include "framework/objects/IdObject.h"
 #include "framework/objects/PropertySource.h"
 #include "framework/objects/VeskHistory.h"
@@ -17,7 +19,8 @@ class Product;
 // The plug-in's processor base: what stands between the host's plug-in wrapper and the product.
 // It owns the product and everything that belongs to one plug-in instance rather than to the
 // product: the undo history, the frame lock, the command manager with its key mappings, the menu
-// bar model, the editor size and the bypass and full-screen flags. It answers the host's name and program questions from the
+// bar model, the layout store, a counted reference to the shared look, the editor size and the
+// bypass and full-screen flags. It answers the host's name and program questions from the
 // product, forwards prepare and release, and writes and reads the host state.
 //
 // The product attaches itself (setProduct) in its own constructor, before the host uses the
@@ -28,7 +31,8 @@ class VeskFrame : public AudioProcessorLight,
                   public juce::ApplicationCommandManager,
                   public juce::MenuBarModel,
                   public virtual IdObject,
-                  public PropertySource
+                  public PropertySource,
+                  public LayoutStore
 {
 public:
     // Editor sizes a state may set; anything outside is clamped into this range.
@@ -45,6 +49,8 @@ public:
 
     juce::CriticalSection& getLock() noexcept { return lock; }
     VeskHistory& getHistory() noexcept { return history; }
+    LayoutStore& getLayoutStore() noexcept { return *this; }
+    FrubelLook* getLook() const noexcept { return look.get(); }
 
     bool isBypassed() const noexcept { return bypassed.load(); }
 
@@ -92,6 +98,7 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    FrubelLook::Ptr look;
     int editorHeight = 500;
     int editorWidth = 900;
     int inputChannelCount = 2;

@@ -195,6 +195,17 @@ TEST (VeskFrame, MenuBarListsTheRegisteredCommandsByCategory)
     EXPECT_EQ (frame.getMenuForIndex (0, "edit").getNumItems(), 0);
 }
 
+TEST (VeskFrame, FramesShareOneLook)
+{
+    Instance a, b;
+    ASSERT_NE (a.frame->getLook(), nullptr);
+    EXPECT_EQ (a.frame->getLook(), b.frame->getLook());
+
+    const auto* look = a.frame->getLook();
+    a.frame.reset();
+    EXPECT_EQ (b.frame->getLook(), look);
+}
+
 TEST (VeskFrameState, IsWrittenInItsExactForm)
 {
     Instance instance;
