@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/DataFolders.h"
 #include "frame/PresetListBase.h"
 
 namespace vesk
@@ -10,6 +11,21 @@ template <class PresetType>
 class PresetList : public PresetListBase
 {
 public:
+    /** The product's list: see PresetListBase (Product&). */
+    explicit PresetList (Product& product)
+        : PresetListBase (product)
+    {
+        loadInitPreset();
+    }
+
+    /** A list without a product: no name, no preset source, no listener, no history; its
+        folders are the bare maker folders. */
+    PresetList()
+        : PresetListBase ({}, nullptr, nullptr, nullptr, getCommonDataFolder(), getUserDataFolder())
+    {
+        loadInitPreset();
+    }
+
     PresetList (const juce::String& listName,
                 PresetSource* source,
                 PresetListListener* listener,

@@ -1,5 +1,9 @@
 #include "frame/PresetListBase.h"
 
+#include "frame/DataFolders.h"
+#include "frame/Product.h"
+#include "frame/VeskFrame.h"
+
 #include <cstdlib>
 
 namespace vesk
@@ -44,6 +48,16 @@ struct PresetListBase::FolderEntry
     bool isFolder = false;
     std::vector<FolderEntry> children;
 };
+
+PresetListBase::PresetListBase (Product& product)
+    : PresetListBase (product.getName(),
+                      &product,
+                      &product,
+                      product.getFrame() != nullptr ? &product.getFrame()->getHistory() : nullptr,
+                      getCommonDataFolder().getChildFile (product.getName() + "/presets"),
+                      getUserDataFolder().getChildFile (product.getName() + "/presets"))
+{
+}
 
 PresetListBase::PresetListBase (const juce::String& listName,
                                 PresetSource* source,

@@ -10,6 +10,8 @@
 
 namespace vesk
 {
+class Product;
+
 /** The presets of one product: a factory and a user folder of preset files, the current preset
     and the current preset file, snapshots of the state kept in memory, and the listeners every
     preset that becomes current is handed to (the product, which applies it).
@@ -30,6 +32,11 @@ public:
     /** A list named name, whose presets of the state come from source (may be null) and are
         handed to listener (may be null). It listens to history (may be null): every change of
         the history clears the cached state test and makes the list send a change message. */
+    /** The list of a product: named after it, the product as its preset source and listener,
+        listening to the product's frame history; the factory folder is "<name>/presets" under
+        the common maker folder, the user folder the same under the user's maker folder. */
+    explicit PresetListBase (Product& product);
+
     PresetListBase (const juce::String& name,
                     PresetSource* source,
                     PresetListListener* listener,
