@@ -3,6 +3,7 @@
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
+#include "framework/gui/SVGIcon.h"
 
 #include <cstdlib>
 
@@ -360,9 +361,9 @@ void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyT
         onChosen (currentPreset.get());
 }
 
-std::unique_ptr<juce::Drawable> PresetListBase::createMenuIcon (const juce::String&)
+std::unique_ptr<juce::Drawable> PresetListBase::createMenuIcon (const juce::String& iconId)
 {
-    return nullptr;
+    return SVGIcon::createDrawable (iconId, false);
 }
 
 //==============================================================================
@@ -657,6 +658,20 @@ void PresetListBase::changeListenerCallback (juce::ChangeBroadcaster* source)
         unchangedCache = -1;
         sendChangeMessage();
     }
+}
+
+//==============================================================================
+TaggedItemBase* PresetListBase::createTaggedItem()
+{
+    if (currentPreset == nullptr)
+        return nullptr;
+
+    return new SimpleTaggedItem (currentPreset->getFile().getFullPathName(), name, currentPreset->getName());
+}
+
+bool PresetListBase::isInterestedInTag (TaggedItemBase* item)
+{
+    return item != nullptr && item->getTagType().equalsIgnoreCase (name);
 }
 
 //==============================================================================

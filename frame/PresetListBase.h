@@ -5,6 +5,7 @@
 #include "frame/Preset.h"
 #include "framework/objects/DraggableObject.h"
 #include "framework/objects/PresetSource.h"
+#include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
 #include "framework/objects/XmlAble.h"
 
@@ -23,6 +24,8 @@ class Product;
     answer through callbacks. */
 class PresetListBase : public XmlAble,
                        public juce::ChangeListener,
+                       public TaggedItemSource,
+                       public TaggedItemHandler,
                        public DraggableObject
 {
 public:
@@ -153,6 +156,17 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     juce::String getIconName() const override { return "save"; }
+
+    /** A tagged item naming the current preset (its file as the value, the list's name as the
+        type, the preset's name); null while no preset is current. The caller owns it. */
+    TaggedItemBase* createTaggedItem() override;
+
+    /** True for items whose tag type is the list's name, ignoring case. */
+    bool isInterestedInTag (TaggedItemBase* item) override;
+    bool canHandleTag (TaggedItemBase* item) { return isInterestedInTag (item); }
+
+    /** Dropped presets are loaded by the preset bar; the list itself does nothing with them. */
+    void handleTag (TaggedItemBase*) override {}
 
     //==============================================================================
     virtual std::unique_ptr<Preset> createPresetFromFile (const juce::File& file) = 0;

@@ -263,7 +263,7 @@ TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
     const auto* userMenu = top.getItem().subMenu.get();
     EXPECT_FALSE (top.next());
 
-    juce::StringArray userTexts, factoryTexts;
+    juce::StringArray userTexts, factoryTexts, withIcon;
     juce::Array<int> userIds;
     for (juce::PopupMenu::MenuItemIterator it (*userMenu); it.next();)
     {
@@ -272,10 +272,14 @@ TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
     }
     for (juce::PopupMenu::MenuItemIterator it (*factoryMenu); it.next();)
         factoryTexts.add (it.getItem().text);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().subMenu == nullptr && it.getItem().image != nullptr)
+            withIcon.add (it.getItem().text);
     EXPECT_EQ (userTexts, juce::StringArray ({ "user a", "user b" }));
     EXPECT_EQ (userIds, juce::Array<int> ({ 1, 2 }));
     // "empty" holds no preset at any depth, so it has no sub-menu; "more" does.
     EXPECT_EQ (factoryTexts, juce::StringArray ({ "factory a", "init", "more", "tagged" }));
+    EXPECT_EQ (withIcon, juce::StringArray ({ "init" })); // only the current preset file is marked
 
     // Stepping from "init" (current from the start) back to the first user file and on to the end.
     EXPECT_EQ (l.getCurrentPresetFile(), init);
@@ -524,4 +528,24 @@ TEST_F (PresetListTest, ChosenPresets)
     EXPECT_EQ (l.getCurrentPresetFile(), good);
     EXPECT_EQ (instrument.value, 0.3);
     EXPECT_TRUE (history.canUndo());
+}
+
+TEST_F (PresetListTest, TaggedItemsNameTheCurrentPreset)
+{
+    auto& l = makeList();
+    EXPECT_EQ (l.createTaggedItem(), nullptr);
+
+    const auto f = writePreset (user, "t.xml", "tagged", 0.1);
+    l.setCurrentPreset (std::make_unique<Preset> (f), nullptr);
+    std::unique_ptr<TaggedItemBase> item (l.createTaggedItem());
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->getTagValue(), f.getFullPathName());
+    EXPECT_EQ (item->getTagType(), "Quelix");
+    EXPECT_EQ (item->getName(), "tagged");
+
+    SimpleTaggedItem upper ("x", "QUELIX", ""), other ("x", "Other", "");
+    EXPECT_TRUE (l.isInterestedInTag (item.get()));
+    EXPECT_TRUE (l.canHandleTag (&upper));
+    EXPECT_FALSE (l.isInterestedInTag (&other));
+    EXPECT_FALSE (l.isInterestedInTag (nullptr));
 }
