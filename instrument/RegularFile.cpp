@@ -62,40 +62,47 @@ public:
 private:
     static juce::uint32 rotate (juce::uint32 x, int n) { return (x << n) | (x >> (32 - n)); }
 
+    // One 64-byte block; four rounds of sixteen steps, each round with its own mixing function.
     void transform (const juce::uint8* chunk)
     {
-        static constexpr int shifts[64] = { 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21 };
-        static const auto sines = []
-        {
-            std::array<juce::uint32, 64> k {};
-            for (int i = 0; i < 64; ++i)
-                k[(size_t) i] = (juce::uint32) (std::fabs (std::sin ((double) (i + 1))) * 4294967296.0);
-            return k;
-        }();
+        static constexpr juce::uint32 sines[64] = {
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee,
+        0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
+        0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa,
+        0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
+        0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
+        0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05,
+        0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039,
+        0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
+        0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+        };
+        static constexpr int shifts[4][4] = { { 7, 12, 17, 22 }, { 5, 9, 14, 20 }, { 4, 11, 16, 23 }, { 6, 10, 15, 21 } };
 
         juce::uint32 m[16];
         for (int i = 0; i < 16; ++i)
             m[i] = juce::ByteOrder::littleEndianInt (chunk + 4 * i);
 
         auto a = state[0], b = state[1], c = state[2], d = state[3];
-        for (int i = 0; i < 64; ++i)
+        const auto step = [&] (juce::uint32 f, int i, int g, int shift)
         {
-            juce::uint32 f;
-            int g;
-            if (i < 16)      { f = (b & c) | (~b & d); g = i; }
-            else if (i < 32) { f = (d & b) | (~d & c); g = (5 * i + 1) % 16; }
-            else if (i < 48) { f = b ^ c ^ d;          g = (3 * i + 5) % 16; }
-            else             { f = c ^ (b | ~d);       g = (7 * i) % 16; }
-
             const auto next = d;
             d = c;
             c = b;
-            b = b + rotate (a + f + sines[(size_t) i] + m[g], shifts[i]);
+            b = b + rotate (a + f + sines[i] + m[g], shift);
             a = next;
-        }
+        };
+
+        for (int i = 0; i < 16; ++i)  step ((b & c) | (~b & d), i, i, shifts[0][i & 3]);
+        for (int i = 16; i < 32; ++i) step ((d & b) | (~d & c), i, (5 * i + 1) & 15, shifts[1][i & 3]);
+        for (int i = 32; i < 48; ++i) step (b ^ c ^ d, i, (3 * i + 5) & 15, shifts[2][i & 3]);
+        for (int i = 48; i < 64; ++i) step (c ^ (b | ~d), i, (7 * i) & 15, shifts[3][i & 3]);
 
         state[0] += a;
         state[1] += b;

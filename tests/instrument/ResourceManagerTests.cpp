@@ -231,6 +231,43 @@ TEST_F (ResourceManagerTest, LastClientGoneDeletesWhatNobodyUsesAndTheManager)
     // TearDown checks that the manager itself is gone.
 }
 
+TEST_F (ResourceManagerTest, TableShowsTheActiveResourcesAndTogglesTheKeepFlag)
+{
+    KeyedClient a ("a", deleted), b ("b", deleted);
+    a.request (false);
+    b.request (false);
+    auto* manager = a.getManager();
+    ASSERT_EQ (manager->getNumRows(), 2);
+
+    juce::Image image (juce::Image::ARGB, 40, 10, true);
+    {
+        juce::Graphics g (image);
+        for (int row : { -1, 0, 1, 2 })
+            for (int column = 0; column <= 5; ++column)
+                manager->paintCell (g, row, column, 40, 10, false);
+        manager->paintRowBackground (g, 0, 40, 10, true);
+    }
+    EXPECT_EQ (image.getPixelAt (20, 5), juce::Colours::red);
+
+    struct Count : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++n; }
+        int n = 0;
+    } changes;
+    manager->addChangeListener (&changes);
+
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                  0.0f, 0.0f, nullptr, nullptr, juce::Time(), {}, juce::Time(), 1, false);
+    manager->cellClicked (1, 3, click);
+    EXPECT_TRUE (b.get()->isKept());
+    manager->cellClicked (1, 3, click);
+    EXPECT_FALSE (b.get()->isKept());
+    manager->cellClicked (7, 3, click); // outside the table: only the change message
+    manager->dispatchPendingMessages();
+    EXPECT_EQ (changes.n, 1);
+    manager->removeChangeListener (&changes);
+}
+
 TEST_F (ResourceManagerTest, DeletedResourceDetachesItsClients)
 {
     KeyedClient a ("a", deleted), keeper ("k", deleted);
