@@ -34,6 +34,8 @@ float Product::getVersion()
 }
 
 std::unique_ptr<juce::Component> Product::createGUI() { return nullptr; }
+std::unique_ptr<juce::Component> Product::createStatusBar() { return nullptr; }
+std::unique_ptr<juce::Component> Product::createToolbar() { return nullptr; }
 
 Parameter* Product::getParameter (int) { return nullptr; }
 int Product::getNumParameters() { return 0; }

@@ -42,8 +42,11 @@ public:
 
     virtual float getVersion();
 
-    // The product's own editor content; null until the editor views exist.
+    // The editor's parts the product provides: its content, the status bar and the toolbar. The
+    // framework's views for them come with the editor; until then there are none.
     virtual std::unique_ptr<juce::Component> createGUI();
+    virtual std::unique_ptr<juce::Component> createStatusBar();
+    virtual std::unique_ptr<juce::Component> createToolbar();
 
     virtual void prepareToPlay (double sampleRate, int blockSize) = 0;
     virtual void releaseResources() = 0;
