@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,13 +94,14 @@ TEST_F (TranslateTest, LanguageFilesThatCannotBeReadGiveAVoidTable)
     EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (file));
     EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "wait");
 
-    const char* const broken[] = { "{\"shared\": {\"helpDelay\": ", "", "\"just a string\"", "\xff\xfe\x00garbage" };
-    for (auto* text : broken)
+    const std::string broken[] = { "{\"shared\": {\"helpDelay\": ", "", "\"just a string\"",
+                                   std::string ("\xff\xfe\x00garbage", 10) };
+    for (const auto& bytes : broken)
     {
         useTable (R"({"shared": {"helpDelay": "wait"}})");
-        ASSERT_TRUE (file.replaceWithText (text));
-        EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file)) << text;
-        EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!") << text;
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file)) << bytes.size() << " bytes";
+        EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!") << bytes.size() << " bytes";
     }
 
     useTable (R"({"shared": {"helpDelay": "wait"}})");
