@@ -39,6 +39,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ModalBackdrop)
     };
 
+    // The laid-out component must already be constructed: an editor that is its own provider
+    // lists its juce::Component base before this one.
     LayoutSlotProvider (LayoutStore* store, juce::Component* laidOutComponent);
     ~LayoutSlotProvider() override;
 
