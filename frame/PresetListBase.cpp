@@ -32,7 +32,7 @@ bool isPresetListTag (const juce::XmlElement& e)
     return e.getTagName().equalsIgnoreCase ("presetlist");
 }
 
-const juce::XmlElement* firstChildTag (const juce::XmlElement& e)
+const juce::XmlElement* firstChildElement (const juce::XmlElement& e)
 {
     for (auto* child : e.getChildIterator())
         if (! child->isTextElement())
@@ -207,11 +207,15 @@ PresetSource* PresetListBase::findPresetSource() const
 }
 
 //==============================================================================
+bool PresetListBase::isOwnPresetRoot (const juce::XmlElement& root) const
+{
+    return root.getStringAttribute ("type").equalsIgnoreCase (name) || root.getTagName().equalsIgnoreCase (name);
+}
+
 bool PresetListBase::isOwnPresetFile (const juce::File& file) const
 {
     auto outer = readPresetXml (file, true);
-    return outer != nullptr
-        && (outer->getStringAttribute ("type").equalsIgnoreCase (name) || outer->getTagName().equalsIgnoreCase (name));
+    return outer != nullptr && isOwnPresetRoot (*outer);
 }
 
 void PresetListBase::scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const
@@ -249,8 +253,7 @@ void PresetListBase::scanFolder (FolderEntry& into, const juce::File& folder, ju
             continue;
 
         auto outer = readPresetXml (f, true);
-        if (outer == nullptr
-            || ! (outer->getStringAttribute ("type").equalsIgnoreCase (name) || outer->getTagName().equalsIgnoreCase (name)))
+        if (outer == nullptr || ! isOwnPresetRoot (*outer))
             continue;
 
         FolderEntry item;
@@ -631,7 +634,7 @@ void PresetListBase::restoreMembers (juce::XmlElement* own, int, VeskHistory* hi
 
     if (match != nullptr)
     {
-        if (auto* child = firstChildTag (*match))
+        if (auto* child = firstChildElement (*match))
             setCurrentPreset (createPresetFromXml (*child), historyToUse);
 
         // The path is kept as it was stored; it is only opened when it names a readable file.

@@ -194,6 +194,7 @@ private:
     struct FolderEntry;
 
     PresetSource* findPresetSource() const;
+    bool isOwnPresetRoot (const juce::XmlElement& root) const;
     void setCurrentFile (const juce::File& file);
     void scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const;
     void addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const FolderEntry& entry, int firstId);
