@@ -1,6 +1,9 @@
 // Waveform overview of a 10-minute stereo 44.1 kHz WAV against only decoding it, and the MD5
 // of the same file. The file is generated on first use in the temporary folder.
 
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/AudioDataOverviewImage.h"
+#include "instrument/AudioDataPart.h"
 #include "instrument/PeakCacheFile.h"
 #include "instrument/PeakScanner.h"
 #include "instrument/RegularFile.h"
@@ -86,6 +89,32 @@ static void BM_OverviewWithCacheWrite (benchmark::State& state)
     cache.getFile().deleteFile();
 }
 BENCHMARK (BM_OverviewWithCacheWrite)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The same through the program's own objects: a part of the file makes its overview, whose
+// thread scans the file and writes the cache (deleted before every round).
+static void BM_OverviewImage (benchmark::State& state)
+{
+    auto* programFormats = vesk::AudioFormatManagerEx::getInstance();
+    if (programFormats->getNumKnownFormats() == 0)
+        programFormats->registerBasicFormats();
+
+    const auto cacheFile = tenMinuteWav().withFileExtension ("wpk");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        cacheFile.deleteFile();
+        state.ResumeTiming();
+
+        auto part = std::make_unique<vesk::AudioDataPart> (tenMinuteWav());
+        part->load();
+        auto* overview = part->getOverview();
+        overview->waitForThreadToExit (-1);
+        if (! overview->isComplete() || overview->wasReadFromCache())
+            state.SkipWithError ("the overview was not computed");
+    }
+    cacheFile.deleteFile();
+}
+BENCHMARK (BM_OverviewImage)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Md5 (benchmark::State& state)
 {
