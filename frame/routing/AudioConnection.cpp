@@ -1,0 +1,68 @@
+#include "frame/routing/AudioConnection.h"
+
+namespace vesk
+{
+std::unique_ptr<AudioConnection> AudioConnection::connect (AudioPort& a, AudioPort& b)
+{
+    if (! a.canConnectTo (&b))
+        return {};
+
+    auto& output = a.isOutput() ? a : b;
+    auto& input = a.isOutput() ? b : a;
+    return std::unique_ptr<AudioConnection> (new AudioConnection (output, input));
+}
+
+AudioConnection::AudioConnection (AudioPort& output, AudioPort& input)
+    : source (&output), destination (&input)
+{
+    source->addConnection (this);
+    destination->addConnection (this);
+
+    const int channels = juce::jmin (source->getNumChannels(), destination->getNumChannels());
+    matrix.setSize (source->getNumChannels(), destination->getNumChannels());
+    for (int i = 0; i < channels; ++i)
+        matrix.setGain (i, i, 1.0f);
+}
+
+AudioConnection::~AudioConnection()
+{
+    if (source != nullptr)
+        source->removeConnection (this);
+    if (destination != nullptr)
+        destination->removeConnection (this);
+}
+
+void AudioConnection::push() noexcept
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    matrix.process (source->getBuffer(), destination->getBuffer(), source->getBuffer().getSize());
+}
+
+void AudioConnection::refresh()
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    const int oldRows = matrix.getNumRows();
+    const int oldColumns = matrix.getNumColumns();
+    matrix.setSize (source->getNumChannels(), destination->getNumChannels());
+
+    // Channels that appeared since the last refresh are carried straight through.
+    for (int i = 0; i < juce::jmin (matrix.getNumRows(), matrix.getNumColumns()); ++i)
+        if (i >= oldRows || i >= oldColumns)
+            matrix.setGain (i, i, 1.0f);
+}
+
+void AudioConnection::portDeleted (NodePort*)
+{
+    if (source != nullptr)
+        source->removeConnection (this);
+    if (destination != nullptr)
+        destination->removeConnection (this);
+
+    source = nullptr;
+    destination = nullptr;
+}
+} // namespace vesk

@@ -1,0 +1,50 @@
+#include "parameters/AudioItemList.h"
+
+namespace vesk
+{
+const juce::String AudioItemList::ClassName ("AudioItemList");
+
+AudioItemList::AudioItemList (VeskHistory* history, int minimum)
+    : List (history), OwnedList<AudioItem> (history), minimumCount (juce::jmax (0, minimum))
+{
+    setFactory (this);
+}
+
+AudioItemList::~AudioItemList()
+{
+    masterReference.clear();
+}
+
+void AudioItemList::setSelectedMuted (bool value)
+{
+    auto& selected = getSelection();
+    for (int i = selected.getNumSelected(); --i >= 0;)
+        if (auto* item = dynamic_cast<AudioItem*> (selected.getSelectedItem (i)))
+            item->setMuted (value, false);
+}
+
+void AudioItemList::setSelectedSoloed (bool value)
+{
+    auto& selected = getSelection();
+    for (int i = selected.getNumSelected(); --i >= 0;)
+        if (auto* item = dynamic_cast<AudioItem*> (selected.getSelectedItem (i)))
+            item->setSoloed (value, false);
+}
+
+juce::String AudioItemList::getClassTag() const
+{
+    return ClassName.toLowerCase();
+}
+
+void AudioItemList::saveMembers (juce::XmlElement* element, int mode)
+{
+    for (auto* item : items)
+        item->addToXml (element, mode);
+}
+
+void AudioItemList::restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history)
+{
+    for (auto* item : items)
+        item->restoreFromParent (element, mode, history);
+}
+} // namespace vesk

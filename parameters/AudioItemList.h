@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/objects/ListItemFactory.h"
+#include "framework/objects/OwnedList.h"
+#include "parameters/AudioItem.h"
+
+namespace vesk
+{
+// The owning list of audio items: a mute/solo set, a saved list and its own item factory, with a
+// minimum item count below which items can't be removed.
+class AudioItemList : public MuteSoloSet,
+                      public OwnedList<AudioItem>,
+                      public virtual XmlAble,
+                      public ListItemFactory
+{
+public:
+    static const juce::String ClassName;
+
+    explicit AudioItemList (VeskHistory* history = nullptr, int minimumCount = 0);
+    ~AudioItemList() override;
+
+    int getMinimumCount() const noexcept { return minimumCount; }
+    void setMinimumCount (int count) noexcept { minimumCount = juce::jmax (0, count); }
+
+    AudioItem* getAudioItem (int index) const noexcept { return getTypedItem (index); }
+
+    // Mutes / solos every selected item, last selected first.
+    void setSelectedMuted (bool value);
+    void setSelectedSoloed (bool value);
+
+    // A new item made for the element (which may be null), or null; subclasses know their kinds.
+    ListItem* createItemFromXml (const juce::XmlElement*) override { return nullptr; }
+
+    // Each item's element, in list order; restoring lets each item find its own.
+    juce::String getClassTag() const override;
+    void saveMembers (juce::XmlElement* element, int mode) override;
+    void restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history) override;
+
+private:
+    int minimumCount;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioItemList)
+};
+} // namespace vesk

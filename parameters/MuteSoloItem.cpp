@@ -1,0 +1,121 @@
+#include "parameters/MuteSoloItem.h"
+
+namespace vesk
+{
+MuteSoloSet::~MuteSoloSet()
+{
+    masterReference.clear();
+    cancelPendingUpdate();
+}
+
+void MuteSoloSet::handleAsyncUpdate()
+{
+    bool anySoloed = false;
+    for (auto* item : members)
+        anySoloed = anySoloed || (item->soloed && item->takesPartInSolo());
+
+    for (auto* item : members)
+    {
+        const bool sounds = ! item->muted && (! anySoloed || item->soloed || ! item->takesPartInSolo());
+        if (sounds != item->active)
+        {
+            item->active = sounds;
+            item->activeChanged();
+        }
+    }
+}
+
+//==============================================================================
+const juce::String MuteSoloItem::ClassName ("MuteSoloItem");
+
+MuteSoloItem::MuteSoloItem (MuteSoloSet* set)
+{
+    setMuteSoloSet (set, false);
+}
+
+MuteSoloItem::~MuteSoloItem()
+{
+    masterReference.clear();
+    setMuteSoloSet (nullptr, false);
+}
+
+void MuteSoloItem::updateSet (bool now)
+{
+    if (auto* set = muteSoloSet.get())
+    {
+        if (now)
+            set->handleAsyncUpdate();
+        else
+            set->triggerAsyncUpdate();
+    }
+}
+
+void MuteSoloItem::setMuted (bool value, bool now)
+{
+    if (value == muted)
+        return;
+
+    muted = value;
+    updateSet (now);
+    sendChangeMessage();
+}
+
+void MuteSoloItem::setSoloed (bool value, bool now)
+{
+    if (value == soloed)
+        return;
+
+    soloed = value;
+    updateSet (now);
+    sendChangeMessage();
+}
+
+void MuteSoloItem::setMuteSoloSet (MuteSoloSet* set, bool now)
+{
+    if (auto* old = muteSoloSet.get())
+    {
+        old->members.removeAllInstancesOf (this);
+        old->members.minimiseStorageOverheads();
+        old->handleAsyncUpdate();
+        sendChangeMessage();
+    }
+
+    muteSoloSet = set;
+    if (set == nullptr)
+        return;
+
+    set->members.add (this);
+    updateSet (now);
+    sendChangeMessage();
+}
+
+juce::String MuteSoloItem::getClassTag() const
+{
+    return ClassName.toLowerCase();
+}
+
+void MuteSoloItem::saveMembers (juce::XmlElement* element, int)
+{
+    element->setAttribute ("muted", muted ? 1 : 0);
+    element->setAttribute ("soloed", soloed ? 1 : 0);
+}
+
+void MuteSoloItem::restoreMembers (juce::XmlElement* element, int, VeskHistory*)
+{
+    const bool newSoloed = element->getBoolAttribute ("soloed", false);
+    const bool newMuted = element->getBoolAttribute ("muted", false);
+
+    auto apply = [this] (bool& flag, bool value)
+    {
+        if (flag == value)
+            return;
+        flag = value;
+        if (auto* set = muteSoloSet.get())
+            set->triggerAsyncUpdate();
+        sendChangeMessage();
+    };
+
+    apply (soloed, newSoloed);
+    apply (muted, newMuted);
+}
+} // namespace vesk
