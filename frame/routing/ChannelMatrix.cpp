@@ -116,21 +116,26 @@ void ChannelMatrix::process (const MultiClientAudioSampleBuffer<float>& source,
         const bool replace = ! out->isWritten();
         const float gain = cell->gain;
         const int delay = cell->delayBuffer.getNumSamples();
-        auto* line = delay > 0 ? cell->delayBuffer.getWritePointer (0) : nullptr;
 
-        for (int i = 0; i < n; ++i)
+        if (delay == 0)
         {
-            float x = in->data[i];
-            if (line != nullptr)
+            if (replace)
+                juce::FloatVectorOperations::copyWithMultiply (out->data, in->data, gain, n);
+            else
+                juce::FloatVectorOperations::addWithMultiply (out->data, in->data, gain, n);
+        }
+        else
+        {
+            auto* line = cell->delayBuffer.getWritePointer (0);
+            for (int i = 0; i < n; ++i)
             {
                 const float delayed = line[cell->position];
-                line[cell->position] = x;
+                line[cell->position] = in->data[i];
                 if (++cell->position >= delay)
                     cell->position = 0;
-                x = delayed;
-            }
 
-            out->data[i] = replace ? x * gain : out->data[i] + x * gain;
+                out->data[i] = replace ? delayed * gain : out->data[i] + delayed * gain;
+            }
         }
 
         ++out->writeCounter;
