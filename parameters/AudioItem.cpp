@@ -123,6 +123,11 @@ void AudioItem::setCreatedByTarget (bool created)
     sendChangeMessage();
 }
 
+bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
+{
+    return tag != nullptr && tag->getTagType().equalsIgnoreCase (getClassTag());
+}
+
 bool AudioItem::canBeRemoved()
 {
     return ! isLocked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/gui/TaggedItemBase.h"
 #include "framework/objects/DraggableObject.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/SimpleNamableObject.h"
@@ -45,6 +46,8 @@ class AudioItem : public virtual XmlAbleFactoryProduct,
                   public XmlAbleListItem,
                   public virtual SimpleNamableObject,
                   public virtual juce::ChangeBroadcaster,
+                  public TaggedItemSource,
+                  public TaggedItemHandler,
                   public virtual DraggableObject,
                   public LockSource
 {
@@ -82,6 +85,12 @@ public:
     virtual void onTrashed (bool undoable, VeskHistory* history) = 0;
 
     juce::String getIconName() const override { return "star"; }
+
+    // Audio items describe themselves with no tagged item, and are interested in tags of their
+    // own class tag (ignoring case), which they take no action on.
+    TaggedItemBase* createTaggedItem() override { return nullptr; }
+    bool isInterestedInTag (TaggedItemBase* tag) override;
+    void handleTag (TaggedItemBase*) override {}
     virtual juce::String getDefaultTag() { return "star"; }
 
     // A copy of the item (name + " copy", a new id), appended to the list (the item's own when
