@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/gui/TaggedItemBase.h"
+#include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/DraggableObject.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/SimpleNamableObject.h"
