@@ -50,24 +50,24 @@ void MuteSoloItem::updateSet (bool now)
     }
 }
 
-void MuteSoloItem::setMuted (bool value, bool now)
+void MuteSoloItem::setFlag (bool& flag, bool value, bool now)
 {
-    if (value == muted)
+    if (value == flag)
         return;
 
-    muted = value;
+    flag = value;
     updateSet (now);
     sendChangeMessage();
 }
 
+void MuteSoloItem::setMuted (bool value, bool now)
+{
+    setFlag (muted, value, now);
+}
+
 void MuteSoloItem::setSoloed (bool value, bool now)
 {
-    if (value == soloed)
-        return;
-
-    soloed = value;
-    updateSet (now);
-    sendChangeMessage();
+    setFlag (soloed, value, now);
 }
 
 void MuteSoloItem::setMuteSoloSet (MuteSoloSet* set, bool now)

@@ -69,6 +69,7 @@ private:
     juce::WeakReference<MuteSoloSet> muteSoloSet;
 
     void updateSet (bool now);
+    void setFlag (bool& flag, bool value, bool now);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MuteSoloItem)
 };

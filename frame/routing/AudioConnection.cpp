@@ -2,34 +2,13 @@
 
 namespace vesk
 {
-std::unique_ptr<AudioConnection> AudioConnection::connect (AudioPort& a, AudioPort& b)
-{
-    if (! a.canConnectTo (&b))
-        return {};
-
-    auto& output = a.isOutput() ? a : b;
-    auto& input = a.isOutput() ? b : a;
-    return std::unique_ptr<AudioConnection> (new AudioConnection (output, input));
-}
-
 AudioConnection::AudioConnection (AudioPort& output, AudioPort& input)
-    : source (&output), destination (&input)
+    : PortConnection (output, input, this)
 {
-    source->addConnection (this);
-    destination->addConnection (this);
-
     const int channels = juce::jmin (source->getNumChannels(), destination->getNumChannels());
     matrix.setSize (source->getNumChannels(), destination->getNumChannels());
     for (int i = 0; i < channels; ++i)
         matrix.setGain (i, i, 1.0f);
-}
-
-AudioConnection::~AudioConnection()
-{
-    if (source != nullptr)
-        source->removeConnection (this);
-    if (destination != nullptr)
-        destination->removeConnection (this);
 }
 
 void AudioConnection::push() noexcept
@@ -55,14 +34,4 @@ void AudioConnection::refresh()
             matrix.setGain (i, i, 1.0f);
 }
 
-void AudioConnection::portDeleted (NodePort*)
-{
-    if (source != nullptr)
-        source->removeConnection (this);
-    if (destination != nullptr)
-        destination->removeConnection (this);
-
-    source = nullptr;
-    destination = nullptr;
-}
 } // namespace vesk

@@ -5,19 +5,29 @@
 using namespace vesk;
 using namespace vesk::testing;
 
+namespace
+{
+struct ConnectCase
+{
+    const char* what;
+    NodePort* from;
+    NodePort* to;
+    bool expected;
+};
+
+void expectConnectability (std::initializer_list<ConnectCase> cases)
+{
+    for (auto& c : cases)
+        EXPECT_EQ (c.from->canConnectTo (c.to), c.expected) << c.what;
+}
+} // namespace
+
 TEST (NodePort, AudioConnectability)
 {
     TestAudioNode n1 ("N1", { 1, 2, 1, 1 }), n2 ("N2", { 1, 1, 1, 1 });
     TestWiring w;
 
-    struct Case
-    {
-        const char* what;
-        NodePort* from;
-        NodePort* to;
-        bool expected;
-    };
-    const Case cases[] = {
+    expectConnectability ({
         { "output to input", &n1.audioOut(), &n2.audioIn(), true },
         { "input to output", &n2.audioIn(), &n1.audioOut(), true },
         { "input to input", &n1.audioIn(), &n2.audioIn(), false },
@@ -25,9 +35,7 @@ TEST (NodePort, AudioConnectability)
         { "audio to MIDI", &n1.audioOut(), &n2.midiIn(), false },
         { "no port", &n1.audioOut(), nullptr, false },
         { "own output to own input", &n1.audioOut(), &n1.audioIn(), false },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ (c.from->canConnectTo (c.to), c.expected) << c.what;
+    });
 
     ASSERT_TRUE (w.audio (n1, n2));
     EXPECT_FALSE (n1.audioOut().canConnectTo (&n2.audioIn())) << "second connection of one pair";
@@ -41,23 +49,14 @@ TEST (NodePort, MidiFollowsTheAudioRules)
     TestAudioNode n1 ("N1", { 1, 1, 1, 1 }), n2 ("N2", { 1, 1, 1, 1 });
     TestWiring w;
 
-    struct Case
-    {
-        const char* what;
-        NodePort* from;
-        NodePort* to;
-        bool expected;
-    };
-    const Case cases[] = {
+    expectConnectability ({
         { "output to input", &n1.midiOut(), &n2.midiIn(), true },
         { "input to output", &n2.midiIn(), &n1.midiOut(), true },
         { "input to input", &n1.midiIn(), &n2.midiIn(), false },
         { "output to output", &n1.midiOut(), &n2.midiOut(), false },
         { "MIDI to audio", &n1.midiOut(), &n2.audioIn(), false },
         { "no port", &n1.midiOut(), nullptr, false },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ (c.from->canConnectTo (c.to), c.expected) << c.what;
+    });
 
     ASSERT_TRUE (w.midi (n1, n2));
     EXPECT_FALSE (n1.midiOut().canConnectTo (&n2.midiIn())) << "second connection of one pair";
