@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the unit and hosting tests of the normal build,
 # then the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit-test program replaces operator new/delete with a counting pair over malloc/free,
+# so the sanitizer is told not to pair allocation and release kinds.
 # Tests run under a virtual X display, as windows need one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +16,5 @@ xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs"
 [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target quelix_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 \
     xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
