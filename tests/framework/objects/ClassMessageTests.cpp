@@ -3,6 +3,7 @@
 #include "framework/objects/ChangeTransporter.h"
 #include "framework/objects/ClassMessageBroadcaster.h"
 #include "tests/framework/objects/ChangeCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace
 {
@@ -149,6 +150,17 @@ TEST_F (ClassMessages, AListenerAddedDuringDeliveryHearsTheNextMessage)
     heard.clear();
     broadcaster.sendClassMessage (1);
     EXPECT_EQ (heard.front(), (std::pair<char, int> ('d', 1)));
+}
+
+TEST_F (ClassMessages, DeliveryAllocatesNothing)
+{
+    addAll();
+    heard.reserve (8);
+    ScopedAllocationCounter allocations;
+    broadcaster.sendClassMessage (1);
+    broadcaster.skipNextMessages (1);
+    broadcaster.sendClassMessage (2);
+    EXPECT_EQ (allocations.count(), 0u);
 }
 
 TEST (ChangeTransporter, RelaysEveryChangeAsItsOwn)
