@@ -14,6 +14,8 @@ class VeskHistory;
 // An object that belongs to at most one List at a time. It moves between lists only through
 // moveToList, at once or as an undoable MoveListItem. Removing it moves it into the history's
 // trash, from where undo brings back the very same object.
+//
+// ListItem is a virtual base: the most derived class passes the history to its constructor.
 class ListItem : public virtual VirtualDragAndDropTarget,
                  public virtual juce::ChangeBroadcaster,
                  public virtual NamableObject,
@@ -36,7 +38,7 @@ public:
     // Hook before an undoable move into a trash; may record actions of its own first.
     virtual void aboutToBeTrashed (VeskHistory*) {}
 
-    virtual bool canBeRemoved() { return true; }
+    virtual bool canBeRemoved() const { return true; }
     virtual void showContextMenu (const juce::MouseEvent&) {}
 
     // A new view of the item, owned by the caller; none by default.

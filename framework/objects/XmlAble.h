@@ -16,6 +16,9 @@ namespace vesk
 // Each saved class answers getClassTag() and writes its own saveMembers / restoreMembers; the
 // element rules below are shared and may be overridden where a class saves differently.
 //
+// XmlAble is a virtual base: the most derived class passes the type name to its constructor
+// (it stays empty otherwise).
+//
 // The mode is passed unchanged to the member operations: 0 host state, 1 presets and the default
 // state, 4 restoring a freshly made duplicate.
 class XmlAble : public virtual IdObject, public virtual PresetListListener
