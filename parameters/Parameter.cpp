@@ -65,8 +65,13 @@ Parameter::~Parameter()
 //==============================================================================
 void Parameter::setName (const juce::String& newName)
 {
+    setName (newName, false);
+}
+
+void Parameter::setName (const juce::String& newName, bool force)
+{
     setTypeName (newName);
-    SimpleNamableObject::setName (newName);
+    SimpleNamableObject::setName (newName, force);
 }
 
 juce::String Parameter::getDisplayName() const

@@ -93,7 +93,7 @@ public:
     //==============================================================================
     // Identity. The name is also the type name, so the element tag follows the name.
     void setName (const juce::String& newName) override;
-    using SimpleNamableObject::setName;
+    void setName (const juce::String& newName, bool force) override;
 
     juce::String getDisplayName() const override;
     virtual void setDisplayName (const juce::String& newDisplayName);

@@ -120,4 +120,8 @@ TEST (ParameterText, DisplayNameFallsBackToTheName)
     p.setDisplayName ("Time");
     EXPECT_EQ (p.getDisplayName(), "Time");
     EXPECT_EQ (p.getName(), "time");
+
+    // The element tag follows every renaming.
+    p.setName ("pitch", true);
+    EXPECT_EQ (p.getTagName(), "pitchparameter");
 }
