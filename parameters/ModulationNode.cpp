@@ -29,7 +29,7 @@ juce::Component* ModulationNode::createView() { return nullptr; }
 
 juce::Component* ModulationNode::createSlotComponent() { return createView(); }
 
-juce::StringArray ModulationNode::getSlotNames() { return { "waveView" }; }
+juce::StringArray ModulationNode::getSlotNames() const { return { "waveView" }; }
 
 bool ModulationNode::anyConnectionActive() const
 {

@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "framework/objects/IconSource.h"
 #include "framework/objects/IdObject.h"
 #include "framework/objects/SimpleNamableObject.h"
+#include "framework/gui/LayoutSlotSource.h"
 
 #include <memory>
 
@@ -15,7 +17,9 @@ class ModulationConnection;
 // takes part in, and a buffer of per-sample values for one processing block.
 class ModulationNode : public virtual juce::ChangeBroadcaster,
                        public virtual SimpleNamableObject,
-                       public virtual IdObject
+                       public virtual IdObject,
+                       public virtual LayoutSlotSource,
+                       public virtual IconSource
 {
 public:
     // owner: the object whose name the node shows (may be null).
@@ -32,8 +36,8 @@ public:
     virtual juce::Component* createView();
 
     // The node as shown in a layout slot: its view, in the slot "waveView".
-    virtual juce::Component* createSlotComponent();
-    virtual juce::StringArray getSlotNames();
+    juce::Component* createSlotComponent() override;
+    juce::StringArray getSlotNames() const override;
 
     virtual bool isTargetNode() const { return targetNode; }
     virtual bool getConnectionFlag() const { return connectionFlag; }

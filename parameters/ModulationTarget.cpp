@@ -1,5 +1,6 @@
 #include "parameters/ModulationTarget.h"
 
+#include "framework/gui/SVGIcon.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/ModulationConnection.h"
@@ -169,7 +170,8 @@ void ModulationTarget::addModulationMenuItems (juce::PopupMenu& menu, int index)
             auto* group = groups.getUnchecked (k);
             juce::PopupMenu subMenu;
             group->fillMenu (subMenu, k, this, index);
-            menu.addSubMenu (group->getName(), subMenu, true, nullptr, false, 0);
+            menu.addSubMenu (group->getName(), subMenu, true, SVGIcon::createDrawable (group->getIconName(), false),
+                             false, 0);
         }
     }
     else

@@ -1,5 +1,6 @@
 #include "parameters/Parameter.h"
 
+#include "framework/gui/SVGIcon.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
 #include "framework/objects/XmlNumbers.h"
@@ -355,7 +356,9 @@ int Parameter::addOptionsToMenu (juce::PopupMenu& menu, int firstId)
     for (int i = 0; i < options.size(); ++i)
     {
         auto* option = options.getUnchecked (i);
-        menu.addItem (firstId + 1 + i, option->getName(), true, option == current);
+        const bool isCurrent = option == current;
+        menu.addItem (firstId + 1 + i, option->getName(), true, isCurrent,
+                      SVGIcon::createDrawable (option->getIconName(), isCurrent));
     }
 
     return firstId + options.size() + 1;

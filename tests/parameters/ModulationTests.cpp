@@ -27,6 +27,8 @@ public:
     void restoreMembers (juce::XmlElement* e, int, VeskHistory*) override { setName (e->getStringAttribute ("name")); }
     bool isSourceActive() const override { return active; }
 
+    juce::String getIconName() const override { return {}; }
+
     bool refuse = false;
     bool active = true;
 };
