@@ -1,7 +1,6 @@
 #include "parameters/ModulationConnection.h"
 
 #include "framework/objects/TrashList.h"
-#include "framework/objects/XmlNumbers.h"
 #include "parameters/ModulationList.h"
 #include "parameters/ModulationSource.h"
 #include "parameters/ModulationTarget.h"
@@ -100,8 +99,8 @@ bool ModulationConnection::isActive() const
     auto* s = source.get();
 
     return list != nullptr && dynamic_cast<TrashList*> (list) == nullptr
-        && amount.getValue() != 0.0 && active
-        && s != nullptr && s->isSourceActive()
+        && amount.getValue() != 0.0 && MuteSoloItem::isActive()
+        && s != nullptr && s->MuteSoloItem::isActive()
         && target.get() != nullptr;
 }
 
@@ -134,6 +133,8 @@ void ModulationConnection::activated() {}
 
 void ModulationConnection::movedToList (List* list)
 {
+    AudioItem::movedToList (list);
+
     auto* t = target.get();
     auto* s = source.get();
     const bool inUse = list != nullptr && dynamic_cast<TrashList*> (list) == nullptr;
@@ -156,14 +157,20 @@ void ModulationConnection::movedToList (List* list)
     }
 }
 
-void ModulationConnection::aboutToBeTrashed (VeskHistory*)
+void ModulationConnection::aboutToBeTrashed (VeskHistory* history)
 {
+    AudioItem::aboutToBeTrashed (history);
+
     if (auto* t = target.get())
         t->removeConnection (this);
 
     if (auto* s = source.get())
         s->removeConnection (this);
 }
+
+void ModulationConnection::prepare (int, double) {}
+
+void ModulationConnection::onTrashed (bool, VeskHistory*) {}
 
 juce::String ModulationConnection::getClassTag() const
 {
@@ -175,7 +182,7 @@ void ModulationConnection::saveMembers (juce::XmlElement* element, int mode)
     if (element == nullptr)
         return;
 
-    element->setAttribute ("name", getName());
+    AudioItem::saveMembers (element, mode);
     element->setAttribute ("index", index);
     amount.addToContainerXml (element, mode, {});
 }
@@ -185,7 +192,7 @@ void ModulationConnection::restoreMembers (juce::XmlElement* element, int mode, 
     if (element == nullptr)
         return;
 
-    setName (element->getStringAttribute ("name", getName()));
+    AudioItem::restoreMembers (element, mode, history);
     amount.restoreFromContainerXml (element, mode, history, {});
 }
 } // namespace vesk

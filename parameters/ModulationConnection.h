@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/objects/SimpleNamableObject.h"
-#include "framework/objects/XmlAbleListItem.h"
+#include "parameters/AudioItem.h"
 #include "parameters/SimpleParameter.h"
 
 namespace vesk
@@ -9,11 +8,10 @@ namespace vesk
 class ModulationSource;
 class ModulationTarget;
 
-// One source acting on one target with an amount. Connections live in the context's
-// ModulationList; while a connection is in a list other than a trash it is among its target's
+// One source acting on one target with an amount: an audio item in the context's ModulationList.
+// While a connection is in a list other than a trash it is among its target's and its source's
 // connections. The owner's processing reads its source, amount and signal.
-class ModulationConnection : public virtual XmlAbleListItem,
-                             public virtual SimpleNamableObject
+class ModulationConnection : public virtual AudioItem
 {
 public:
     static const juce::String ClassName;
@@ -43,13 +41,9 @@ public:
     // Re-evaluates the connection after a flag change and tells whoever follows it.
     void refresh (bool value);
 
-    // In a list that is not a trash, with a non-zero amount, active itself, with a living and
-    // active source and a living target.
+    // In a list that is not a trash, with a non-zero amount, its own active flag set, with a
+    // living and active source and a living target.
     bool isActive() const;
-
-    // Whether the connection itself takes part (cleared to switch it off without removing it).
-    bool isConnectionActive() const { return active; }
-    void setConnectionActive (bool shouldBeActive) { active = shouldBeActive; }
 
     // A new element describing the connection, owned by the caller: "sourceid", "index" and
     // "amount".
@@ -67,6 +61,9 @@ public:
     void movedToList (List* list) override;
     void aboutToBeTrashed (VeskHistory* history) override;
 
+    void prepare (int blockSize, double sampleRate) override;
+    void onTrashed (bool undoable, VeskHistory* history) override;
+
     juce::String getClassTag() const override;
     void saveMembers (juce::XmlElement* element, int mode) override;
     void restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history) override;
@@ -76,7 +73,6 @@ private:
     bool sourceFlag = false;
     SimpleParameter amount { "amount", -1.0, 1.0, 1.0 };
     bool connectionFlag = false;
-    bool active = true;
     juce::WeakReference<ModulationTarget> target;
     juce::WeakReference<ModulationSource> source;
 

@@ -16,12 +16,6 @@ juce::String ModulationSource::getIdText() const
     return getId().toString();
 }
 
-void ModulationSource::setCreatedByTarget (bool value)
-{
-    createdByTarget = value;
-    sendChangeMessage();
-}
-
 juce::String ModulationSource::getClassTag() const
 {
     return ClassName.toLowerCase();

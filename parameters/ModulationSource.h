@@ -1,16 +1,17 @@
 #pragma once
 
-#include "framework/objects/XmlAbleListItem.h"
+#include "parameters/AudioItem.h"
 #include "parameters/ModulationNode.h"
 
 namespace vesk
 {
 class ModulationTarget;
 
-// The producing side of modulation: a node whose per-sample values (its value buffer) act on the
-// targets it is connected to. Concrete sources make their connections.
+// The producing side of modulation: an audio item whose per-sample values (its value buffer) act
+// on the targets it is connected to. Concrete sources make their connections. A muted source, or
+// one its mute/solo set silences, drives no connection.
 class ModulationSource : public ModulationNode,
-                         public virtual XmlAbleListItem
+                         public virtual AudioItem
 {
 public:
     // Told when a connection of the source refreshes itself.
@@ -43,14 +44,6 @@ public:
     bool getSourceFlag() const { return sourceFlag; }
     void setSourceFlag (bool value) { sourceFlag = value; }
 
-    // Whether the source takes part in processing; a connection from an inactive source is
-    // inactive.
-    virtual bool isSourceActive() const { return true; }
-
-    // Marks a source made by a target (from its menu or while restoring).
-    void setCreatedByTarget (bool value);
-    bool isCreatedByTarget() const { return createdByTarget; }
-
     void setSourceOwner (Owner* newOwner) { sourceOwner = newOwner; }
     Owner* getSourceOwner() const { return sourceOwner.get(); }
 
@@ -59,7 +52,6 @@ public:
 private:
     bool unlisted = false;
     bool sourceFlag = false;
-    bool createdByTarget = false;
     juce::WeakReference<Owner> sourceOwner;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ModulationSource)

@@ -25,12 +25,10 @@ public:
 
     void saveMembers (juce::XmlElement* e, int) override { e->setAttribute ("name", getName()); }
     void restoreMembers (juce::XmlElement* e, int, VeskHistory*) override { setName (e->getStringAttribute ("name")); }
-    bool isSourceActive() const override { return active; }
-
-    juce::String getIconName() const override { return {}; }
+    void prepare (int, double) override {}
+    void onTrashed (bool, VeskHistory*) override {}
 
     bool refuse = false;
-    bool active = true;
 };
 
 // A connection that will not leave when asked to.
@@ -292,9 +290,13 @@ TEST (Modulation, ActiveConnectionsAndConnectionSources)
     EXPECT_FALSE (connection->isActive());
     connection->getAmount().setValue (nullptr, true, 0.3);
 
-    lfo->active = false;
+    // A muted source is silenced by its set, and so is its connection.
+    MuteSoloSet set;
+    lfo->setMuteSoloSet (&set, true);
+    lfo->setMuted (true, true);
     EXPECT_FALSE (connection->isActive());
-    lfo->active = true;
+    lfo->setMuted (false, true);
+    EXPECT_TRUE (connection->isActive());
 
     VeskHistory history;
     connection->moveToTrash (false, &history);
