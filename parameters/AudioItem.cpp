@@ -128,7 +128,7 @@ bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
     return tag != nullptr && tag->getTagType().equalsIgnoreCase (getClassTag());
 }
 
-bool AudioItem::canBeRemoved()
+bool AudioItem::canBeRemoved() const
 {
     return ! isLocked();
 }

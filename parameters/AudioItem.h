@@ -111,7 +111,7 @@ public:
     virtual juce::Component* createSecondAlternativeComponent() { return createAlternativeComponent(); }
 
     // False while the item is locked.
-    bool canBeRemoved() override;
+    bool canBeRemoved() const override;
 
     // Whether removing the item now is allowed: not locked, and its list keeps more items than
     // its minimum count.
