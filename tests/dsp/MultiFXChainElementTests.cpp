@@ -1,6 +1,7 @@
 #include "dsp/MultiFXChainElement.h"
 #include "parameters/ModulationConnection.h"
 #include "parameters/ModulationSource.h"
+#include "parameters/MuteSoloItem.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct ProbeElement : MultiFXChainElement
     int blocks = 0;
 };
 
-struct ProbeSource : ModulationSource
+struct ProbeSource : ModulationSource, MuteSoloItem
 {
     ModulationConnection* createConnection (ModulationTarget* target, int index) override
     {
@@ -187,8 +188,8 @@ TEST (MultiFXChainElement, OfflineSwitchMovesEveryRenderer)
 
 TEST (MultiFXChainElement, ModulationCombinesWithTheBase)
 {
-    struct Case { bool additive; double expected; };
-    for (auto c : { Case { true, 0.7 }, Case { false, 0.2 } })
+    struct Case { bool additive; bool muted; double expected; };
+    for (auto c : { Case { true, false, 0.7 }, Case { false, false, 0.2 }, Case { true, true, 0.2 } })
     {
         ProbeElement e;
         SimpleParameter p ("depth", 0.0, 1.0, 0.2);
@@ -197,6 +198,7 @@ TEST (MultiFXChainElement, ModulationCombinesWithTheBase)
         e.setSampleRate (16, 44100.0);
 
         ProbeSource source;
+        source.setMuted (c.muted, true);
         source.setNumValues (16);
         std::fill (source.getValues(), source.getValues() + 16, 1.0);
         ModulationConnection connection (&source, &p, 0);
