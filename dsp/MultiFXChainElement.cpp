@@ -136,7 +136,7 @@ juce::Array<Parameter*> MultiFXChainElement::getToolbarParameters()
     return all;
 }
 
-juce::StringArray MultiFXChainElement::getSlotNames()
+juce::StringArray MultiFXChainElement::getSlotNames() const
 {
     return { "waveView" };
 }

@@ -3,6 +3,7 @@
 #include "dsp/MultiOverSamplerRenderer.h"
 #include "frame/routing/AlignedBuffer.h"
 #include "frame/routing/MultiClientAudioSampleBuffer.h"
+#include "framework/gui/LayoutSlotSource.h"
 #include "framework/objects/PropertySource.h"
 #include "parameters/AudioItem.h"
 #include "parameters/ModulationConnectionSource.h"
@@ -30,6 +31,7 @@ class MultiFXChainElement : public AudioItem,
                             public ModulationInfo,
                             public MultiOverSampler::Listener,
                             public virtual PropertySource,
+                            public LayoutSlotSource,
                             public ModulationConnectionSource
 {
 public:
@@ -53,7 +55,12 @@ public:
     virtual void passModulationContext();
     virtual int getLatency();
     virtual juce::Array<Parameter*> getToolbarParameters();
-    virtual juce::StringArray getSlotNames();
+    juce::StringArray getSlotNames() const override;
+
+    // The element's editor, owned by the caller (none until an effect supplies one); shown in
+    // the "waveView" slot.
+    virtual juce::Component* createEditor() { return nullptr; }
+    juce::Component* createSlotComponent() override { return createEditor(); }
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     virtual juce::Array<ModulationConnection*> getModulationConnections();
     juce::Array<ModulationConnection*> getConnections() override { return getModulationConnections(); }
