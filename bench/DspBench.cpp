@@ -2,6 +2,7 @@
 // the base rate). The stereo biquad runs beside the same biquad in juce::dsp::IIR::Filter<double>
 // (one filter per channel) on the same data, so one run gives both figures.
 #include "dsp/BiquadCoefficients.h"
+#include "dsp/EQBand.h"
 #include "dsp/OverSamplingKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,28 @@ void StereoBiquadDirectFormOne (benchmark::State& state)
     perFrame (state, blockFrames);
 }
 BENCHMARK (StereoBiquadDirectFormOne);
+
+// The same filter through an EQ band's own processing step.
+void EQBandProcessBlock (benchmark::State& state)
+{
+    const auto left = noise (blockFrames, 1), right = noise (blockFrames, 2);
+    EQBand band;
+    band.setBandType (biquadHighPass);
+    band.setFrequencyRange (40.0, 40.0);
+    band.setSampleRate (blockFrames, 44100.0);
+    AlignedBuffer frames (blockFrames);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockFrames; ++i)
+            frames[i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+        band.processBlock (frames, band.getState().data());
+        benchmark::DoNotOptimize (frames.data());
+        benchmark::ClobberMemory();
+    }
+    perFrame (state, blockFrames);
+}
+BENCHMARK (EQBandProcessBlock);
 
 void StereoBiquadJuceIIRFilter (benchmark::State& state)
 {
