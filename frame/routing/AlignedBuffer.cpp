@@ -11,9 +11,15 @@ namespace
 {
 DoublePair* allocatePairs (int count) noexcept
 {
-    return static_cast<DoublePair*> (::operator new (static_cast<std::size_t> (count) * sizeof (DoublePair),
-                                                     std::align_val_t { alignof (DoublePair) },
-                                                     std::nothrow));
+    try
+    {
+        return static_cast<DoublePair*> (::operator new (static_cast<std::size_t> (count) * sizeof (DoublePair),
+                                                         std::align_val_t { alignof (DoublePair) }));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void releasePairs (DoublePair* pairs) noexcept
