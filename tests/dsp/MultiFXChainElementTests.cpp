@@ -32,7 +32,7 @@ struct ProbeElement : MultiFXChainElement
     int blocks = 0;
 };
 
-struct ProbeSource : ModulationSource, MuteSoloItem
+struct ProbeSource : ModulationSource
 {
     ModulationConnection* createConnection (ModulationTarget* target, int index) override
     {
@@ -42,6 +42,8 @@ struct ProbeSource : ModulationSource, MuteSoloItem
     void saveMembers (juce::XmlElement*, int) override {}
     void restoreMembers (juce::XmlElement*, int, VeskHistory*) override {}
     juce::String getName() const override { return "probe"; }
+    void prepare (int, double) override {}
+    void onTrashed (bool, VeskHistory*) override {}
 };
 
 juce::AudioSampleBuffer rampBuffer (int channels, int n)
