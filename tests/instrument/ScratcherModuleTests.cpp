@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "AudioFixtures.h"
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/ScratcherModule.h"
+#include "support/AllocationCounter.h"
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+struct ScratcherModuleTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        auto* formats = AudioFormatManagerEx::getInstance();
+        if (formats->getNumKnownFormats() == 0)
+            formats->registerBasicFormats();
+        module.prepare (blockSize, 44100.0);
+    }
+
+    // Runs one block of n frames with the given MIDI, as the render pass would.
+    void render (int n, const juce::MidiBuffer& midi = {})
+    {
+        auto& out = module.getAudioOutput().getBuffer();
+        out.setSize (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            out.getRecord (ch)->clearCounters();
+        module.getMidiInput().getBuffer() = midi;
+        module.processBlock();
+    }
+
+    float sample (int channel, int i) { return module.getAudioOutput().getBuffer().getRecord (channel)->data[i]; }
+
+    double target() { return module.getScratcher().getTargetPosition(); }
+    double windowLength() { return module.getScratcher().getWindowLength(); }
+
+    static constexpr int blockSize = 512;
+    ScratcherModule module;
+};
+
+juce::MidiBuffer events (std::initializer_list<std::pair<juce::MidiMessage, int>> list)
+{
+    juce::MidiBuffer midi;
+    for (const auto& [message, at] : list)
+        midi.addEvent (message, at);
+    return midi;
+}
+} // namespace
+
+TEST_F (ScratcherModuleTest, ControllerOneSetsTheTargetOnAnyChannelAndNothingElseDoes)
+{
+    const double W = windowLength();
+    struct Case
+    {
+        juce::MidiMessage message;
+        double expected;
+    };
+    const Case cases[] = {
+        { juce::MidiMessage::controllerEvent (1, 1, 64), 64.0 / 127.0 * W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (16, 1, 127), W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (1, 2, 10), W + 1.0e-6 },         // controller 2: ignored
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), W + 1.0e-6 }, // notes: ignored
+        { juce::MidiMessage::pitchWheel (1, 0), W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (3, 1, 0), 1.0e-6 },
+    };
+    for (const auto& c : cases)
+    {
+        render (blockSize, events ({ { c.message, 10 } }));
+        EXPECT_DOUBLE_EQ (target(), c.expected) << c.message.getDescription();
+    }
+
+    // Two messages at one sample: both apply in order, the last wins.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 20), 5 },
+                                 { juce::MidiMessage::controllerEvent (1, 1, 40), 5 } }));
+    EXPECT_DOUBLE_EQ (target(), 40.0 / 127.0 * W + 1.0e-6);
+
+    // At or after the block's end a message takes no effect.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 90), blockSize } }));
+    EXPECT_DOUBLE_EQ (target(), 40.0 / 127.0 * W + 1.0e-6);
+}
+
+TEST_F (ScratcherModuleTest, FourteenBitMidiCombinesControllersOneAndThirtyThree)
+{
+    const double W = windowLength();
+    module.getFourteenBitMidi().setValue (nullptr, false, 1.0);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 127), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), 127.0 * 128.0 / 16383.0 * W + 1.0e-6);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 33, 127), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), W + 1.0e-6);
+
+    // A new coarse value starts again with a fine part of 0.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 64), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), 64.0 * 128.0 / 16383.0 * W + 1.0e-6);
+}
+
+TEST_F (ScratcherModuleTest, EveryPassMarksBothOutputsWritten)
+{
+    render (blockSize);
+    auto& out = module.getAudioOutput().getBuffer();
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 1);
+    EXPECT_EQ (out.getRecord (1)->writeCounter, 1);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 20), 5 },
+                                 { juce::MidiMessage::controllerEvent (1, 1, 40), 5 } }));
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 3);
+
+    render (0);
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 0);
+}
+
+TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
+{
+    TempFolder temp;
+    juce::AudioBuffer<float> noise (2, 44100);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto file = temp.file ("noise.wav");
+    ASSERT_TRUE (writeAudioFile (file, noise));
+    module.getScratcher().loadFile (file);
+    module.getScratcher().getStartMarker().setPosition (true, 0.5);
+    module.getScratcher().getStartMarker().dispatchPendingMessages();
+
+    // Moving the controller makes sound; resting, the output decays to nothing.
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, (block * 13) % 128), 0 } }));
+        for (int i = 0; i < blockSize; ++i)
+            loudest = std::max (loudest, std::abs (sample (0, i)));
+    }
+    EXPECT_GT (loudest, 0.01f);
+
+    for (int block = 0; block < 400; ++block)
+        render (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        EXPECT_LT (std::abs (sample (0, i)), 1.0e-4f) << i;
+}
+
+TEST_F (ScratcherModuleTest, ProcessingAllocatesNothingWhileTheControllerMoves)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blockSize; i += 64)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i);
+    render (blockSize, midi); // first use of the MIDI storage
+
+    auto& out = module.getAudioOutput().getBuffer();
+    ScopedAllocationCounter counter;
+    for (int block = 0; block < 10; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            out.getRecord (ch)->clearCounters();
+        module.processBlock();
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST_F (ScratcherModuleTest, XmlHoldsTheEngineThenTheNodesMembers)
+{
+    juce::XmlElement parent ("root");
+    module.addToXml (&parent, 0);
+    auto* own = parent.getChildByName ("scratchermodule");
+    ASSERT_NE (own, nullptr);
+    EXPECT_EQ (own->getStringAttribute ("type"), "scratchermodule");
+    EXPECT_EQ (own->getStringAttribute ("name"), "Scratcher");
+    ASSERT_NE (own->getChildByName ("scratcherscratcher"), nullptr);
+
+    module.getScratcher().getTime().setValue (nullptr, false, 0.5);
+    ScratcherModule copy;
+    copy.restoreFromParent (&parent, 0, nullptr);
+    EXPECT_EQ (copy.getScratcher().getTime().getValue(), 0.14);
+    EXPECT_EQ (copy.getId(), module.getId());
+}
+} // namespace vesk
