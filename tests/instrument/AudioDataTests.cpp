@@ -23,9 +23,7 @@ class AudioDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto* formats = AudioFormatManagerEx::getInstance();
-        if (formats->getNumKnownFormats() == 0)
-            formats->registerBasicFormats();
+        registerFrameFormats();
     }
 
     void TearDown() override

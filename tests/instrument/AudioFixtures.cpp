@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
 
+#include "framework/gui/AudioFormatManagerEx.h"
+
 namespace vesk::testing
 {
 TempFolder::TempFolder()
@@ -36,6 +38,13 @@ juce::AudioFormatManager& basicFormats()
     if (manager.getNumKnownFormats() == 0)
         manager.registerBasicFormats();
     return manager;
+}
+
+void registerFrameFormats()
+{
+    auto* formats = AudioFormatManagerEx::getInstance();
+    if (formats->getNumKnownFormats() == 0)
+        formats->registerBasicFormats();
 }
 
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)

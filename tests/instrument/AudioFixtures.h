@@ -27,4 +27,7 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 
 // The basic formats (WAV, AIFF, FLAC, Ogg Vorbis).
 juce::AudioFormatManager& basicFormats();
+
+// Registers the basic formats in the process-wide manager, as a frame would on first use.
+void registerFrameFormats();
 } // namespace vesk::testing

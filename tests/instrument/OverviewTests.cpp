@@ -18,9 +18,7 @@ class OverviewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto* formats = AudioFormatManagerEx::getInstance();
-        if (formats->getNumKnownFormats() == 0)
-            formats->registerBasicFormats();
+        registerFrameFormats();
     }
 
     // Loads the file into a fresh client and waits for its overview.

@@ -15,9 +15,7 @@ struct ScratcherModuleTest : ::testing::Test
 {
     void SetUp() override
     {
-        auto* formats = AudioFormatManagerEx::getInstance();
-        if (formats->getNumKnownFormats() == 0)
-            formats->registerBasicFormats();
+        registerFrameFormats();
         module.prepare (blockSize, 44100.0);
     }
 

@@ -15,9 +15,7 @@ struct ScratcherTest : ::testing::Test
 {
     void SetUp() override
     {
-        auto* formats = AudioFormatManagerEx::getInstance();
-        if (formats->getNumKnownFormats() == 0)
-            formats->registerBasicFormats();
+        registerFrameFormats();
     }
 };
 
