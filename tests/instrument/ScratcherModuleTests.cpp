@@ -5,6 +5,9 @@
 #include "instrument/ScratcherModule.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
+#include <thread>
+
 namespace vesk
 {
 using namespace vesk::testing;
@@ -141,22 +144,75 @@ TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
         EXPECT_LT (std::abs (sample (0, i)), 1.0e-4f) << i;
 }
 
-TEST_F (ScratcherModuleTest, ProcessingAllocatesNothingWhileTheControllerMoves)
+TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMovesOrTheWindowIsRebuilt)
 {
+    TempFolder temp;
+    const auto file = temp.file ("sweep.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 3 * 44100)));
+    auto& scratcher = module.getScratcher();
+    auto& marker = scratcher.getStartMarker();
+    scratcher.loadFile (file);
+    marker.setPosition (true, 0.5);
+    marker.dispatchPendingMessages();
+    const auto before = scratcher.copyWindow();
+    ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.1f);
+
     juce::MidiBuffer midi;
     for (int i = 0; i < blockSize; i += 64)
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (i * 7) % 128), i);
     render (blockSize, midi); // first use of the MIDI storage
 
-    auto& out = module.getAudioOutput().getBuffer();
-    ScopedAllocationCounter counter;
-    for (int block = 0; block < 10; ++block)
+    // The test thread stands for the message thread: it moves the start marker and delivers the
+    // change that refills the window, and edits "time", which sizes and refills it anew. The
+    // audio thread renders blocks with eight controller moves each meanwhile.
+    for (const bool editing : { false, true })
     {
-        for (int ch = 0; ch < 2; ++ch)
-            out.getRecord (ch)->clearCounters();
-        module.processBlock();
+        std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 };
+        std::size_t allocations = 0;
+        std::thread audio ([&]
+        {
+            auto& out = module.getAudioOutput().getBuffer();
+            allocation_counting::beginOnThisThread();
+            while (! done.load() || blocks.load() < 50)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    out.getRecord (ch)->clearCounters();
+                module.processBlock();
+                ++blocks;
+            }
+            allocations = allocation_counting::endOnThisThread();
+        });
+
+        while (blocks.load() < 5)
+            std::this_thread::yield();
+        const int blocksBeforeEdits = blocks.load();
+
+        if (editing)
+        {
+            const double times[] = { 0.05, 0.3, 0.14 };
+            for (int edit = 0; edit < 120; ++edit)
+            {
+                marker.setPosition (true, 0.1 + 0.8 * ((edit * 37) % 100) / 100.0);
+                marker.dispatchPendingMessages();
+                if (edit % 8 == 0)
+                    scratcher.getTime().setValue (nullptr, false, times[(edit / 8) % 3]);
+            }
+            EXPECT_GT (blocks.load(), blocksBeforeEdits) << "the audio thread rendered while the window changed";
+        }
+        done = true;
+        audio.join();
+        EXPECT_EQ (allocations, 0u) << (editing ? "with marker and time edits" : "controller only");
     }
-    EXPECT_EQ (counter.count(), 0u);
+
+    // The window really was rebuilt: the last "time" and the last marker position.
+    const auto after = scratcher.copyWindow();
+    EXPECT_EQ (after.getNumSamples(), (int) (0.14 * 44100.0));
+    EXPECT_GT (after.getMagnitude (0, after.getNumSamples()), 0.1f);
+    bool differs = false;
+    for (int i = 0; i < after.getNumSamples() && ! differs; ++i)
+        differs = after.getSample (0, i) != before.getSample (0, i);
+    EXPECT_TRUE (differs);
 }
 
 TEST_F (ScratcherModuleTest, XmlHoldsTheEngineThenTheNodesMembers)
