@@ -238,7 +238,18 @@ void Scratcher::loadFile (const juce::File& file)
 void Scratcher::audioDataChanged (AudioDataPart* data)
 {
     startMarker.setPart (data);
-    loadWindow (data, (int) startMarker.getPositionInPart());
+
+    if (data != nullptr)
+    {
+        loadWindow (data, (int) startMarker.getPositionInPart());
+    }
+    else
+    {
+        // Without a sample the instrument is silent, rather than playing the last window.
+        const juce::ScopedLock sl (lock);
+        window.clear();
+    }
+
     part.sendChangeMessage();
     sendChangeMessage();
 }

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "AudioFixtures.h"
+#include "frame/VeskStudioFrame.h"
+#include "instrument/Quelix.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+// One plug-in instance as a host gets it from the factory hook.
+struct Instrument
+{
+    Instrument()
+        : processor (createPluginFilter()),
+          frame (dynamic_cast<VeskStudioFrame*> (processor.get())),
+          product (frame != nullptr ? dynamic_cast<Quelix*> (frame->getProduct()) : nullptr)
+    {
+    }
+
+    ScratcherModule& module() { return product->getModule(); }
+    Scratcher& scratcher() { return module().getScratcher(); }
+
+    // Renders a sweep of controller 1 through the window, a new value every 64 frames, for
+    // blocks of 512 frames.
+    juce::AudioBuffer<float> renderSweep (int numBlocks)
+    {
+        juce::AudioBuffer<float> all (2, numBlocks * 512);
+        juce::AudioBuffer<float> block (2, 512);
+        int step = 0;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            for (int at = 0; at < 512; at += 64, ++step)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (step * 5) % 128), at);
+            block.clear();
+            processor->processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                all.copyFrom (ch, b * 512, block, ch, 0, 512);
+        }
+        return all;
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return blob;
+    }
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    VeskStudioFrame* frame;
+    Quelix* product;
+};
+
+struct QuelixTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_NE (first.product, nullptr);
+        sample = temp.file ("sample.wav");
+        ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 44100), 44100.0, 24));
+    }
+
+    TempFolder temp;
+    juce::File sample;
+    Instrument first;
+};
+
+juce::StringArray attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+    return names;
+}
+
+// The engine's element and the node's attributes, as the product writes them.
+void expectProductContent (const juce::XmlElement& own, ScratcherModule& module)
+{
+    for (auto name : { "muted", "soloed", "name", "position", "minimized" })
+        EXPECT_TRUE (own.hasAttribute (name)) << name;
+    EXPECT_EQ (own.getStringAttribute ("name"), "Scratcher");
+    EXPECT_EQ (own.getStringAttribute ("id"), module.getId().toString());
+
+    ASSERT_EQ (own.getNumChildElements(), 1);
+    auto* engine = own.getFirstChildElement();
+    EXPECT_EQ (engine->getTagName(), "scratcherscratcher");
+    EXPECT_TRUE (engine->hasAttribute ("startpos"));
+    EXPECT_TRUE (engine->hasAttribute ("speed"));
+    EXPECT_NE (engine->getChildByName ("timeparameter"), nullptr);
+    EXPECT_NE (engine->getChildByName ("audioloop"), nullptr);
+}
+} // namespace
+
+TEST_F (QuelixTest, FactoryHookBuildsAStereoInstrumentOf800By600)
+{
+    EXPECT_EQ (first.processor->getName(), "Quelix");
+    EXPECT_EQ (first.processor->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (first.processor->getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE (first.processor->acceptsMidi());
+    EXPECT_EQ (first.frame->getEditorWidth(), 800);
+    EXPECT_EQ (first.frame->getEditorHeight(), 600);
+
+    auto state = juce::AudioProcessor::getXmlFromBinary (first.state().getData(), (int) first.state().getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getTagName(), "Quelix");
+    EXPECT_EQ (state->getIntAttribute ("guiw"), 800);
+    EXPECT_EQ (state->getIntAttribute ("guih"), 600);
+}
+
+TEST_F (QuelixTest, ProductElementAndPresetHoldTheModulesMembers)
+{
+    juce::XmlElement parent ("parent");
+    first.product->addToXml (&parent, 0);
+    ASSERT_EQ (parent.getNumChildElements(), 1);
+    auto* own = parent.getFirstChildElement();
+    EXPECT_EQ (own->getTagName(), "quelix");
+    EXPECT_EQ (own->getStringAttribute ("type"), "quelix");
+    expectProductContent (*own, first.module());
+
+    std::unique_ptr<Preset> preset (first.product->createPreset());
+    ASSERT_NE (preset, nullptr);
+    const auto& element = preset->getElement();
+    EXPECT_EQ (element.getTagName(), "preset");
+    EXPECT_EQ (element.getStringAttribute ("type"), "Quelix");
+    EXPECT_EQ (element.getDoubleAttribute ("version"), (double) 1.7f);
+    expectProductContent (element, first.module());
+
+    // Both forms carry the same node attributes and the same engine content.
+    auto nodeAttributes = attributeNames (*own);
+    nodeAttributes.removeString ("type");
+    for (auto name : nodeAttributes)
+        EXPECT_EQ (element.getStringAttribute (name), own->getStringAttribute (name)) << name;
+    EXPECT_TRUE (element.getFirstChildElement()->isEquivalentTo (own->getFirstChildElement(), false));
+}
+
+// The host state brings the sample, "time", the start position and "speed" back, so a fresh
+// instance plays the same output sample for sample.
+TEST_F (QuelixTest, StateRestoresTheInstrumentIntoAFreshInstance)
+{
+    auto& s = first.scratcher();
+    s.loadFile (sample);
+    s.getTime().setValue (nullptr, false, 0.3);
+    s.getStartMarker().setPosition (true, 0.4);
+    s.getStartMarker().dispatchPendingMessages();
+
+    Instrument second;
+    const auto blob = first.state();
+    second.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    second.scratcher().getStartMarker().dispatchPendingMessages();
+
+    EXPECT_EQ (second.scratcher().getTime().getValue(), 0.3);
+    EXPECT_EQ (second.scratcher().getStartMarker().getPosition(), 0.4);
+    EXPECT_EQ (second.scratcher().getSpeed(), s.getSpeed());
+    EXPECT_EQ (second.scratcher().getPart().getPath(), sample);
+    EXPECT_EQ (second.module().getName(), "Scratcher");
+    juce::XmlElement saved ("saved"), again ("again");
+    first.product->saveMembers (&saved, 0);
+    second.product->saveMembers (&again, 0);
+    EXPECT_TRUE (again.getChildByName ("scratcherscratcher")->isEquivalentTo (saved.getChildByName ("scratcherscratcher"), false));
+
+    first.processor->prepareToPlay (44100.0, 512);
+    second.processor->prepareToPlay (44100.0, 512);
+    const auto expected = first.renderSweep (40);
+    const auto actual = second.renderSweep (40);
+    EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+}
+
+// Loading a preset file takes the same road as a host restore.
+TEST_F (QuelixTest, LoadingAPresetFileRestoresTheInstrument)
+{
+    first.scratcher().getTime().setValue (nullptr, false, 0.5);
+    first.scratcher().getStartMarker().setPosition (true, 0.25);
+    const auto file = temp.file ("half.xml");
+    ASSERT_NE (first.product->getPresetList()->savePresetToFile (file), nullptr);
+
+    Instrument second;
+    auto& list = *second.product->getPresetList();
+    list.presetChosen (file, &second.frame->getHistory(), {});
+    EXPECT_EQ (second.scratcher().getTime().getValue(), 0.5);
+    EXPECT_EQ (second.scratcher().getStartMarker().getPosition(), 0.25);
+
+    // One undo step brings the constructed state back.
+    second.frame->getHistory().undo();
+    EXPECT_EQ (second.scratcher().getTime().getValue(), 0.14);
+}
+} // namespace vesk
+
+namespace vesk
+{
+// The shipped "init.xml" is the constructed state: applying it after edits brings the defaults
+// back, and without a sample the instrument falls silent.
+TEST_F (QuelixTest, FactoryInitPresetIsTheConstructedStateWithoutASample)
+{
+    const auto init = juce::File (QUELIX_SOURCE_DIR).getChildFile ("install/common/presets/init.xml");
+    auto& list = *first.product->getPresetList();
+    ASSERT_TRUE (list.isOwnPresetFile (init));
+
+    auto& s = first.scratcher();
+    s.loadFile (sample);
+    s.getTime().setValue (nullptr, false, 0.5);
+    s.getStartMarker().setPosition (true, 0.5);
+    s.getStartMarker().dispatchPendingMessages();
+    first.processor->prepareToPlay (44100.0, 512);
+    EXPECT_GT (first.renderSweep (10).getMagnitude (0, 5120), 0.01f);
+
+    list.presetChosen (init, &first.frame->getHistory(), {});
+    EXPECT_EQ (s.getTime().getValue(), 0.14);
+    EXPECT_EQ (s.getStartMarker().getPosition(), 0.0);
+    EXPECT_EQ (s.getSpeed(), 0.9966);
+    EXPECT_EQ (s.getPart().getPart(), nullptr);
+
+    // Only the high-pass filter's decaying tail is left.
+    const auto after = first.renderSweep (40);
+    EXPECT_LT (after.getMagnitude (after.getNumSamples() - 5120, 5120), 1.0e-6f);
+}
+} // namespace vesk
