@@ -8,6 +8,27 @@ juce::String channelName (const char* prefix, int index)
 {
     return juce::String (prefix) + " " + juce::String (index / 2 + 1) + " " + ((index % 2) == 0 ? "L" : "R");
 }
+
+// Whether a block in JUCE's binary XML form holds its whole text: the text its header announces
+// is all there and ends a document. JUCE's XML reader takes a text that ends inside a closing
+// tag as if every open element were closed there, so a state cut short would otherwise be
+// applied in part.
+bool holdsWholeXmlText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return false;
+
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
+        return false;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    auto end = (int) length;
+    while (end > 0 && (text[end - 1] == 0 || juce::CharacterFunctions::isWhitespace (text[end - 1])))
+        --end;
+    return end > 0 && text[end - 1] == '>';
+}
 } // namespace
 
 AudioProcessorLight::AudioProcessorLight()
@@ -94,7 +115,7 @@ void AudioProcessorLight::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void AudioProcessorLight::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! holdsWholeXmlText (data, sizeInBytes))
         return;
 
     if (auto state = getXmlFromBinary (data, sizeInBytes))

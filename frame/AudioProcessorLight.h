@@ -61,8 +61,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
 
-    // A block that parses as JUCE's binary XML goes to restoreStateFromXml; anything else
-    // changes nothing.
+    // A block that parses as JUCE's binary XML, with the whole text its header announces,
+    // goes to restoreStateFromXml; anything else (a block cut short too) changes nothing.
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 

@@ -333,6 +333,57 @@ TEST (VeskFrameState, BlobsThatAreNotOurStateChangeNothing)
     EXPECT_EQ (stateOf (frame), before);
 }
 
+// JUCE's XML reader takes a text that ends inside a closing tag as if every open element were
+// closed there, so a state cut at such a point parses into the part before the cut. Neither a
+// block cut short nor one whose header announces a text cut short may be applied in part.
+TEST (VeskFrameState, StatesCutInsideAClosingTagChangeNothing)
+{
+    Instance source;
+    source.product->level = 0.125;
+    source.product->note = "second";
+    source.frame->setBypassed (true);
+    source.frame->setEditorSize (300, 300);
+
+    // An element with text inside the state, so that one closing tag comes before the rest of
+    // the state.
+    const auto whole = stateOf (*source.frame);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (whole.getData(), (int) whole.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* remark = new juce::XmlElement ("remark");
+    remark->addTextElement ("kept for later");
+    xml->insertChildElement (remark, 1);
+    juce::MemoryBlock other;
+    juce::AudioProcessor::copyXmlToBinary (*xml, other);
+
+    Instance instance;
+    auto& frame = *instance.frame;
+    const auto before = stateOf (frame);
+
+    const auto* bytes = static_cast<const char*> (other.getData());
+    int cuts = 0;
+    for (size_t i = 8; i + 2 < other.getSize(); ++i)
+    {
+        if (bytes[i] != '<' || bytes[i + 1] != '/')
+            continue;
+
+        const size_t end = i + 3; // "</" and one letter of the name
+        const juce::MemoryBlock cut (bytes, end);
+        restore (frame, cut);
+        EXPECT_EQ (stateOf (frame), before) << "cut at " << end;
+
+        juce::MemoryBlock announcingLess (other);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (end - 8));
+        announcingLess.copyFrom (&length, 4, 4);
+        restore (frame, announcingLess);
+        EXPECT_EQ (stateOf (frame), before) << "header announcing " << end - 8;
+        ++cuts;
+    }
+    EXPECT_GT (cuts, 1);
+
+    restore (frame, other);
+    EXPECT_TRUE (frame.isBypassed());
+}
+
 // The host may restore on any thread while blocks run on another.
 TEST (VeskFrameState, RestoreWhileProcessingOnAnotherThread)
 {
