@@ -1,27 +1,7 @@
 #include "HostedPlugin.h"
+#include "HostedState.h"
 
-namespace
-{
-// The instrument's own state XML inside what a host saves: the formats wrap it (VST3 in an XML
-// document holding the component state in base 64, VST2 in a chunk), but the frame's binary XML
-// block is in there whole.
-std::unique_ptr<juce::XmlElement> instrumentState (const juce::MemoryBlock& saved)
-{
-    juce::MemoryBlock block (saved);
-    if (auto outer = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))
-        if (auto* component = outer->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText().trim());
-
-    const char magic[] = { 'V', 'C', '2', '!' };
-    const auto* bytes = static_cast<const char*> (block.getData());
-    for (size_t i = 0; i + 8 <= block.getSize(); ++i)
-        if (std::memcmp (bytes + i, magic, 4) == 0)
-            if (auto xml = juce::AudioProcessor::getXmlFromBinary (bytes + i, (int) (block.getSize() - i)))
-                if (xml->hasTagName ("Quelix"))
-                    return xml;
-    return nullptr;
-}
-} // namespace
+using hosted_state::instrumentState;
 
 class PluginHosting : public testing::TestWithParam<HostedFormat>
 {

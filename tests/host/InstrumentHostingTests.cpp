@@ -1,0 +1,438 @@
+#include "HostedPlugin.h"
+#include "HostedState.h"
+#include "ReferenceScratcher.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace
+{
+using Sample = std::vector<std::vector<float>>;
+
+// A stereo test signal whose two channels differ, so a swap of the outputs shows. variant
+// changes the tones.
+Sample makeSample (int frames, int variant = 0)
+{
+    Sample s (2, std::vector<float> ((size_t) frames));
+    const double base = 220.0 + 97.0 * variant;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / 44100.0;
+        s[0][(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * base * t) + 0.25 * std::sin (2.0 * M_PI * 1375.3 * t));
+        s[1][(size_t) i] = (float) (0.45 * std::sin (2.0 * M_PI * base * 1.5 * t + 0.7) + 0.2 * std::sin (2.0 * M_PI * 2900.0 * t));
+    }
+    return s;
+}
+
+// Writes the sample as a 32-bit float WAV file, so it reads back exactly.
+void writeWav (const juce::File& file, const Sample& sample)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr) << file.getFullPathName();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), 44100.0, (unsigned int) sample.size(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release(); // the writer owns it now
+
+    std::vector<const float*> channels;
+    for (auto& c : sample)
+        channels.push_back (c.data());
+    ASSERT_TRUE (writer->writeFromFloatArrays (channels.data(), (int) channels.size(), (int) sample.front().size()));
+}
+
+juce::String md5Of (const juce::File& file) { return juce::MD5 (file).toHexString(); }
+
+// One host block: its length and the controller 1 value sent at its first sample (-1: none).
+// JUCE's VST3 host moves controllers to the start of their block, so every event starts a
+// block and both formats see the same timing.
+struct Step
+{
+    int frames;
+    int controller;
+};
+
+// Back and forth over the whole range, 0 and 127 included, in blocks of uneven lengths, with
+// some blocks that leave the controller where it is.
+std::vector<Step> controllerSweep()
+{
+    const int lengths[] = { 64, 200, 512, 37, 300, 128 };
+    std::vector<Step> steps;
+    for (int i = 0; i < 180; ++i)
+    {
+        const int value = juce::roundToInt (63.5 - 63.5 * std::cos (2.0 * M_PI * i / 45.0));
+        steps.push_back ({ lengths[i % 6], i % 7 == 6 ? -1 : value });
+    }
+    return steps;
+}
+
+struct Output
+{
+    std::vector<float> first, second;
+};
+
+Output render (juce::AudioPluginInstance& instance, const std::vector<Step>& steps)
+{
+    Output out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (const auto& step : steps)
+    {
+        juce::MidiBuffer midi;
+        if (step.controller >= 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, step.controller), 0);
+        buffer.setSize (2, step.frames, false, false, true);
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        out.first.insert (out.first.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + step.frames);
+        out.second.insert (out.second.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + step.frames);
+    }
+    return out;
+}
+
+Output renderReference (const Sample& sample, const ReferenceScratcher::Settings& settings, const std::vector<Step>& steps)
+{
+    ReferenceScratcher reference (sample, settings);
+    Output out;
+    for (const auto& step : steps)
+    {
+        if (step.controller >= 0)
+            reference.setController (step.controller);
+        std::vector<float> first ((size_t) step.frames), second ((size_t) step.frames);
+        reference.render (step.frames, first.data(), second.data());
+        out.first.insert (out.first.end(), first.begin(), first.end());
+        out.second.insert (out.second.end(), second.begin(), second.end());
+    }
+    return out;
+}
+
+float peak (const Output& o)
+{
+    float p = 0.0f;
+    for (auto* c : { &o.first, &o.second })
+        for (auto v : *c)
+            p = std::max (p, std::abs (v));
+    return p;
+}
+
+// Fails at the first sample where the two differ by more than tolerance.
+void expectSameOutput (const Output& actual, const Output& expected, float tolerance)
+{
+    ASSERT_EQ (actual.first.size(), expected.first.size());
+    for (size_t i = 0; i < actual.first.size(); ++i)
+    {
+        ASSERT_NEAR (actual.first[i], expected.first[i], tolerance) << "first output, frame " << i;
+        ASSERT_NEAR (actual.second[i], expected.second[i], tolerance) << "second output, frame " << i;
+    }
+}
+
+juce::MemoryBlock saveOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    return saved;
+}
+
+// The engine's elements of a saved state (the preset's and the product's), as text.
+juce::String engineText (const juce::MemoryBlock& saved)
+{
+    auto state = hosted_state::instrumentState (saved);
+    if (state == nullptr)
+        return "no instrument state";
+    juce::String text;
+    for (auto* engine : hosted_state::engineElements (*state))
+        text << engine->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n";
+    return text;
+}
+
+// The sample's path and digest in each of the engine's elements of a saved state.
+juce::String sampleNames (const juce::MemoryBlock& saved)
+{
+    juce::String result;
+    if (auto state = hosted_state::instrumentState (saved))
+        for (auto* engine : hosted_state::engineElements (*state))
+            if (auto* loop = engine->getChildByName ("audioloop"))
+                if (auto* client = loop->getChildByName ("audiodataclient"))
+                    result << client->getStringAttribute ("path") << " " << client->getStringAttribute ("md5") << "\n";
+    return result;
+}
+} // namespace
+
+class InstrumentHosting : public testing::TestWithParam<HostedFormat>
+{
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<HostedPlugin> (GetParam());
+        ASSERT_TRUE (host->found()) << GetParam().path;
+
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelix-hosting-" + juce::Uuid().toString());
+        ASSERT_TRUE (folder.createDirectory());
+
+        sampleFile = folder.getChildFile ("scratch.wav");
+        sample = makeSample (66150);
+        writeWav (sampleFile, sample);
+
+        auto fresh = host->createInstance();
+        ASSERT_NE (fresh, nullptr) << host->lastError;
+        fresh->getStateInformation (freshState);
+        ASSERT_NE (hosted_state::instrumentState (freshState), nullptr);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    hosted_state::EngineSettings engineFor (const juce::File& file) const
+    {
+        return { file, md5Of (file), startPosition, timeSeconds, speed };
+    }
+
+    ReferenceScratcher::Settings referenceAt (double rate) const { return { startPosition, timeSeconds, speed, rate }; }
+
+    // A fresh instance's state with the engine set up as given; edit may change more.
+    juce::MemoryBlock stateWith (const hosted_state::EngineSettings& engine,
+                                 const std::function<void (juce::XmlElement&)>& edit = nullptr) const
+    {
+        auto xml = hosted_state::instrumentState (freshState);
+        hosted_state::setEngine (*xml, engine);
+        if (edit)
+            edit (*xml);
+        return hosted_state::withInstrumentState (freshState, *xml);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instanceWith (const juce::MemoryBlock& state, double rate = 44100.0)
+    {
+        auto instance = host->createInstance (rate, 512);
+        if (instance != nullptr)
+        {
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            instance->prepareToPlay (rate, 512);
+        }
+        return instance;
+    }
+
+    // Exactly representable, so the state's text reads back as the same numbers; the speed
+    // differs from the default so that a restore that ignored it would show.
+    const double startPosition = 0.375;
+    const double timeSeconds = 0.25;
+    const double speed = 0.9921875;
+
+    std::unique_ptr<HostedPlugin> host;
+    juce::File folder, sampleFile;
+    Sample sample;
+    juce::MemoryBlock freshState;
+};
+
+TEST_P (InstrumentHosting, RestoredSamplePlaysLikeTheReferenceUnderAControllerSweep)
+{
+    struct Case
+    {
+        double rate;
+        bool restoreBeforePrepare;
+    };
+    // 96 kHz also makes the low-pass glide from its set-up frequency at the start.
+    const Case cases[] = { { 44100.0, true }, { 48000.0, false }, { 96000.0, true } };
+
+    const auto state = stateWith (engineFor (sampleFile));
+    const auto steps = controllerSweep();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate).toStdString() + (c.restoreBeforePrepare ? " Hz, restored before prepare" : " Hz, restored after prepare"));
+        auto instance = host->createInstance (c.rate, 512);
+        ASSERT_NE (instance, nullptr) << host->lastError;
+        if (c.restoreBeforePrepare)
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+        instance->prepareToPlay (c.rate, 512);
+        if (! c.restoreBeforePrepare)
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        const auto expected = renderReference (sample, referenceAt (c.rate), steps);
+        ASSERT_GT (peak (expected), 0.05f);
+        expectSameOutput (render (*instance, steps), expected, 1.0e-4f);
+
+        // Saving again names the same sample with the same engine settings.
+        EXPECT_EQ (engineText (saveOf (*instance)), engineText (state));
+    }
+}
+
+// Instances in one process share the audio data part of a file: the part reads the file's
+// properties (length, channels) once, when it is first loaded, and a second client of the same
+// file attaches to that part instead of loading it again. So when the file is replaced by a
+// longer one between the two restores, the second instance still places its window by the
+// first length and plays exactly what the first does; an instance restored after the others
+// are gone loads the file afresh and places it by the new length.
+TEST_P (InstrumentHosting, InstancesShareTheLoadedSample)
+{
+    const auto state = stateWith (engineFor (sampleFile));
+    const auto steps = controllerSweep();
+
+    auto first = instanceWith (state);
+    ASSERT_NE (first, nullptr) << host->lastError;
+    const auto firstOutput = render (*first, steps);
+    expectSameOutput (firstOutput, renderReference (sample, referenceAt (44100.0), steps), 1.0e-4f);
+
+    // The same frames followed by as many others: the window around the start marker moves
+    // only if the new length is read.
+    auto longer = sample;
+    const auto tail = makeSample ((int) sample.front().size(), 3);
+    for (size_t ch = 0; ch < longer.size(); ++ch)
+        longer[ch].insert (longer[ch].end(), tail[ch].begin(), tail[ch].end());
+    writeWav (sampleFile, longer);
+
+    {
+        auto second = instanceWith (state);
+        ASSERT_NE (second, nullptr) << host->lastError;
+        const auto secondOutput = render (*second, steps);
+        EXPECT_EQ (secondOutput.first, firstOutput.first);
+        EXPECT_EQ (secondOutput.second, firstOutput.second);
+    }
+
+    first.reset();
+    auto later = instanceWith (state);
+    ASSERT_NE (later, nullptr) << host->lastError;
+    const auto laterOutput = render (*later, steps);
+    expectSameOutput (laterOutput, renderReference (longer, referenceAt (44100.0), steps), 1.0e-4f);
+    EXPECT_NE (laterOutput.first, firstOutput.first);
+}
+
+TEST_P (InstrumentHosting, MissingSampleKeepsItsNameAndPlaysSilence)
+{
+    const auto gone = folder.getChildFile ("gone.wav");
+    const hosted_state::EngineSettings engine { gone, "0123456789abcdef0123456789abcdef", startPosition, timeSeconds, speed };
+    auto instance = instanceWith (stateWith (engine));
+    ASSERT_NE (instance, nullptr) << host->lastError;
+
+    const auto out = render (*instance, controllerSweep());
+    EXPECT_EQ (peak (out), 0.0f);
+
+    // Both copies of the engine in the state still name the file and its digest.
+    const auto expected = gone.getFullPathName() + " " + engine.md5 + "\n";
+    EXPECT_EQ (sampleNames (saveOf (*instance)), expected + expected);
+}
+
+// Blobs that are not a state of this plug-in, handed to an instance playing a sample: neither
+// what it saves nor what it plays changes. The plug-in's own part of a valid state is also
+// handed over damaged inside the format's wrapping, so that the plug-in itself must reject it.
+TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
+{
+    const auto state = stateWith (engineFor (sampleFile));
+    // A different valid state, so that any part of it that got through would show.
+    const auto other = stateWith ({ sampleFile, md5Of (sampleFile), 0.8, 0.5, 0.5 }, [] (juce::XmlElement& xml) {
+        xml.setAttribute ("bypassed", 1);
+        xml.setAttribute ("guiw", 640);
+    });
+    const auto otherBlock = hosted_state::pluginBlock (other);
+    ASSERT_GT (otherBlock.getSize(), 100u);
+
+    juce::Random random (20260101);
+    auto randomBytes = [&] (size_t size) {
+        juce::MemoryBlock m (size);
+        random.fillBitsRandomly (m.getData(), m.getSize());
+        return m;
+    };
+    auto head = [] (const juce::MemoryBlock& m, size_t size) { return juce::MemoryBlock (m.getData(), size); };
+    auto wrapped = [&] (const juce::MemoryBlock& inner) { return hosted_state::rewrap (freshState, inner); };
+
+    // A binary XML header announcing less text than follows: the text is cut short there.
+    juce::MemoryBlock shortened (otherBlock);
+    const juce::uint32 shorter = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 100);
+    shortened.copyFrom (&shorter, 4, 4);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
+
+    // A cut just inside the first closing tag of the text, which JUCE's XML reader would take
+    // for the end of every open element.
+    const auto firstClosingTag = juce::String::fromUTF8 (static_cast<const char*> (otherBlock.getData()) + 8,
+                                                         (int) otherBlock.getSize() - 9).indexOf ("</");
+    ASSERT_GT (firstClosingTag, 0);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", {} },
+        { "1 random byte", randomBytes (1) },
+        { "64 random bytes", randomBytes (64) },
+        { "4096 random bytes", randomBytes (4096) },
+        { "first 8 bytes", head (other, 8) },
+        { "first 200 bytes", head (other, 200) },
+        { "first half", head (other, other.getSize() / 2) },
+        { "first three quarters", head (other, other.getSize() * 3 / 4) },
+        { "wrapped: nothing", wrapped ({}) },
+        { "wrapped: 3 random bytes", wrapped (randomBytes (3)) },
+        { "wrapped: 2000 random bytes", wrapped (randomBytes (2000)) },
+        { "wrapped: binary XML header only", wrapped (head (otherBlock, 8)) },
+        { "wrapped: first half", wrapped (head (otherBlock, otherBlock.getSize() / 2)) },
+        { "wrapped: cut inside the first closing tag", wrapped (head (otherBlock, (size_t) firstClosingTag + 8 + 3)) },
+        { "wrapped: cut inside the last closing tag", wrapped (head (otherBlock, otherBlock.getSize() - 4)) },
+        { "wrapped: header announcing 100 bytes", wrapped (shortened) },
+        { "wrapped: another element", wrapped (foreign) },
+    };
+
+    // The twin gets the same state and blocks but none of the broken blobs: the two must play
+    // alike throughout.
+    auto instance = instanceWith (state);
+    auto twin = instanceWith (state);
+    ASSERT_NE (instance, nullptr) << host->lastError;
+    ASSERT_NE (twin, nullptr) << host->lastError;
+
+    const auto instrumentBefore = hosted_state::instrumentState (saveOf (*instance));
+    ASSERT_NE (instrumentBefore, nullptr);
+
+    const auto steps = controllerSweep();
+    size_t at = 0;
+    auto nextSteps = [&] {
+        std::vector<Step> some (steps.begin() + (long) at, steps.begin() + (long) (at + 10));
+        at = (at + 10) % (steps.size() - 10);
+        return some;
+    };
+
+    float loudest = 0.0f;
+    for (const auto& [name, blob] : cases)
+    {
+        SCOPED_TRACE (name);
+        instance->setStateInformation (blob.getData(), (int) blob.getSize());
+
+        const auto instrumentAfter = hosted_state::instrumentState (saveOf (*instance));
+        ASSERT_NE (instrumentAfter, nullptr);
+        EXPECT_EQ (instrumentAfter->toString(), instrumentBefore->toString());
+
+        const auto some = nextSteps();
+        const auto played = render (*instance, some);
+        const auto expected = render (*twin, some);
+        EXPECT_EQ (played.first, expected.first);
+        EXPECT_EQ (played.second, expected.second);
+        loudest = std::max (loudest, peak (expected));
+    }
+    EXPECT_GT (loudest, 0.05f);
+}
+
+// Bypassed by the host (the format's bypass parameter) or by a state that says "bypassed", the
+// instrument is silent; unbypassed, the same state plays.
+TEST_P (InstrumentHosting, BypassSilences)
+{
+    const auto state = stateWith (engineFor (sampleFile));
+    const auto bypassedState = stateWith (engineFor (sampleFile), [] (juce::XmlElement& xml) { xml.setAttribute ("bypassed", 1); });
+    const auto steps = controllerSweep();
+
+    auto playing = instanceWith (state);
+    ASSERT_NE (playing, nullptr) << host->lastError;
+    EXPECT_GT (peak (render (*playing, steps)), 0.05f);
+
+    auto byHost = instanceWith (state);
+    ASSERT_NE (byHost, nullptr) << host->lastError;
+    auto* bypass = byHost->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValue (1.0f);
+    EXPECT_EQ (peak (render (*byHost, steps)), 0.0f);
+    bypass->setValue (0.0f);
+    EXPECT_GT (peak (render (*byHost, steps)), 0.05f);
+
+    auto byState = instanceWith (bypassedState);
+    ASSERT_NE (byState, nullptr) << host->lastError;
+    EXPECT_EQ (peak (render (*byState, steps)), 0.0f);
+    auto xml = hosted_state::instrumentState (saveOf (*byState));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("bypassed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, InstrumentHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);
