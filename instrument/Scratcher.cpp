@@ -23,6 +23,41 @@ inline double cubic (double y0, double y1, double y2, double y3, double t) noexc
     const double b = w + a;
     return ((a * t - b) * t + c) * t + y1;
 }
+
+// Advances the smoothing cascade (states side by side, the stage fed by the target first) by
+// one step per sample and writes each sample's read position. Without stages the position is
+// the target itself.
+inline void runCascade (double* cascade, int numCascade, double* positions, int size,
+                        double target, double keep, double follow) noexcept
+{
+    for (int j = 0; j < size; ++j)
+    {
+        double x = target;
+        for (int k = 0; k < numCascade; ++k)
+        {
+            cascade[k] = cascade[k] * keep + x * follow;
+            x = cascade[k];
+        }
+        positions[j] = x;
+    }
+}
+
+void advanceCascade (double* cascade, int numCascade, double* positions, int size,
+                     double target, double keep, double follow) noexcept
+{
+    constexpr int usual = defaultNumStages - 1;
+    if (numCascade != usual)
+    {
+        runCascade (cascade, numCascade, positions, size, target, keep, follow);
+        return;
+    }
+
+    // With the usual count known when compiling, the states stay in registers for the run.
+    double states[usual];
+    std::copy (cascade, cascade + usual, states);
+    runCascade (states, usual, positions, size, target, keep, follow);
+    std::copy (states, states + usual, cascade);
+}
 } // namespace
 
 Scratcher::Scratcher() : XmlAble ("scratcher")
@@ -132,21 +167,6 @@ juce::AudioBuffer<float> Scratcher::readWindow (AudioDataPart& data, int centre,
     return fresh;
 }
 
-double Scratcher::readPosition() noexcept
-{
-    const double x0 = targetPosition.load (std::memory_order_relaxed);
-    double x = x0;
-    const double keep = speed;
-    const double follow = 1.0 - speed;
-    for (int k = stages.size(); --k >= 1;)
-    {
-        auto& s = stages.getUnchecked (k)->state;
-        s = s * keep + x * follow;
-        x = s;
-    }
-    return x;
-}
-
 void Scratcher::renderBlock (int start, int count, float* first, float* second) noexcept
 {
     if (count <= 0)
@@ -164,24 +184,51 @@ void Scratcher::renderBlock (int start, int count, float* first, float* second) 
 
     const float* left = window.getReadPointer (0);
     const float* right = window.getReadPointer (window.getNumChannels() > 1 ? 1 : 0);
-    const bool smoothed = stages.size() >= 2;
-    const double fixedPosition = targetPosition.load (std::memory_order_relaxed);
+    const double target = targetPosition.load (std::memory_order_relaxed);
 
-    for (int i = start; i < start + count; ++i)
+    // The smoothing cascade runs from the last stage down to the second (the first takes no
+    // part). Its states are copied side by side for the block and written back after it.
+    double cascade[maxCascadeStages];
+    const int numCascade = juce::jlimit (0, maxCascadeStages, stages.size() - 1);
+    for (int k = 0; k < numCascade; ++k)
+        cascade[k] = stages.getUnchecked (stages.size() - 1 - k)->state;
+    const double keep = speed, follow = 1.0 - speed;
+
+    // The three neighbours of a sample wrap one step at a time.
+    const auto next = [length] (int k) noexcept { return k + 1 == length ? 0 : k + 1; };
+
+    // A chunk's read positions first, then its samples: the smoothing is one long chain of
+    // dependent steps and the reading is not, so apart the processor overlaps them better.
+    constexpr int chunk = 64;
+    double positions[chunk];
+    for (int offset = start; offset < start + count; offset += chunk)
     {
-        const double p = smoothed ? readPosition() : fixedPosition;
-        const double q = p + 1.0;
-        const int n = (int) q;
-        const double t = q - n;
-        int i0 = (n + length - 1) % length;
-        if (i0 < 0)
-            i0 += length;
-        const int i1 = (i0 + 1) % length, i2 = (i0 + 2) % length, i3 = (i0 + 3) % length;
+        const int size = juce::jmin (chunk, start + count - offset);
+        advanceCascade (cascade, numCascade, positions, size, target, keep, follow);
 
-        // The window's first channel feeds the first output.
-        first[i] = (float) cubic (left[i0], left[i1], left[i2], left[i3], t);
-        second[i] = (float) cubic (right[i0], right[i1], right[i2], right[i3], t);
+        for (int j = 0; j < size; ++j)
+        {
+            const double q = positions[j] + 1.0;
+            const int n = (int) q;
+            const double t = q - n;
+            // Within the window one subtraction finds the first point; further out, a division.
+            int i0 = n - 1;
+            if (i0 < 0 || i0 >= length)
+            {
+                i0 = (n + length - 1) % length;
+                if (i0 < 0)
+                    i0 += length;
+            }
+            const int i1 = next (i0), i2 = next (i1), i3 = next (i2);
+
+            // The window's first channel feeds the first output.
+            first[offset + j] = (float) cubic (left[i0], left[i1], left[i2], left[i3], t);
+            second[offset + j] = (float) cubic (right[i0], right[i1], right[i2], right[i3], t);
+        }
     }
+
+    for (int k = 0; k < numCascade; ++k)
+        stages.getUnchecked (stages.size() - 1 - k)->state = cascade[k];
 }
 
 void Scratcher::recalculate (Parameter*)
@@ -196,6 +243,7 @@ void Scratcher::recalculate (Parameter*)
 
 void Scratcher::setNumStages (int numStages)
 {
+    numStages = juce::jmin (numStages, maxCascadeStages + 1);
     const juce::ScopedLock sl (lock);
     if (numStages < 1)
     {

@@ -50,7 +50,11 @@ public:
     void renderBlock (int start, int count, float* first, float* second) noexcept;
 
     void recalculate (Parameter* changed) override;
+
+    // The smoothing stages; every stage but the first moves the read position. At most
+    // maxCascadeStages + 1 are kept.
     void setNumStages (int numStages);
+    static constexpr int maxCascadeStages = 32;
 
     void handleClassMessage (ClassMessageBroadcaster* sender, int code) override;
     void loadFile (const juce::File& file) override;
@@ -89,7 +93,6 @@ private:
     // centre, faded in and out over a thousandth of the rate.
     static juce::AudioBuffer<float> readWindow (AudioDataPart& data, int centre, double windowLength, double sampleRate);
 
-    double readPosition() noexcept;
     void refillFromMarker();
 
     SimpleParameter time { "time", 0.01, 1.0, 0.14 };

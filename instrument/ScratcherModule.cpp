@@ -6,39 +6,75 @@ namespace
 {
 constexpr int fourteenBitLowController = 33;
 
-// One biquad section on one stereo frame, with coefficients that glide while the band's settings
-// move: while every tracked value is within 1 of the band's own, the band's coefficients are
-// used as they are; otherwise the tracked values move a step towards the band's and the
-// coefficients are computed from them.
-inline DoublePair filterSection (SmoothedBiquadState& s, const BiquadPeakEQCoeffs& band, DoublePair x) noexcept
+// One section's filter memory and tracked band values, held in locals while a chunk of frames
+// runs, so they stay in registers rather than going through memory at every frame.
+struct SectionMemory
+{
+    explicit SectionMemory (const SmoothedBiquadState& s) noexcept
+        : x1 (*s.x1), x2 (*s.x2), y1 (*s.y1), y2 (*s.y2),
+          w0 (s.w0), A (s.A), Q (s.Q), c (s.c), oneMinusC (s.oneMinusC)
+    {
+    }
+
+    void storeTo (SmoothedBiquadState& s) const noexcept
+    {
+        *s.x1 = x1;
+        *s.x2 = x2;
+        *s.y1 = y1;
+        *s.y2 = y2;
+        s.w0 = w0;
+        s.A = A;
+        s.Q = Q;
+    }
+
+    DoublePair x1, x2, y1, y2;
+    double w0, A, Q;
+    const double c, oneMinusC;
+};
+
+// One biquad step of a section on one stereo frame.
+inline DoublePair biquadStep (SectionMemory& s, const BiquadCoefficients& k, DoublePair x) noexcept
+{
+    const DoublePair y = DoublePair::both (k.b1) * s.x1 + DoublePair::both (k.b0) * x
+                       + DoublePair::both (k.b2) * s.x2 - DoublePair::both (k.a1) * s.y1
+                       - DoublePair::both (k.a2) * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+// While every tracked value is within 1 of the band's own, the section is settled: it takes the
+// band's values and runs on the band's coefficients as they are.
+inline bool settle (SectionMemory& s, const BiquadPeakEQCoeffs& band) noexcept
 {
     const double w0 = band.getW0(), A = band.getA(), Q = band.getCalculatedQ();
-    BiquadCoefficients gliding;
-    const BiquadCoefficients* k = &band.getCoefficients();
-
     if ((int) (s.w0 - w0) == 0 && (int) (s.A - A) == 0 && (int) (s.Q - Q) == 0)
     {
         s.w0 = w0;
         s.A = A;
         s.Q = Q;
+        return true;
     }
-    else
-    {
-        s.A = s.A * s.oneMinusC + A * s.c;
-        s.w0 = s.w0 * s.oneMinusC + w0 * s.c;
-        s.Q = s.Q * s.oneMinusC + Q * s.c;
-        if (computeBiquadCoefficients (band.getBandType(), s.w0, s.A, s.Q, gliding))
-            k = &gliding;
-    }
+    return false;
+}
 
-    const DoublePair y = DoublePair::both (k->b1) * *s.x1 + DoublePair::both (k->b0) * x
-                       + DoublePair::both (k->b2) * *s.x2 - DoublePair::both (k->a1) * *s.y1
-                       - DoublePair::both (k->a2) * *s.y2;
-    *s.x2 = *s.x1;
-    *s.x1 = x;
-    *s.y2 = *s.y1;
-    *s.y1 = y;
-    return y;
+// One biquad section on one stereo frame, with coefficients that glide while the band's settings
+// move: settled, the band's coefficients are used as they are; otherwise the tracked values move
+// a step towards the band's and the coefficients are computed from them.
+inline DoublePair filterSection (SectionMemory& s, const BiquadPeakEQCoeffs& band, DoublePair x) noexcept
+{
+    if (settle (s, band))
+        return biquadStep (s, band.getCoefficients(), x);
+
+    s.A = s.A * s.oneMinusC + band.getA() * s.c;
+    s.w0 = s.w0 * s.oneMinusC + band.getW0() * s.c;
+    s.Q = s.Q * s.oneMinusC + band.getCalculatedQ() * s.c;
+    BiquadCoefficients gliding;
+    if (computeBiquadCoefficients (band.getBandType(), s.w0, s.A, s.Q, gliding))
+        return biquadStep (s, gliding, x);
+    return biquadStep (s, band.getCoefficients(), x);
 }
 } // namespace
 
@@ -168,12 +204,30 @@ void ScratcherModule::filter (int numFrames, float* first, float* second)
         for (int i = 0; i < count; ++i)
             pairs[i] = DoublePair (first[offset + i], second[offset + i]);
 
-        for (int i = 0; i < count; ++i)
+        SectionMemory high (highPassState), low (lowPassState);
+        if (settle (high, highPass) && settle (low, lowPass))
         {
-            const auto y = filterSection (lowPassState, lowPass, filterSection (highPassState, highPass, pairs[i]));
-            first[offset + i] = (float) y.first();
-            second[offset + i] = (float) y.second();
+            // Both sections settled: the bands' settings change only between blocks, so they
+            // stay settled for the chunk and run on fixed coefficients.
+            const auto highK = highPass.getCoefficients(), lowK = lowPass.getCoefficients();
+            for (int i = 0; i < count; ++i)
+            {
+                const auto y = biquadStep (low, lowK, biquadStep (high, highK, pairs[i]));
+                first[offset + i] = (float) y.first();
+                second[offset + i] = (float) y.second();
+            }
         }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto y = filterSection (low, lowPass, filterSection (high, highPass, pairs[i]));
+                first[offset + i] = (float) y.first();
+                second[offset + i] = (float) y.second();
+            }
+        }
+        high.storeTo (highPassState);
+        low.storeTo (lowPassState);
     }
 }
 
