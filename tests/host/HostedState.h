@@ -60,8 +60,9 @@ inline juce::MemoryBlock pluginBlock (const juce::MemoryBlock& saved)
     return {};
 }
 
-// What the host saved, with the plug-in's own state replaced by block (any bytes at all).
-inline juce::MemoryBlock rewrap (const juce::MemoryBlock& saved, const juce::MemoryBlock& block)
+// What the host saved, with the plug-in's own state replaced by block (any bytes at all). The
+// VST3 wrapper's private data stays behind it unless keepWrapperData is false.
+inline juce::MemoryBlock rewrap (const juce::MemoryBlock& saved, const juce::MemoryBlock& block, bool keepWrapperData = true)
 {
     if (detail::isBank (saved))
     {
@@ -78,8 +79,11 @@ inline juce::MemoryBlock rewrap (const juce::MemoryBlock& saved, const juce::Mem
             juce::MemoryBlock old;
             old.fromBase64Encoding (component->getAllSubText().trim());
             juce::MemoryBlock fresh (block);
-            const auto trailer = detail::splitComponent (old).second;
-            fresh.append (trailer.getData(), trailer.getSize());
+            if (keepWrapperData)
+            {
+                const auto trailer = detail::splitComponent (old).second;
+                fresh.append (trailer.getData(), trailer.getSize());
+            }
 
             component->deleteAllChildElements();
             component->addTextElement (fresh.toBase64Encoding());

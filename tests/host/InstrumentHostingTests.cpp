@@ -229,16 +229,22 @@ TEST_P (InstrumentHosting, RestoredSamplePlaysLikeTheReferenceUnderAControllerSw
     {
         double rate;
         bool restoreBeforePrepare;
+        bool mono;
     };
     // 96 kHz also makes the low-pass glide from its set-up frequency at the start.
-    const Case cases[] = { { 44100.0, true }, { 48000.0, false }, { 96000.0, true } };
+    const Case cases[] = { { 44100.0, true, false }, { 48000.0, false, false }, { 96000.0, true, false }, { 44100.0, false, true } };
 
-    const auto state = stateWith (engineFor (sampleFile));
+    const Sample mono { sample.front() };
+    const auto monoFile = folder.getChildFile ("mono.wav");
+    writeWav (monoFile, mono);
+
     const auto steps = controllerSweep();
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate).toStdString() + (c.restoreBeforePrepare ? " Hz, restored before prepare" : " Hz, restored after prepare"));
+        SCOPED_TRACE (juce::String (c.rate).toStdString() + (c.restoreBeforePrepare ? " Hz, restored before prepare" : " Hz, restored after prepare")
+                      + (c.mono ? ", mono" : ", stereo"));
+        const auto state = stateWith (engineFor (c.mono ? monoFile : sampleFile));
         auto instance = host->createInstance (c.rate, 512);
         ASSERT_NE (instance, nullptr) << host->lastError;
         if (c.restoreBeforePrepare)
@@ -247,7 +253,7 @@ TEST_P (InstrumentHosting, RestoredSamplePlaysLikeTheReferenceUnderAControllerSw
         if (! c.restoreBeforePrepare)
             instance->setStateInformation (state.getData(), (int) state.getSize());
 
-        const auto expected = renderReference (sample, referenceAt (c.rate), steps);
+        const auto expected = renderReference (c.mono ? mono : sample, referenceAt (c.rate), steps);
         ASSERT_GT (peak (expected), 0.05f);
         expectSameOutput (render (*instance, steps), expected, 1.0e-4f);
 
@@ -339,6 +345,14 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
     const juce::uint32 shorter = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 100);
     shortened.copyFrom (&shorter, 4, 4);
 
+    // The VST3 wrapper's private data at the end of a state, its size claiming more than the
+    // whole state.
+    juce::MemoryOutputStream oversized;
+    oversized << randomBytes (100);
+    oversized.writeInt64 (0);
+    oversized.writeInt64 (1 << 20);
+    oversized << "JUCEPrivateData";
+
     juce::MemoryBlock foreign;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
 
@@ -366,6 +380,7 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
         { "wrapped: cut inside the last closing tag", wrapped (head (otherBlock, otherBlock.getSize() - 4)) },
         { "wrapped: header announcing 100 bytes", wrapped (shortened) },
         { "wrapped: another element", wrapped (foreign) },
+        { "wrapped: private data larger than the state", hosted_state::rewrap (freshState, oversized.getMemoryBlock(), false) },
     };
 
     // The twin gets the same state and blocks but none of the broken blobs: the two must play
