@@ -116,6 +116,16 @@ void ScratcherModule::prepare (int blockSize, double sampleRate)
     highPassState.c = c;
     highPassState.oneMinusC = 1.0 - c;
 
+    // A new stream starts with the filters at the rate's settings: gliding there from the
+    // previous rate's (or the bands' initial) settings would filter the first thousand samples
+    // at some other frequency.
+    for (auto [state, band] : { std::pair { &lowPassState, &lowPass }, std::pair { &highPassState, &highPass } })
+    {
+        state->w0 = band->getW0();
+        state->A = band->getA();
+        state->Q = band->getCalculatedQ();
+    }
+
     // The work pairs for the output filter; longer blocks are filtered in pieces of this size.
     work = AlignedBuffer (juce::jmax (1, blockSize));
 }

@@ -231,7 +231,8 @@ TEST_P (InstrumentHosting, RestoredSamplePlaysLikeTheReferenceUnderAControllerSw
         bool restoreBeforePrepare;
         bool mono;
     };
-    // 96 kHz also makes the low-pass glide from its set-up frequency at the start.
+    // At 96 kHz the low-pass sits far from where a band starts out: the filters must still begin
+    // at the host rate's settings.
     const Case cases[] = { { 44100.0, true, false }, { 48000.0, false, false }, { 96000.0, true, false }, { 44100.0, false, true } };
 
     const Sample mono { sample.front() };

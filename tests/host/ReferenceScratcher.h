@@ -16,9 +16,7 @@
 //   Catmull-Rom interpolation, the indices wrapping around the window; the window's first channel
 //   feeds the first output (a one-channel window feeds both);
 // - both outputs pass a 40 Hz high-pass and then a 20 kHz low-pass biquad (the cookbook's forms,
-//   Q = 1), whose tracked angular frequency starts from the band's set-up at 1000 Hz and glides
-//   towards the host rate's value with weight 0.001 x 44100 / rate per sample while the two lie
-//   1 or more apart, and snaps to it otherwise.
+//   Q = 1) at the host rate, from the first sample on.
 class ReferenceScratcher
 {
 public:
@@ -98,29 +96,13 @@ private:
     {
     public:
         Section (bool isHighPass, double frequency, double sampleRate)
-            : high (isHighPass),
-              w0 (angular (frequency, sampleRate)),
-              tracked (angular (frequency, 1000.0)),
-              weight (44100.0 / sampleRate * 0.001)
+            : high (isHighPass)
         {
-            coefficients (w0, band);
+            coefficients (angular (frequency, sampleRate), k);
         }
 
         void process (double* frame)
         {
-            double gliding[5];
-            const double* k = band;
-            if ((int) (tracked - w0) == 0)
-            {
-                tracked = w0;
-            }
-            else
-            {
-                tracked = tracked * (1.0 - weight) + w0 * weight;
-                coefficients (tracked, gliding);
-                k = gliding;
-            }
-
             for (int ch = 0; ch < 2; ++ch)
             {
                 const double x = frame[ch];
@@ -141,22 +123,21 @@ private:
         }
 
         // b0, b1, b2, a1, a2, all divided by a0.
-        void coefficients (double w, double* k) const
+        void coefficients (double w, double* out) const
         {
             const double cs = std::cos (w);
             const double alpha = std::sin (w) / 2.0;
             const double a0 = 1.0 + alpha;
             const double b0 = (high ? 1.0 + cs : 1.0 - cs) / 2.0;
-            k[0] = b0 / a0;
-            k[1] = (high ? -2.0 * b0 : 2.0 * b0) / a0;
-            k[2] = b0 / a0;
-            k[3] = -2.0 * cs / a0;
-            k[4] = (1.0 - alpha) / a0;
+            out[0] = b0 / a0;
+            out[1] = (high ? -2.0 * b0 : 2.0 * b0) / a0;
+            out[2] = b0 / a0;
+            out[3] = -2.0 * cs / a0;
+            out[4] = (1.0 - alpha) / a0;
         }
 
         bool high;
-        double w0, tracked, weight;
-        double band[5];
+        double k[5];
         double x1[2] {}, x2[2] {}, y1[2] {}, y2[2] {};
     };
 
