@@ -25,7 +25,7 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja
 cmake --build build --parallel "$(nproc)"
 
-artefacts=build/Quelix_artefacts/RelWithDebInfo
+artefacts=build/Quelix_artefacts/Release
 mkdir -p ~/.vst3 ~/.vst
 rm -rf ~/.vst3/Quelix.vst3
 cp -r "$artefacts/VST3/Quelix.vst3" ~/.vst3/
