@@ -178,24 +178,12 @@ void PolyphaseFir::setFirKernel (int length, int newFactor, const double* kernel
     kernelLength = length;
     tapsPerPhase = length / newFactor;
 
-    interpolatorCoefficients.setSize (length);
-    decimatorCoefficients.setSize (length);
-
+    coefficients.setSize (length);
     for (int i = 0; i < length; ++i)
-    {
-        interpolatorCoefficients[i] = DoublePair::both (kernel[i] * gain);
-        decimatorCoefficients[i] = DoublePair::both (kernel[i] * gain);
-    }
+        coefficients[i] = DoublePair::both (kernel[i] * gain);
 
-    interpolatorHistoryLength = tapsPerPhase;
-    interpolatorPreviousFrames = 0;
-    interpolatorHistory.setSize (tapsPerPhase + 1);
-    interpolatorHistory.clear();
-
-    decimatorHistoryLength = length - 1;
-    decimatorPreviousFrames = 0;
-    decimatorHistory.setSize (length);
-    decimatorHistory.clear();
+    interpolatorHistory.restart (tapsPerPhase);
+    decimatorHistory.restart (length - 1);
 }
 
 void PolyphaseFir::reserve (int maxBaseFrames)
@@ -203,19 +191,27 @@ void PolyphaseFir::reserve (int maxBaseFrames)
     if (! isLoaded() || maxBaseFrames <= 0)
         return;
 
-    interpolatorHistory.reserve (interpolatorHistoryLength + maxBaseFrames);
-    decimatorHistory.reserve (decimatorHistoryLength + maxBaseFrames * factor);
+    interpolatorHistory.frames.reserve (interpolatorHistory.kept + maxBaseFrames);
+    decimatorHistory.frames.reserve (decimatorHistory.kept + maxBaseFrames * factor);
 }
 
-void PolyphaseFir::appendToHistory (AlignedBuffer& history, int historyLength, int& previousFrames, const AlignedBuffer& input)
+void PolyphaseFir::History::restart (int framesToKeep)
 {
-    // The last historyLength frames before this block start at the previous block's count.
-    if (previousFrames > 0 && historyLength > 0)
-        std::memmove (static_cast<void*> (history.data()), history.data() + previousFrames,
-                      static_cast<size_t> (historyLength) * sizeof (DoublePair));
+    kept = framesToKeep;
+    previousFrames = 0;
+    frames.setSize (framesToKeep + 1);
+    frames.clear();
+}
 
-    history.setSizeKeepingContents (historyLength + input.size());
-    std::copy (input.begin(), input.end(), history.begin() + historyLength);
+void PolyphaseFir::History::append (const AlignedBuffer& input)
+{
+    // The last `kept` frames before this block start at the previous block's count.
+    if (previousFrames > 0 && kept > 0)
+        std::memmove (static_cast<void*> (frames.data()), frames.data() + previousFrames,
+                      static_cast<size_t> (kept) * sizeof (DoublePair));
+
+    frames.setSizeKeepingContents (kept + input.size());
+    std::copy (input.begin(), input.end(), frames.begin() + kept);
     previousFrames = input.size();
 }
 
@@ -230,10 +226,10 @@ void PolyphaseFir::interpolate (const AlignedBuffer& input, AlignedBuffer& outpu
         return;
     }
 
-    appendToHistory (interpolatorHistory, interpolatorHistoryLength, interpolatorPreviousFrames, input);
+    interpolatorHistory.append (input);
 
-    const DoublePair* c = interpolatorCoefficients.data();
-    const DoublePair* history = interpolatorHistory.data();
+    const DoublePair* c = coefficients.data();
+    const DoublePair* history = interpolatorHistory.frames.data();
     DoublePair* out = output.data();
     const auto gain = DoublePair::both (static_cast<double> (factor));
     const int T = tapsPerPhase;
@@ -269,15 +265,15 @@ void PolyphaseFir::decimate (const AlignedBuffer& input, AlignedBuffer& output)
         return;
     }
 
-    appendToHistory (decimatorHistory, decimatorHistoryLength, decimatorPreviousFrames, input);
+    decimatorHistory.append (input);
 
-    const DoublePair* d = decimatorCoefficients.data();
-    const DoublePair* history = decimatorHistory.data();
+    const DoublePair* d = coefficients.data();
+    const DoublePair* history = decimatorHistory.frames.data();
     DoublePair* out = output.data();
     const int n = output.size();
 
     // Frame j reads history frames j × factor .. j × factor + length - 1.
-    const int available = decimatorHistory.size() - kernelLength;
+    const int available = decimatorHistory.frames.size() - kernelLength;
     const int computable = available < 0 ? 0 : std::min (n, available / factor + 1);
 
     for (int j = 0; j < computable; ++j)

@@ -62,20 +62,23 @@ public:
     int getTapsPerPhase() const noexcept { return tapsPerPhase; }
 
 private:
-    static void appendToHistory (AlignedBuffer& history, int historyLength, int& previousFrames, const AlignedBuffer& input);
+    // The input frames one direction keeps: the last `kept` frames of earlier blocks, then the
+    // current block's.
+    struct History
+    {
+        void restart (int framesToKeep);
+        void append (const AlignedBuffer& input);
 
-    AlignedBuffer interpolatorHistory;
-    int interpolatorHistoryLength = 0;
-    int interpolatorPreviousFrames = 0;
+        AlignedBuffer frames;
+        int kept = 0;
+        int previousFrames = 0;
+    };
 
-    AlignedBuffer decimatorHistory;
-    int decimatorHistoryLength = 0;
-    int decimatorPreviousFrames = 0;
-
+    History interpolatorHistory;
+    History decimatorHistory;
+    AlignedBuffer coefficients; // the kernel times the gain, in both lanes
     int factor = 0;
     int kernelLength = 0;
-    AlignedBuffer interpolatorCoefficients;
-    AlignedBuffer decimatorCoefficients;
     int tapsPerPhase = 0;
 };
 } // namespace vesk
