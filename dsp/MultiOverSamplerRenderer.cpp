@@ -10,9 +10,12 @@ constexpr double designCutOff = 43000.0;
 constexpr double designBaseRate = 44100.0;
 constexpr double kaiserBeta = 10.0;
 
-template <typename Stage>
+using HalfBandStep = void (*) (const AlignedBuffer&, AlignedBuffer&, HalfBandState&);
+
+// Runs the cascade stage by stage, each stage's output the next one's input, alternating between
+// the scratch buffer and the caller's input; the last stage writes the output.
 void runStages (int stages, AlignedBuffer& input, AlignedBuffer& output, AlignedBuffer& scratch,
-                std::vector<HalfBandState>& states, bool up, Stage stage)
+                std::vector<HalfBandState>& states, bool up, HalfBandStep stage)
 {
     AlignedBuffer* source = &input;
 
@@ -126,8 +129,7 @@ void MultiOverSampler::Renderer::upsample (AlignedBuffer& input, AlignedBuffer& 
     if (stages == 0)
         input.swapContents (output);
     else if (mode == 0)
-        runStages (stages, input, output, scratch, upStates, true,
-                   [] (const AlignedBuffer& in, AlignedBuffer& out, HalfBandState& state) { halfBandUpsample (in, out, state); });
+        runStages (stages, input, output, scratch, upStates, true, halfBandUpsample);
     else
         fir.interpolate (input, output);
 }
@@ -137,8 +139,7 @@ void MultiOverSampler::Renderer::downsample (AlignedBuffer& input, AlignedBuffer
     if (stages == 0)
         input.swapContents (output);
     else if (mode == 0)
-        runStages (stages, input, output, scratch, downStates, false,
-                   [] (const AlignedBuffer& in, AlignedBuffer& out, HalfBandState& state) { halfBandDownsample (in, out, state); });
+        runStages (stages, input, output, scratch, downStates, false, halfBandDownsample);
     else
         fir.decimate (input, output);
 }
