@@ -22,7 +22,7 @@ public:
     int getWriteCounter() const noexcept { return writeCounter; }
     void raiseWriteCounter() noexcept { ++writeCounter; }
     bool isWritten() const noexcept { return writeCounter != 0; }
-    void clearCounters() noexcept { writeCounter = secondCounter = 0; }
+    void clearCounters() noexcept { writeCounter = 0; }
 
     // Reserves room for this many bytes of events, so that pushes within it allocate nothing.
     void reserve (int numBytes) { buffer.ensureSize ((size_t) numBytes); }
@@ -34,7 +34,6 @@ public:
 
 private:
     juce::MidiBuffer buffer;
-    int secondCounter = 0;
     int writeCounter = 0;
     AudioNode* ownerAudioNode = nullptr;
 

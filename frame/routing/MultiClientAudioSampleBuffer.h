@@ -19,9 +19,8 @@ struct ChannelRecord
     int capacity = 0;              // size of the own storage in samples
     std::unique_ptr<SampleType[]> ownStorage;
     int writeCounter = 0;          // writes into the channel in the current block
-    int secondCounter = 0;         // cleared with the write counter, read by nothing else
 
-    void clearCounters() noexcept { writeCounter = secondCounter = 0; }
+    void clearCounters() noexcept { writeCounter = 0; }
     bool isWritten() const noexcept { return writeCounter != 0; }
 
     // Points data at the client's samples for this block.

@@ -133,10 +133,10 @@ void RoutingNode::onTrashed (bool, VeskHistory*)
 
 void RoutingNode::prepare (int, double) {}
 
-bool RoutingNode::openQuickEditor (const juce::MouseEvent& e)
+bool RoutingNode::openQuickEditor (const juce::MouseEvent&)
 {
-    std::unique_ptr<juce::Component> content (createEditorComponent (e.eventComponent));
-    // Quick editor windows are not part of this build; without one, nothing opens.
+    // Quick editor windows are not part of this build: nothing opens, and no editor is made only
+    // to be thrown away.
     return false;
 }
 
