@@ -17,6 +17,9 @@ constexpr double twoPi = 6.283185307179586476925;
 // Keeps a band's frequency inside the band a sampled filter can hold: just below Nyquist.
 constexpr double highestFrequencyPerRate = 0.49;
 
+// The icon prefix of each band shape, in the order of the band-type options.
+constexpr const char* bandIconPrefixes[numBiquadBandTypes] = { "pk", "ls", "hs", "bp", "lp", "hp", "nt" };
+
 int roundTiesToEven (double v)
 {
     return static_cast<int> (std::nearbyint (static_cast<float> (v)));
@@ -27,11 +30,10 @@ int roundTiesToEven (double v)
 BandTypeParameter::BandTypeParameter (BiquadPeakEQCoeffs& p)
     : SimpleParameter ("type", 0.0, 6.0, 0.0), provider (p)
 {
-    const char* const names[] = { "peak", "low shelf", "high shelf", "band pass", "low pass", "high pass", "notch" };
-    const char* const icons[] = { "pk", "ls", "hs", "bp", "lp", "hp", "nt" };
+    const char* const names[numBiquadBandTypes] = { "peak", "low shelf", "high shelf", "band pass", "low pass", "high pass", "notch" };
 
-    for (int i = 0; i < 7; ++i)
-        addOption (new ParameterOption (names[i], icons[i], i));
+    for (int i = 0; i < numBiquadBandTypes; ++i)
+        addOption (new ParameterOption (names[i], bandIconPrefixes[i], i));
 }
 
 juce::String BandTypeParameter::getName() const { return provider.SimpleNamableObject::getName() + "-type"; }
@@ -264,8 +266,7 @@ void BiquadPeakEQCoeffs::updateIcons()
     if (cachedBandType < 0 || cachedBandType >= numBiquadBandTypes)
         return;
 
-    const char* const prefixes[] = { "pk", "ls", "hs", "bp", "lp", "hp", "nt" };
-    const juce::String prefix (prefixes[cachedBandType]);
+    const juce::String prefix (bandIconPrefixes[cachedBandType]);
     frequency.setIconName (prefix + "-freq");
     gain.setIconName (cachedBandType < biquadBandPass ? prefix + "-gain" : juce::String ("empty"));
 }
