@@ -1,5 +1,6 @@
 #include "dsp/EQBand.h"
 #include "dsp/SmoothedBiquadState.h"
+#include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,7 @@ TEST (EQBand, XmlChildOrderAndRoundTrip)
     juce::XmlElement parent ("parent");
     saved.addToXml (&parent, 1);
     auto* element = parent.getChildElement (0);
-    ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getTagName(), "multifxchainelement");
-    EXPECT_EQ (element->getStringAttribute ("type"), "multifxchainelement");
+    ASSERT_TRUE (hasTagAndType (element, "multifxchainelement"));
     EXPECT_TRUE (element->hasAttribute ("id"));
     EXPECT_FALSE (element->hasAttribute ("typename"));
 

@@ -1,4 +1,5 @@
 #include "dsp/MultiOverSamplerRenderer.h"
+#include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,7 @@ TEST (MultiOverSampler, XmlRoundTripAndDefaults)
     juce::XmlElement parent ("parent");
     saved.addToXml (&parent, 1);
     auto* element = parent.getChildElement (0);
-    ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getTagName(), "multioversampler");
-    EXPECT_EQ (element->getStringAttribute ("type"), "multioversampler");
+    ASSERT_TRUE (hasTagAndType (element, "multioversampler"));
     EXPECT_EQ (element->getIntAttribute ("ratio"), 3);
     EXPECT_EQ (element->getIntAttribute ("mode"), 0);
 

@@ -2,6 +2,7 @@
 #include "instrument/Loop.h"
 #include "instrument/Marker.h"
 #include "instrument/Region.h"
+#include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -187,9 +188,7 @@ TEST (Timeline, MarkerXmlRoundTrip)
     saved.addToXml (&parent, 0);
 
     auto* element = parent.getChildElement (0);
-    ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getTagName(), "marker");
-    EXPECT_EQ (element->getStringAttribute ("type"), "marker");
+    ASSERT_TRUE (hasTagAndType (element, "marker"));
     EXPECT_EQ (element->getStringAttribute ("id"), saved.getId().toString());
     EXPECT_EQ (element->getStringAttribute ("id").length(), 32);
 

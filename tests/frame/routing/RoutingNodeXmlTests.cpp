@@ -1,4 +1,5 @@
 #include "tests/frame/routing/RoutingTestNodes.h"
+#include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,10 @@ TEST (RoutingNodeXml, WritesAttributesInOrder)
     juce::XmlElement root ("root");
     node.addToXml (&root, 0);
     auto* e = root.getFirstChildElement();
-    ASSERT_NE (e, nullptr);
-
-    EXPECT_EQ (e->getTagName(), "audionode");
+    ASSERT_TRUE (hasTagAndType (e, "audionode"));
     EXPECT_EQ (attributeNames (*e),
                juce::StringArray ("type", "id", "muted", "soloed", "name", "position", "minimized",
                                     "portid_1_1", "portid_1_0", "portid_0_0"));
-    EXPECT_EQ (e->getStringAttribute ("type"), "audionode");
     EXPECT_EQ (e->getStringAttribute ("id"), node.getId().toString());
     EXPECT_EQ (e->getStringAttribute ("soloed"), "1");
     EXPECT_EQ (e->getStringAttribute ("name"), "delay");
