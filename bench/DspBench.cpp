@@ -28,6 +28,14 @@ std::vector<double> noise (int count, unsigned seed)
     return v;
 }
 
+// Loads the two channels into stereo frames as the filter loops take them (the right channel in
+// the first lane): the per-block work every kernel benchmark does before filtering.
+void loadFrames (AlignedBuffer& frames, const std::vector<double>& left, const std::vector<double>& right)
+{
+    for (int i = 0; i < blockFrames; ++i)
+        frames[i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+}
+
 BiquadCoefficients benchCoefficients()
 {
     // A 40 Hz high-pass at 44.1 kHz, Q 1: the instrument's lower output filter.
@@ -53,8 +61,7 @@ void StereoBiquadDirectFormOne (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockFrames; ++i)
-            frames[i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+        loadFrames (frames, left, right);
         processBiquadStereo (frames.data(), blockFrames, k, filterState);
         benchmark::DoNotOptimize (frames.data());
         benchmark::ClobberMemory();
@@ -75,8 +82,7 @@ void EQBandProcessBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockFrames; ++i)
-            frames[i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+        loadFrames (frames, left, right);
         band.processBlock (frames, band.getState().data());
         benchmark::DoNotOptimize (frames.data());
         benchmark::ClobberMemory();
@@ -125,8 +131,7 @@ void HalfBandUpAndDown (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockFrames; ++i)
-            levels[0][i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+        loadFrames (levels[0], left, right);
         for (int s = 0; s < stages; ++s)
             halfBandUpsample (levels[static_cast<size_t> (s)], levels[static_cast<size_t> (s + 1)], upStates[static_cast<size_t> (s)]);
         for (int s = stages; s > 0; --s)
@@ -154,8 +159,7 @@ void LinearPhaseUpAndDown (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int i = 0; i < blockFrames; ++i)
-            input[i] = DoublePair (right[static_cast<size_t> (i)], left[static_cast<size_t> (i)]);
+        loadFrames (input, left, right);
         fir.interpolate (input, up);
         fir.decimate (up, down);
         benchmark::DoNotOptimize (down.data());
