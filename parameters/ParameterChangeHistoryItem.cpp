@@ -5,7 +5,7 @@
 namespace vesk
 {
 ParameterChangeHistoryItem::ParameterChangeHistoryItem (Parameter* p, double afterNormalised)
-    : before (p->getDragStartNormalisedValue()), after (afterNormalised), parameter (p)
+    : ParameterUndoAction (p, p->getDragStartNormalisedValue(), afterNormalised)
 {
 }
 
@@ -17,23 +17,11 @@ bool ParameterChangeHistoryItem::perform()
         return true;
     }
 
-    auto* p = parameter.get();
-
-    if (p == nullptr)
-        return false;
-
-    p->setNormalisedValue (nullptr, true, after);
-    return true;
+    return ParameterUndoAction::perform();
 }
 
-bool ParameterChangeHistoryItem::undo()
+void ParameterChangeHistoryItem::apply (Parameter& p, double normalised)
 {
-    auto* p = parameter.get();
-
-    if (p == nullptr)
-        return false;
-
-    p->setNormalisedValue (nullptr, true, before);
-    return true;
+    p.setNormalisedValue (nullptr, true, normalised);
 }
 } // namespace vesk

@@ -5,29 +5,12 @@
 namespace vesk
 {
 UndoableParameterChange::UndoableParameterChange (Parameter* p, double value)
-    : before (p->getValue()), after (value), parameter (p)
+    : ParameterUndoAction (p, p->getValue(), value)
 {
 }
 
-bool UndoableParameterChange::perform()
+void UndoableParameterChange::apply (Parameter& p, double v)
 {
-    auto* p = parameter.get();
-
-    if (p == nullptr)
-        return false;
-
-    p->setValue (nullptr, true, after);
-    return true;
-}
-
-bool UndoableParameterChange::undo()
-{
-    auto* p = parameter.get();
-
-    if (p == nullptr)
-        return false;
-
-    p->setValue (nullptr, true, before);
-    return true;
+    p.setValue (nullptr, true, v);
 }
 } // namespace vesk

@@ -7,6 +7,8 @@
 #include "parameters/ParameterOption.h"
 #include "parameters/SimpleParameter.h"
 
+#include <functional>
+
 using namespace vesk;
 
 namespace
@@ -114,18 +116,45 @@ TEST (ParameterUndo, ARestoredPresetIsOneUndoableStepThatSparesLockedParameters)
 
 TEST (ParameterUndo, RecordsOfADestroyedParameterDoNothing)
 {
-    VeskHistory history;
-    {
-        SimpleParameter p ("p", 0.0, 1.0, 0.0);
-        history.beginNewTransaction ("p");
-        p.setValue (&history, true, 1.0);
-        ASSERT_TRUE (history.canUndo());
-    }
+    // Both ways a change enters the history: a user edit and a restored value.
+    const std::function<void (SimpleParameter&, VeskHistory&)> records[] = {
+        [] (SimpleParameter& p, VeskHistory& history) { p.setValue (&history, true, 1.0); },
+        [] (SimpleParameter& p, VeskHistory& history)
+        {
+            auto saved = juce::parseXML (R"(<parameter name="p" value="1"/>)");
+            p.restoreFromContainerXml (saved.get(), 1, &history, {});
+        },
+    };
 
-    // The failed undo empties the history, as juce::UndoManager does for any failed step.
-    history.undo();
-    EXPECT_FALSE (history.canUndo());
-    EXPECT_FALSE (history.canRedo());
+    for (const auto& record : records)
+    {
+        VeskHistory history;
+        {
+            SimpleParameter p ("p", 0.0, 1.0, 0.0);
+            history.beginNewTransaction ("p");
+            record (p, history);
+            ASSERT_EQ (p.getValue(), 1.0);
+            ASSERT_TRUE (history.canUndo());
+        }
+
+        // The failed undo empties the history, as juce::UndoManager does for any failed step.
+        history.undo();
+        EXPECT_FALSE (history.canUndo());
+        EXPECT_FALSE (history.canRedo());
+
+        // A redo whose parameter went after the undo fails the same way.
+        {
+            SimpleParameter p ("p", 0.0, 1.0, 0.0);
+            history.beginNewTransaction ("p");
+            record (p, history);
+            ASSERT_TRUE (history.undo());
+            ASSERT_EQ (p.getValue(), 0.0);
+        }
+
+        history.redo();
+        EXPECT_FALSE (history.canUndo());
+        EXPECT_FALSE (history.canRedo());
+    }
 }
 
 TEST (ParameterUndo, AChosenOptionSetsEveryControlledParameterAsOneStep)
