@@ -1,5 +1,7 @@
 #include "frame/AudioProcessorLight.h"
 
+#include "frame/WholeXml.h"
+
 namespace vesk
 {
 namespace
@@ -9,25 +11,20 @@ juce::String channelName (const char* prefix, int index)
     return juce::String (prefix) + " " + juce::String (index / 2 + 1) + " " + ((index % 2) == 0 ? "L" : "R");
 }
 
-// Whether a block in JUCE's binary XML form holds its whole text: the text its header announces
-// is all there and ends a document. JUCE's XML reader takes a text that ends inside a closing
-// tag as if every open element were closed there, so a state cut short would otherwise be
-// applied in part.
-bool holdsWholeXmlText (const void* data, int sizeInBytes)
+// A state in JUCE's binary XML form: "VC2!", the text's length and the UTF-8 text. Null when the
+// block is not one, or holds less text than its header announces, or that text is cut short.
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return false;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
 
-    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
-        return false;
+        return nullptr;
 
-    const auto* text = static_cast<const char*> (data) + 8;
-    auto end = (int) length;
-    while (end > 0 && (text[end - 1] == 0 || juce::CharacterFunctions::isWhitespace (text[end - 1])))
-        --end;
-    return end > 0 && text[end - 1] == '>';
+    return parseWholeXml (juce::String::fromUTF8 (bytes + 8, (int) length));
 }
 } // namespace
 
@@ -115,10 +112,7 @@ void AudioProcessorLight::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void AudioProcessorLight::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || ! holdsWholeXmlText (data, sizeInBytes))
-        return;
-
-    if (auto state = getXmlFromBinary (data, sizeInBytes))
+    if (auto state = readStateBlock (data, sizeInBytes))
         restoreStateFromXml (*state);
 }
 

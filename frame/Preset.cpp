@@ -1,5 +1,7 @@
 #include "frame/Preset.h"
 
+#include "frame/WholeXml.h"
+
 #include "framework/objects/XmlNumbers.h"
 
 #include <cmath>
@@ -101,7 +103,7 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool ou
     }
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    return juce::XmlDocument (text).getDocumentElement (outerElementOnly);
+    return parseWholeXml (text, outerElementOnly);
 }
 
 bool writePresetXml (const juce::XmlElement& element, const juce::File& file)

@@ -83,7 +83,8 @@ bool isReadablePresetFile (const juce::File& file);
 
 /** Reads a preset file as text and parses it from the string, so that no external DTD or
     entity it names is loaded. With outerElementOnly only the root's tag and attributes are
-    parsed. Null when the file isn't readable (see isReadablePresetFile) or doesn't parse. */
+    parsed. Null when the file isn't readable (see isReadablePresetFile), is cut short or doesn't
+    parse. */
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly = false);
 
 /** Writes a preset element as a UTF-8 document with line width 60 and no DTD. The target is

@@ -3,6 +3,7 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
+#include "frame/WholeXml.h"
 
 namespace vesk
 {
@@ -129,7 +130,7 @@ void Product::loadDefault()
     if (! file.existsAsFile())
         return;
 
-    if (auto root = juce::parseXML (file.loadFileAsString()))
+    if (auto root = parseWholeXml (file.loadFileAsString()))
         restoreFromParent (root.get(), 1, nullptr);
 }
 

@@ -122,6 +122,7 @@ TEST (Preset, LoadsFilesAndCopesWithBadOnes)
     const juce::File bad[] = {
         t.dir.getChildFile ("missing.xml"),
         t.write ("garbage.xml", "this is <not xml"),
+        t.write ("cut.xml", R"(<?xml version="1.0"?><foo type="bar" name="x"><c v="1"/></fo)"),
         t.write ("empty.xml", ""),
         t.dir,                          // a folder
         juce::File ("/dev/zero"),       // never ends

@@ -108,8 +108,11 @@ TEST (Product, DefaultStateIsWrittenWithoutAskingAndReadBack)
     product.loadDefault();
     EXPECT_EQ (product.level, 0.3);
 
-    // A file that is not XML, or not ours, changes nothing.
-    for (const char* text : { "not xml at all", "<other level=\"0.1\"/>", "" })
+    // A file that is not XML, not ours, or cut inside a closing tag changes nothing.
+    const auto saved = file.loadFileAsString();
+    const auto cut = saved.substring (0, saved.lastIndexOf ("</") + 3);
+    for (const juce::String& text : { juce::String ("not xml at all"), juce::String ("<other level=\"0.1\"/>"),
+                                      juce::String(), cut })
     {
         ASSERT_TRUE (file.replaceWithText (text));
         product.level = 0.6;
