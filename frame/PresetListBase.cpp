@@ -85,10 +85,6 @@ PresetListBase::~PresetListBase()
         h->removeChangeListener (this);
 
     masterReference.clear();
-    currentPreset.reset();
-
-    while (! snapshots.isEmpty())
-        snapshots.removeLast();
 }
 
 void PresetListBase::setPresetFolders (const juce::File& newFactoryFolder, const juce::File& newUserFolder)
@@ -109,8 +105,8 @@ void PresetListBase::loadInitPreset()
     if (! isReadablePresetFile (init))
         return;
 
-    auto preset = createPresetFromFile (init);
-    if (preset == nullptr || ! preset->wasLoaded())
+    auto preset = loadPresetFile (init);
+    if (preset == nullptr)
         return;
 
     setCurrentFile (init);
@@ -342,8 +338,8 @@ void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onC
 
 void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyToUse, const PresetCallback& onChosen)
 {
-    auto preset = createPresetFromFile (file);
-    if (preset == nullptr || ! preset->wasLoaded())
+    auto preset = loadPresetFile (file);
+    if (preset == nullptr)
     {
         if (onChosen)
             onChosen (nullptr);
@@ -391,14 +387,12 @@ int PresetListBase::indexOfCurrentFile (const juce::StringArray& files)
 
 bool PresetListBase::hasNextPreset()
 {
-    const auto files = getPresetFiles();
-    const int index = indexOfCurrentFile (files);
-    return index != -1 && index + 1 < files.size();
+    return getNextPresetFile() != juce::File();
 }
 
 bool PresetListBase::hasPreviousPreset()
 {
-    return indexOfCurrentFile (getPresetFiles()) > 0;
+    return getPreviousPresetFile() != juce::File();
 }
 
 juce::File PresetListBase::getNextPresetFile()
@@ -415,13 +409,20 @@ juce::File PresetListBase::getPreviousPresetFile()
     return index > 0 ? juce::File (files[index - 1]) : juce::File();
 }
 
+std::unique_ptr<Preset> PresetListBase::loadPresetFile (const juce::File& file)
+{
+    auto preset = createPresetFromFile (file);
+    if (preset != nullptr && ! preset->wasLoaded())
+        preset.reset();
+    return preset;
+}
+
 void PresetListBase::stepTo (const juce::File& file, VeskHistory* historyToUse)
 {
     if (file == juce::File())
         return;
 
-    auto preset = createPresetFromFile (file);
-    if (preset != nullptr && preset->wasLoaded())
+    if (auto preset = loadPresetFile (file))
         setCurrentPreset (std::move (preset), historyToUse);
 }
 
@@ -690,8 +691,8 @@ bool PresetListBase::UndoablePresetChange::perform()
     if (l == nullptr)
         return false;
 
-    auto preset = l->createPresetFromFile (file);
-    if (preset == nullptr || ! preset->wasLoaded())
+    auto preset = l->loadPresetFile (file);
+    if (preset == nullptr)
         return false;
 
     l->setCurrentPreset (std::move (preset), nullptr);

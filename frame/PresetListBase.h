@@ -32,14 +32,14 @@ public:
     /** Answers a chosen, loaded or saved preset; null when there was none. */
     using PresetCallback = std::function<void (Preset*)>;
 
-    /** A list named name, whose presets of the state come from source (may be null) and are
-        handed to listener (may be null). It listens to history (may be null): every change of
-        the history clears the cached state test and makes the list send a change message. */
     /** The list of a product: named after it, the product as its preset source and listener,
         listening to the product's frame history; the factory folder is "<name>/presets" under
         the common maker folder, the user folder the same under the user's maker folder. */
     explicit PresetListBase (Product& product);
 
+    /** A list named name, whose presets of the state come from source (may be null) and are
+        handed to listener (may be null). It listens to history (may be null): every change of
+        the history clears the cached state test and makes the list send a change message. */
     PresetListBase (const juce::String& name,
                     PresetSource* source,
                     PresetListListener* listener,
@@ -201,6 +201,8 @@ private:
     void collectFiles (juce::StringArray& files, const FolderEntry& entry) const;
     int indexOfCurrentFile (const juce::StringArray& files);
     static std::unique_ptr<juce::Drawable> createMenuIcon (const juce::String& iconId);
+    // The preset in file; null when it doesn't load.
+    std::unique_ptr<Preset> loadPresetFile (const juce::File& file);
     void stepTo (const juce::File& file, VeskHistory* history);
     void saveChosenFile (const juce::File& file, const PresetCallback& onSaved);
     void notifyListeners (juce::XmlElement* element, VeskHistory* history);
