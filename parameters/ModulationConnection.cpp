@@ -7,6 +7,15 @@
 
 namespace vesk
 {
+namespace
+{
+// A connection is in use while it sits in a list other than a trash.
+bool isInUse (List* list)
+{
+    return list != nullptr && dynamic_cast<TrashList*> (list) == nullptr;
+}
+} // namespace
+
 const juce::String ModulationConnection::ClassName { "ModulationConnection" };
 
 ModulationConnection::ModulationConnection (ModulationSource* connectionSource, ModulationTarget* connectionTarget,
@@ -20,12 +29,7 @@ ModulationConnection::ModulationConnection (ModulationSource* connectionSource, 
 ModulationConnection::~ModulationConnection()
 {
     masterReference.clear();
-
-    if (auto* t = target.get())
-        t->removeConnection (this);
-
-    if (auto* s = source.get())
-        s->removeConnection (this);
+    detachFromEnds();
 }
 
 ModulationSource* ModulationConnection::getSource() const
@@ -95,11 +99,9 @@ void ModulationConnection::refresh (bool value)
 
 bool ModulationConnection::isActive() const
 {
-    auto* list = getList();
     auto* s = source.get();
 
-    return list != nullptr && dynamic_cast<TrashList*> (list) == nullptr
-        && amount.getValue() != 0.0 && MuteSoloItem::isActive()
+    return isInUse (getList()) && amount.getValue() != 0.0 && MuteSoloItem::isActive()
         && s != nullptr && s->MuteSoloItem::isActive()
         && target.get() != nullptr;
 }
@@ -135,37 +137,32 @@ void ModulationConnection::movedToList (List* list)
 {
     AudioItem::movedToList (list);
 
-    auto* t = target.get();
-    auto* s = source.get();
-    const bool inUse = list != nullptr && dynamic_cast<TrashList*> (list) == nullptr;
-
-    if (inUse)
+    if (! isInUse (list))
     {
-        if (t != nullptr)
-            t->addConnection (this);
-
-        if (s != nullptr)
-            s->addConnection (this);
+        detachFromEnds();
+        return;
     }
-    else
-    {
-        if (t != nullptr)
-            t->removeConnection (this);
 
-        if (s != nullptr)
-            s->removeConnection (this);
-    }
+    if (auto* t = target.get())
+        t->addConnection (this);
+
+    if (auto* s = source.get())
+        s->addConnection (this);
 }
 
-void ModulationConnection::aboutToBeTrashed (VeskHistory* history)
+void ModulationConnection::detachFromEnds()
 {
-    AudioItem::aboutToBeTrashed (history);
-
     if (auto* t = target.get())
         t->removeConnection (this);
 
     if (auto* s = source.get())
         s->removeConnection (this);
+}
+
+void ModulationConnection::aboutToBeTrashed (VeskHistory* history)
+{
+    AudioItem::aboutToBeTrashed (history);
+    detachFromEnds();
 }
 
 void ModulationConnection::prepare (int, double) {}

@@ -69,6 +69,9 @@ public:
     void restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history) override;
 
 private:
+    // Takes the connection out of its target's and its source's records.
+    void detachFromEnds();
+
     int index;
     bool sourceFlag = false;
     SimpleParameter amount { "amount", -1.0, 1.0, 1.0 };

@@ -244,18 +244,7 @@ void ModulationTarget::handleModulationMenuResult (int result, juce::Component* 
         return;
 
     auto* source = group->getSource (i);
-    ModulationConnection* existing = nullptr;
-
-    for (int c = list->getNumConnections(); --c >= 0 && source != nullptr;)
-    {
-        auto* connection = list->getConnection (c);
-
-        if (connection != nullptr && connection->getSource() == source && connection->getTarget() == this)
-        {
-            existing = connection;
-            break;
-        }
-    }
+    auto* existing = source != nullptr ? findConnection (source, -1) : nullptr;
 
     const juce::ScopedLock sl (LockSource::getLock (component));
 
