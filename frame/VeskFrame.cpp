@@ -30,8 +30,8 @@ VeskFrame::~VeskFrame()
     // see no frame while they are destroyed.
     masterReference.clear();
 
-    std::unique_ptr<Product> oldProduct (product.release());
-    oldProduct.reset();
+    // reset clears the pointer before it deletes, so getProduct answers null meanwhile.
+    product.reset();
 
     look = nullptr;
     setApplicationCommandManagerToWatch (nullptr);

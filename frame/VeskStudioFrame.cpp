@@ -9,13 +9,7 @@ VeskStudioFrame::VeskStudioFrame()
 {
 }
 
-VeskStudioFrame::~VeskStudioFrame()
-{
-    midiOutput = nullptr;
-    midiInput = nullptr;
-    audioOutput = nullptr;
-    audioInput = nullptr;
-}
+VeskStudioFrame::~VeskStudioFrame() = default;
 
 void VeskStudioFrame::setAudioOutputPort (AudioPort* port)
 {

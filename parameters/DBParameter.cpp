@@ -37,9 +37,4 @@ double DBParameter::textToValue (Parameter*, const juce::String& text)
 {
     return text.getDoubleValue();
 }
-
-void DBParameter::nudge (double amount, double step)
-{
-    Parameter::nudge (amount, step);
-}
 } // namespace vesk

@@ -18,8 +18,6 @@ public:
     // The leading number of the text; a trailing unit is ignored.
     double textToValue (Parameter* p, const juce::String& text) override;
 
-    void nudge (double amount, double step) override;
-
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DBParameter)
 };

@@ -23,11 +23,7 @@ SimpleParameter::SimpleParameter (const juce::String& name, double min, double m
     setValue (nullptr, true, getDefaultValue());
 }
 
-SimpleParameter::~SimpleParameter()
-{
-    savedSteps.clear();
-    codedSteps.clear();
-}
+SimpleParameter::~SimpleParameter() = default;
 
 void SimpleParameter::valueChanged (double v)
 {
