@@ -116,6 +116,17 @@ juce::StringArray menuTexts (const juce::PopupMenu& menu)
         texts.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
     return texts;
 }
+
+// A parameter in a modulation context whose one group holds the source "lfo".
+class ModulationInContext : public ::testing::Test
+{
+protected:
+    ModulationInContext() { p.setFrom (context); }
+
+    Context context;
+    FakeSource* lfo = context.group.sources.add (new FakeSource ("lfo"));
+    SimpleParameter p { "p", 0.0, 1.0, 0.0 };
+};
 } // namespace
 
 TEST (Modulation, WithoutAListATargetIsAPlainValue)
@@ -139,12 +150,8 @@ TEST (Modulation, WithoutAListATargetIsAPlainValue)
     EXPECT_EQ (p.getNumConnections(), 0);
 }
 
-TEST (Modulation, ConnectingFindsDuplicatesAndRollsBackARefusal)
+TEST_F (ModulationInContext, ConnectingFindsDuplicatesAndRollsBackARefusal)
 {
-    Context context;
-    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
-    SimpleParameter p ("p", 0.0, 1.0, 0.0);
-    p.setFrom (context);
     VeskHistory history;
 
     EXPECT_TRUE (p.canBeModulatedByAll ({ lfo }, true));
@@ -167,14 +174,10 @@ TEST (Modulation, ConnectingFindsDuplicatesAndRollsBackARefusal)
     EXPECT_EQ (p.getNumConnections(), 0);
 }
 
-TEST (Modulation, RemovingConnectionsIsUndoableAndAlwaysEnds)
+TEST_F (ModulationInContext, RemovingConnectionsIsUndoableAndAlwaysEnds)
 {
-    Context context;
-    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
     auto* env = context.group.sources.add (new FakeSource ("env"));
     VeskHistory history;
-    SimpleParameter p ("p", 0.0, 1.0, 0.0);
-    p.setFrom (context);
 
     p.connectSource (lfo, 0, nullptr);
     p.connectSource (env, 0, nullptr);
@@ -203,12 +206,8 @@ TEST (Modulation, RemovingConnectionsIsUndoableAndAlwaysEnds)
     EXPECT_EQ (p.getNumConnections(), 0);
 }
 
-TEST (Modulation, HostStateRelinksByIdAndPresetsMakeSourcesAgain)
+TEST_F (ModulationInContext, HostStateRelinksByIdAndPresetsMakeSourcesAgain)
 {
-    Context context;
-    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
-    SimpleParameter p ("p", 0.0, 1.0, 0.0);
-    p.setFrom (context);
     p.connectSource (lfo, 0, nullptr)->getAmount().setValue (nullptr, true, 0.5);
 
     juce::XmlElement saved ("parameter");
@@ -242,14 +241,11 @@ TEST (Modulation, HostStateRelinksByIdAndPresetsMakeSourcesAgain)
     EXPECT_EQ (q.getNumConnections(), 0);
 }
 
-TEST (Modulation, MenuIdsFollowGroupsAndFactories)
+TEST_F (ModulationInContext, MenuIdsFollowGroupsAndFactories)
 {
-    Context context;
-    context.group.sources.add (new FakeSource ("lfo"));
     FakeFactory factory, second;
     context.addFactory (&factory);
     context.addFactory (&second);
-    SimpleParameter p ("p", 0.0, 1.0, 0.0);
     p.setFrom (context);
 
     juce::PopupMenu single;
@@ -273,14 +269,11 @@ TEST (Modulation, MenuIdsFollowGroupsAndFactories)
     EXPECT_EQ (second.askedFor, juce::Array<int> ({ 0 }));
 }
 
-TEST (Modulation, ActiveConnectionsAndConnectionSources)
+TEST_F (ModulationInContext, ActiveConnectionsAndConnectionSources)
 {
-    Context context;
-    auto* lfo = context.group.sources.add (new FakeSource ("lfo"));
     auto* hidden = context.group.sources.add (new FakeSource ("hidden"));
     hidden->setUnlisted (true);
-    SimpleParameter p ("p", 0.0, 1.0, 0.0), q ("q", 0.0, 1.0, 0.0);
-    p.setFrom (context);
+    SimpleParameter q ("q", 0.0, 1.0, 0.0);
     q.setFrom (context);
 
     auto* connection = p.connectSource (lfo, 0, nullptr);
