@@ -102,20 +102,7 @@ void MuteSoloItem::saveMembers (juce::XmlElement* element, int)
 
 void MuteSoloItem::restoreMembers (juce::XmlElement* element, int, VeskHistory*)
 {
-    const bool newSoloed = element->getBoolAttribute ("soloed", false);
-    const bool newMuted = element->getBoolAttribute ("muted", false);
-
-    auto apply = [this] (bool& flag, bool value)
-    {
-        if (flag == value)
-            return;
-        flag = value;
-        if (auto* set = muteSoloSet.get())
-            set->triggerAsyncUpdate();
-        sendChangeMessage();
-    };
-
-    apply (soloed, newSoloed);
-    apply (muted, newMuted);
+    setFlag (soloed, element->getBoolAttribute ("soloed", false), false);
+    setFlag (muted, element->getBoolAttribute ("muted", false), false);
 }
 } // namespace vesk
