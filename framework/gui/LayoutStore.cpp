@@ -31,6 +31,17 @@ namespace
         if (! juce::MessageManager::callAsync ([deletion] {}))
             deletion.reset();
     }
+
+    using OverlayMap = juce::HashMap<juce::String, juce::WeakReference<juce::Component>>;
+
+    // Calls visit (slotName, overlay) for every registered overlay that still exists.
+    template <typename Visitor>
+    void forEachLivingOverlay (const OverlayMap& overlays, Visitor&& visit)
+    {
+        for (OverlayMap::Iterator i (overlays); i.next();)
+            if (auto* overlay = i.getValue().get())
+                visit (i.getKey(), *overlay);
+    }
 } // namespace
 
 LayoutStore::LayoutStore() = default;
@@ -78,9 +89,10 @@ void LayoutStore::placeOverlays (LayoutSlotProvider* provider)
     // Placing an overlay re-lays the provider's slots, which reads the map: collect first.
     juce::Array<std::pair<juce::String, juce::Component::SafePointer<OverLayComponent>>> toPlace;
 
-    for (juce::HashMap<juce::String, juce::WeakReference<juce::Component>>::Iterator i (overlays); i.next();)
-        if (auto* overlay = dynamic_cast<OverLayComponent*> (i.getValue().get()))
-            toPlace.add ({ i.getKey(), overlay });
+    forEachLivingOverlay (overlays, [&toPlace] (const juce::String& slotName, juce::Component& c) {
+        if (auto* overlay = dynamic_cast<OverLayComponent*> (&c))
+            toPlace.add ({ slotName, overlay });
+    });
 
     for (auto& [slotName, overlay] : toPlace)
         if (overlay != nullptr && provider->hasSlot (slotName))
@@ -95,9 +107,9 @@ void LayoutStore::addProviderListeners (LayoutSlotProvider* provider)
     if (provider == nullptr)
         return;
 
-    for (juce::HashMap<juce::String, juce::WeakReference<juce::Component>>::Iterator i (overlays); i.next();)
-        if (auto* overlay = i.getValue().get())
-            provider->startListeningTo (*overlay);
+    forEachLivingOverlay (overlays, [provider] (const juce::String&, juce::Component& overlay) {
+        provider->startListeningTo (overlay);
+    });
 
     if (auto* modal = getModalComponent())
         provider->getBackdrop().watch (modal);
@@ -108,9 +120,9 @@ void LayoutStore::removeProviderListeners (LayoutSlotProvider* provider)
     if (provider == nullptr)
         return;
 
-    for (juce::HashMap<juce::String, juce::WeakReference<juce::Component>>::Iterator i (overlays); i.next();)
-        if (auto* overlay = i.getValue().get())
-            provider->stopListeningTo (*overlay);
+    forEachLivingOverlay (overlays, [provider] (const juce::String&, juce::Component& overlay) {
+        provider->stopListeningTo (overlay);
+    });
 
     provider->getBackdrop().watch (nullptr);
 }
