@@ -314,15 +314,6 @@ void FrubelLook::drawPopupMenuBackground (juce::Graphics& g, int width, int heig
     bevelOver (g, (float) width, (float) height, 10.0f);
 }
 
-void FrubelLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                    bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                    const juce::String& text, const juce::String& shortcutKeyText,
-                                    const juce::Drawable* icon, const juce::Colour* textColour)
-{
-    juce::LookAndFeel_V2::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
-                                             text, shortcutKeyText, icon, textColour);
-}
-
 juce::Font FrubelLook::getPopupMenuFont()
 {
     return juce::Font (12.0f);

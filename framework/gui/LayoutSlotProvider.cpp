@@ -276,10 +276,6 @@ void LayoutSlotProvider::componentMovedOrResized (juce::Component& c, bool, bool
     }
 }
 
-void LayoutSlotProvider::componentBeingDeleted (juce::Component&)
-{
-}
-
 void LayoutSlotProvider::updateLayout (juce::Component* changed)
 {
     auto* s = getLayoutStore();

@@ -73,7 +73,6 @@ public:
     void showModalComponent (juce::Component* component, juce::Rectangle<int> area);
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-    void componentBeingDeleted (juce::Component&) override;
 
     // Registers this provider as listener of a component, and forgets it again; the provider
     // leaves every component it still listens to when it goes.

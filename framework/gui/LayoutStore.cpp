@@ -27,9 +27,7 @@ namespace
             parent->removeChildComponent (component);
 
         auto deletion = std::make_shared<DeferredDeletion> (component);
-
-        if (! juce::MessageManager::callAsync ([deletion] {}))
-            deletion.reset();
+        juce::MessageManager::callAsync ([deletion] {});
     }
 
     using OverlayMap = juce::HashMap<juce::String, juce::WeakReference<juce::Component>>;
