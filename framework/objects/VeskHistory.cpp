@@ -12,8 +12,7 @@ VeskHistory::VeskHistory (juce::CriticalSection* lock)
 VeskHistory::~VeskHistory()
 {
     // The steps go before the items they refer to.
-    clearUndoHistory();
-    trash.deleteAllItems();
+    clear();
 }
 
 void VeskHistory::clear()
