@@ -38,8 +38,8 @@ const juce::XmlElement* SVGIcon::findIconLayer() const
 
 juce::Path SVGIcon::getPath (const juce::String& id)
 {
-    if (auto* cached = cache[id])
-        return *cached;
+    if (const auto cached = cache.find (id); cached != cache.end())
+        return cached->second;
 
     auto* layer = findIconLayer();
     if (layer == nullptr)
@@ -50,9 +50,7 @@ juce::Path SVGIcon::getPath (const juce::String& id)
         if (! icon->hasAttribute ("id") || icon->getStringAttribute ("id") != id)
             continue;
 
-        auto* path = paths.add (new juce::Path (juce::Drawable::parseSVGPath (icon->getStringAttribute ("d"))));
-        cache.set (id, path);
-        return *path;
+        return cache.emplace (id, juce::Drawable::parseSVGPath (icon->getStringAttribute ("d"))).first->second;
     }
 
     return {};

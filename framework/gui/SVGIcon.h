@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 namespace vesk
@@ -28,7 +29,7 @@ public:
     // The ids of every icon on the sheet, in document order.
     juce::StringArray getIconIds() const;
 
-    int getNumCachedPaths() const { return paths.size(); }
+    int getNumCachedPaths() const { return (int) cache.size(); }
 
     JUCE_DECLARE_SINGLETON (SVGIcon, false)
 
@@ -36,8 +37,7 @@ private:
     const juce::XmlElement* findIconLayer() const;
 
     std::unique_ptr<juce::XmlElement> document;
-    juce::HashMap<juce::String, juce::Path*> cache { 101 };
-    juce::OwnedArray<juce::Path> paths;
+    std::map<juce::String, juce::Path> cache;
 
     JUCE_DECLARE_NON_COPYABLE (SVGIcon)
 };
