@@ -4,6 +4,7 @@
 #include "framework/gui/LayoutStore.h"
 #include "framework/gui/OverLayComponent.h"
 #include "framework/gui/PositionBroadcaster.h"
+#include "tests/framework/objects/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,8 @@ TEST (PositionBroadcaster, ReadsTheTextFormAndAlwaysAnnounces)
     };
 
     PositionBroadcaster position;
-    struct Counter : juce::ChangeListener
-    {
-        int count = 0;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    } counter;
-    position.addChangeListener (&counter);
+    test::ChangeCounter changes (position);
 
-    int calls = 0;
     for (auto c : { Case { "10 20 300 400", { 10, 20, 300, 400 } },
                     Case { "10,20;300\t400", { 10, 20, 300, 400 } },
                     Case { "10 20 300 400", { 10, 20, 300, 400 } },       // unchanged: still announced
@@ -66,14 +61,10 @@ TEST (PositionBroadcaster, ReadsTheTextFormAndAlwaysAnnounces)
                     Case { "99999999999 -99999999999 -2147483648 1", { maxInt, minInt, minInt, 1 } } })
     {
         position.setFromString (c.text);
-        position.dispatchPendingMessages();
-        ++calls;
 
         EXPECT_EQ (static_cast<const juce::Rectangle<int>&> (position), c.expected) << c.text;
-        EXPECT_EQ (counter.count, calls) << c.text;
+        EXPECT_EQ (changes.flush(), 1) << c.text;
     }
-
-    position.removeChangeListener (&counter);
 }
 
 //==============================================================================
