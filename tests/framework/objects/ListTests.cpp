@@ -146,6 +146,16 @@ TEST_F (ListFixture, QueriesOutOfRangeAnswerNothing)
     EXPECT_EQ (list.getNumRows(), 1);
 }
 
+TEST_F (ListFixture, RemovingASelectedItemDeselectsIt)
+{
+    auto* a = add ("a");
+    list.getSelection().selectOnly (a);
+
+    a->moveToTrash (false, &history);
+    EXPECT_EQ (list.getSelection().getNumSelected(), 0);
+    history.clear();
+}
+
 TEST_F (ListFixture, AddNewItemIsUndoneIntoTheTrashAndClearDeletesIt)
 {
     struct Factory : vesk::ListItemFactory
@@ -270,20 +280,6 @@ TEST (VeskHistory, AStepWhoseItemOrListWasDeletedDoesNothing)
     delete c;
     EXPECT_FALSE (orphan.perform());
     EXPECT_FALSE (orphan.undo());
-}
-
-TEST (VeskHistory, RemovingASelectedItemDeselectsIt)
-{
-    Log log;
-    vesk::VeskHistory history;
-    ItemList list (&history);
-    auto* a = new Item ("a", log);
-    a->moveToList (&list, -1, false, nullptr);
-    list.getSelection().selectOnly (a);
-
-    a->moveToTrash (false, &history);
-    EXPECT_EQ (list.getSelection().getNumSelected(), 0);
-    history.clear();
 }
 
 // A component that hands out a history, like the editor window.
