@@ -6,7 +6,7 @@ namespace
 {
 constexpr int fourteenBitLowController = 33;
 
-// One section's filter memory and tracked band values, held in locals while a chunk of frames
+// One section's filter memory and tracked band values, held in locals while a block of frames
 // runs, so they stay in registers rather than going through memory at every frame.
 struct SectionMemory
 {
@@ -125,9 +125,6 @@ void ScratcherModule::prepare (int blockSize, double sampleRate)
         state->A = band->getA();
         state->Q = band->getCalculatedQ();
     }
-
-    // The work pairs for the output filter; longer blocks are filtered in pieces of this size.
-    work = AlignedBuffer (juce::jmax (1, blockSize));
 }
 
 void ScratcherModule::processBlock()
@@ -206,39 +203,30 @@ void ScratcherModule::handleController (int number, int value)
 
 void ScratcherModule::filter (int numFrames, float* first, float* second)
 {
-    const int chunk = work.size();
-    for (int offset = 0; offset < numFrames; offset += chunk)
+    SectionMemory high (highPassState), low (lowPassState);
+    if (settle (high, highPass) && settle (low, lowPass))
     {
-        const int count = juce::jmin (chunk, numFrames - offset);
-        auto* pairs = work.data();
-        for (int i = 0; i < count; ++i)
-            pairs[i] = DoublePair (first[offset + i], second[offset + i]);
-
-        SectionMemory high (highPassState), low (lowPassState);
-        if (settle (high, highPass) && settle (low, lowPass))
+        // Both sections settled: the bands' settings change only between blocks, so they stay
+        // settled for the block and run on fixed coefficients.
+        const auto highK = highPass.getCoefficients(), lowK = lowPass.getCoefficients();
+        for (int i = 0; i < numFrames; ++i)
         {
-            // Both sections settled: the bands' settings change only between blocks, so they
-            // stay settled for the chunk and run on fixed coefficients.
-            const auto highK = highPass.getCoefficients(), lowK = lowPass.getCoefficients();
-            for (int i = 0; i < count; ++i)
-            {
-                const auto y = biquadStep (low, lowK, biquadStep (high, highK, pairs[i]));
-                first[offset + i] = (float) y.first();
-                second[offset + i] = (float) y.second();
-            }
+            const auto y = biquadStep (low, lowK, biquadStep (high, highK, DoublePair (first[i], second[i])));
+            first[i] = (float) y.first();
+            second[i] = (float) y.second();
         }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const auto y = filterSection (low, lowPass, filterSection (high, highPass, pairs[i]));
-                first[offset + i] = (float) y.first();
-                second[offset + i] = (float) y.second();
-            }
-        }
-        high.storeTo (highPassState);
-        low.storeTo (lowPassState);
     }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto y = filterSection (low, lowPass, filterSection (high, highPass, DoublePair (first[i], second[i])));
+            first[i] = (float) y.first();
+            second[i] = (float) y.second();
+        }
+    }
+    high.storeTo (highPassState);
+    low.storeTo (lowPassState);
 }
 
 void ScratcherModule::setHistory (VeskHistory* history)

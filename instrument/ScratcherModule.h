@@ -3,7 +3,6 @@
 #include "dsp/EQBand.h"
 #include "dsp/SmoothedBiquadState.h"
 #include "framework/objects/PropertySource.h"
-#include "frame/routing/AlignedBuffer.h"
 #include "frame/routing/AudioNode.h"
 #include "instrument/Scratcher.h"
 #include "parameters/OnOffParameter.h"
@@ -61,7 +60,6 @@ private:
     int controllerNumber = 1;
     int lowPart = 0;     // controller 33 with "14bit midi" on
     int highPart = 0;    // controller 1 with "14bit midi" on
-    AlignedBuffer work;  // one pair per frame, sized in prepare
 
     JUCE_DECLARE_NON_COPYABLE (ScratcherModule)
 };

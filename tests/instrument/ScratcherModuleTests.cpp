@@ -144,6 +144,53 @@ TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
         EXPECT_LT (std::abs (sample (0, i)), 1.0e-4f) << i;
 }
 
+TEST_F (ScratcherModuleTest, TheOutputDoesNotDependOnHowTheHostSplitsBlocks)
+{
+    TempFolder temp;
+    const auto file = temp.file ("split.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 44100)));
+
+    // The same sample and controller move, played as three prepared-size blocks here and as one
+    // block three times that long on a second module.
+    ScratcherModule whole;
+    whole.prepare (blockSize, 44100.0);
+    for (auto* m : { &module, &whole })
+    {
+        m->getScratcher().loadFile (file);
+        m->getScratcher().getStartMarker().setPosition (true, 0.5);
+        m->getScratcher().getStartMarker().dispatchPendingMessages();
+    }
+    const auto move = events ({ { juce::MidiMessage::controllerEvent (1, 1, 100), 3 } });
+
+    std::vector<float> pieces;
+    for (int block = 0; block < 3; ++block)
+    {
+        render (blockSize, block == 0 ? move : juce::MidiBuffer());
+        for (int i = 0; i < blockSize; ++i)
+            pieces.push_back (sample (1, i));
+    }
+
+    auto& out = whole.getAudioOutput().getBuffer();
+    out.setSize (2, 3 * blockSize);
+    whole.getMidiInput().getBuffer() = move;
+    whole.processBlock();
+    float loudest = 0.0f;
+    for (int i = 0; i < 3 * blockSize; ++i)
+    {
+        ASSERT_EQ (out.getRecord (1)->data[i], pieces[(size_t) i]) << i;
+        loudest = std::max (loudest, std::abs (pieces[(size_t) i]));
+    }
+    EXPECT_GT (loudest, 0.01f);
+
+    // Before any prepare a block renders silence.
+    ScratcherModule unprepared;
+    auto& silent = unprepared.getAudioOutput().getBuffer();
+    silent.setSize (2, blockSize);
+    unprepared.processBlock();
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (silent.getRecord (0)->data[i], 0.0f) << i;
+}
+
 TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMovesOrTheWindowIsRebuilt)
 {
     TempFolder temp;
