@@ -10,7 +10,6 @@ namespace vesk
 namespace
 {
 constexpr int defaultNumStages = 9;
-constexpr double defaultSpeed = 0.9966;
 constexpr double positionOffset = 1.0e-6;
 
 // Four-point cubic (Catmull-Rom) between y1 and y2 at fraction t.
@@ -73,10 +72,7 @@ Scratcher::Scratcher() : XmlAble ("scratcher")
 
     part.addListener (this);
 
-    {
-        const juce::ScopedLock sl (lock);
-        speed = defaultSpeed;
-    }
+    stages.ensureStorageAllocated (maxCascadeStages + 1);
     setNumStages (defaultNumStages);
 }
 
@@ -243,20 +239,22 @@ void Scratcher::recalculate (Parameter*)
 
 void Scratcher::setNumStages (int numStages)
 {
-    numStages = juce::jmin (numStages, maxCascadeStages + 1);
+    numStages = juce::jlimit (0, maxCascadeStages + 1, numStages);
+
+    // Stages are made before and deleted after taking the lock the audio thread renders under;
+    // the list's storage is reserved in the constructor, so changing it allocates nothing.
+    // Only this thread changes the list, so its size may be read without the lock.
+    const double currentSpeed = getSpeed();
+    juce::OwnedArray<DeZipper> added, removed;
+    for (int i = stages.size(); i < numStages; ++i)
+        added.add (new DeZipper())->computeCoefficients (currentSpeed);
+
     const juce::ScopedLock sl (lock);
-    if (numStages < 1)
-    {
-        stages.clear();
-        return;
-    }
     while (stages.size() > numStages)
-        stages.removeLast();
-    while (stages.size() < numStages)
-    {
-        auto* stage = stages.add (new DeZipper());
-        stage->computeCoefficients (speed);
-    }
+        removed.add (stages.removeAndReturn (stages.size() - 1));
+    for (int i = 0; i < added.size(); ++i)
+        stages.add (added.getUnchecked (i));
+    added.clear (false);
 }
 
 void Scratcher::refillFromMarker()

@@ -121,7 +121,7 @@ TEST_F (ScratcherTest, SilentWithoutDataAndWithoutAWindow)
     EXPECT_EQ (*std::max_element (first.begin(), first.end()), 0.0f);
 }
 
-TEST_F (ScratcherTest, EightStagesDelayAStepByAbout2345Samples)
+TEST_F (ScratcherTest, EachMovingStageDelaysAStepByAbout293Samples)
 {
     // A ramp sample read without fades (rate below 1 kHz) turns the read position into the output:
     // window value i / 1000 at index i, so output = (position + 1) / 1000.
@@ -133,29 +133,37 @@ TEST_F (ScratcherTest, EightStagesDelayAStepByAbout2345Samples)
     const auto file = temp.file ("ramp.wav");
     ASSERT_TRUE (writeAudioFile (file, ramp, 999.0, 32));
 
-    Scratcher scratcher;
-    scratcher.getTime().setValue (nullptr, false, 1.0);
-    scratcher.prepare (999.0);
-    scratcher.loadFile (file);
-    moveMarker (scratcher, 0.5);
-    const auto w = scratcher.copyWindow();
-    ASSERT_EQ (w.getNumSamples(), frames);
-
-    const double target = 500.0;
-    scratcher.setPosition ((target - 1.0e-6) / scratcher.getWindowLength());
-    const int n = 40000;
-    std::vector<float> first ((size_t) n), second ((size_t) n);
-    scratcher.renderBlock (0, n, first.data(), second.data());
-
-    // Mean delay of the step response: the sum of (1 - p[n] / target).
-    const double base = w.getSample (0, 0);
-    double delay = 0.0;
-    for (int i = 0; i < n; ++i)
+    // Stages to set (0: the engine's own nine) and the mean delay of the step response: every
+    // stage but the first delays by speed / (1 - speed), 293.1 samples; at most 33 are kept.
+    const std::pair<int, double> cases[] = { { 0, 2345.0 }, { -1, 0.0 }, { 1, 0.0 }, { 2, 293.1 }, { 33, 9379.8 }, { 100, 9379.8 } };
+    for (const auto& [stages, expectedDelay] : cases)
     {
-        const double position = (first[(size_t) i] - base) * 1000.0 - 1.0;
-        delay += 1.0 - position / target;
+        Scratcher scratcher;
+        if (stages != 0)
+            scratcher.setNumStages (stages);
+        scratcher.getTime().setValue (nullptr, false, 1.0);
+        scratcher.prepare (999.0);
+        scratcher.loadFile (file);
+        moveMarker (scratcher, 0.5);
+        const auto w = scratcher.copyWindow();
+        ASSERT_EQ (w.getNumSamples(), frames);
+
+        const double target = 500.0;
+        scratcher.setPosition ((target - 1.0e-6) / scratcher.getWindowLength());
+        const int n = 40000;
+        std::vector<float> first ((size_t) n), second ((size_t) n);
+        scratcher.renderBlock (0, n, first.data(), second.data());
+
+        // Mean delay of the step response: the sum of (1 - p[n] / target).
+        const double base = w.getSample (0, 0);
+        double delay = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double position = (first[(size_t) i] - base) * 1000.0 - 1.0;
+            delay += 1.0 - position / target;
+        }
+        EXPECT_NEAR (delay, expectedDelay, 5.0) << stages << " stages";
     }
-    EXPECT_NEAR (delay, 2345.0, 5.0);
 }
 
 TEST_F (ScratcherTest, XmlHoldsTimeStartSpeedAndTheSampleAndRestoresThem)
