@@ -99,30 +99,10 @@ juce::String Marker::getClassTag() const
     return "marker";
 }
 
+// A marker is saved under its own tag, not under the parameter's (its name + "parameter").
 juce::String Marker::getTagName() const
 {
     return "marker";
-}
-
-// A marker is saved by the plain object rules under its own tag, not by the parameter's.
-juce::XmlElement* Marker::createElement() const
-{
-    return XmlAble::createElement();
-}
-
-void Marker::addToXml (juce::XmlElement* parent, int mode)
-{
-    XmlAble::addToXml (parent, mode);
-}
-
-juce::XmlElement* Marker::findChild (juce::XmlElement* parent) const
-{
-    return XmlAble::findChild (parent);
-}
-
-void Marker::restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* history)
-{
-    XmlAble::restoreFromParent (parent, mode, history);
 }
 
 double StartMarker::getPartnerPosition() const

@@ -43,11 +43,7 @@ public:
     void copyFrom (const Marker& other) override;
 
     // Saved as an element "marker" with "type", "id", then the parameter's "name" and "value".
-    void addToXml (juce::XmlElement* parent, int mode) override;
-    void restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* history) override;
-    juce::XmlElement* createElement() const override;
     juce::String getTagName() const override;
-    juce::XmlElement* findChild (juce::XmlElement* parent) const override;
     juce::String getClassTag() const override;
 
     // Set by the marker view during drags and to keep undo records off.

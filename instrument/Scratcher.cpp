@@ -319,12 +319,6 @@ void Scratcher::loopPositionSelected (double position)
     history->perform (new CopyableUndoableAction<Marker> (&startMarker, startMarker, moved));
 }
 
-void Scratcher::addToXml (juce::XmlElement* parent, int mode) { XmlAble::addToXml (parent, mode); }
-void Scratcher::restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* h) { XmlAble::restoreFromParent (parent, mode, h); }
-juce::XmlElement* Scratcher::createElement() const { return XmlAble::createElement(); }
-juce::String Scratcher::getTagName() const { return XmlAble::getTagName(); }
-juce::XmlElement* Scratcher::findChild (juce::XmlElement* parent) const { return XmlAble::findChild (parent); }
-
 void Scratcher::saveMembers (juce::XmlElement* own, int mode)
 {
     time.addToXml (own, mode);

@@ -63,11 +63,6 @@ public:
     void loopRangeSelected (double, double) override {}
     void loopPositionSelected (double position) override;
 
-    void addToXml (juce::XmlElement* parent, int mode) override;
-    void restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* history) override;
-    juce::XmlElement* createElement() const override;
-    juce::String getTagName() const override;
-    juce::XmlElement* findChild (juce::XmlElement* parent) const override;
     juce::String getClassTag() const override { return "scratcher"; }
     void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
     void saveMembers (juce::XmlElement* own, int mode) override;

@@ -241,9 +241,6 @@ juce::Array<juce::PropertyComponent*> ScratcherModule::getPropertyComponents()
 
 void ScratcherModule::addToXml (juce::XmlElement* parent, int mode) { XmlAble::addToXml (parent, mode); }
 void ScratcherModule::restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* h) { XmlAble::restoreFromParent (parent, mode, h); }
-juce::XmlElement* ScratcherModule::createElement() const { return XmlAble::createElement(); }
-juce::String ScratcherModule::getTagName() const { return XmlAble::getTagName(); }
-juce::XmlElement* ScratcherModule::findChild (juce::XmlElement* parent) const { return XmlAble::findChild (parent); }
 
 void ScratcherModule::saveMembers (juce::XmlElement* own, int mode)
 {

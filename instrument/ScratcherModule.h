@@ -28,11 +28,10 @@ public:
     juce::String getPropertySectionName() override { return "scratcher"; }
     juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
 
+    // The shared element rules, so that this class's saveMembers and restoreMembers run (the
+    // routing node's own versions call only the node's members).
     void addToXml (juce::XmlElement* parent, int mode) override;
     void restoreFromParent (juce::XmlElement* parent, int mode, VeskHistory* history) override;
-    juce::XmlElement* createElement() const override;
-    juce::String getTagName() const override;
-    juce::XmlElement* findChild (juce::XmlElement* parent) const override;
     juce::String getClassTag() const override { return "scratchermodule"; }
     void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
     void saveMembers (juce::XmlElement* own, int mode) override;
