@@ -75,10 +75,8 @@ void Loop::removeRegion (Region* region, bool deleteIt)
 
         if (deleteIt)
         {
-            if (ownRegions.contains (region))
-                ownRegions.removeObject (region, true);
-            else
-                delete region;
+            ownRegions.removeObject (region, false); // the loop stops owning one it made
+            delete region;
         }
     }
 
@@ -97,10 +95,8 @@ void Loop::removeMarker (Marker* marker, bool deleteIt)
 
     if (deleteIt)
     {
-        if (ownMarkers.contains (marker))
-            ownMarkers.removeObject (marker, true);
-        else
-            delete marker;
+        ownMarkers.removeObject (marker, false); // the loop stops owning one it made
+        delete marker;
     }
 
     sendChangeMessage();

@@ -273,6 +273,28 @@ TEST (Timeline, LoopWithoutParentAndMembership)
     loop.removeMarker (&outside, false);
 }
 
+TEST (Timeline, RemovingWithDeleteDeletesOnceWhoeverMadeIt)
+{
+    FixedPart part (10.0);
+    Loop loop (&part);
+    juce::WeakReference<Marker> made (loop.addMarker (0.4)), outside (new Marker ("outside"));
+    loop.addMarker (outside.get());
+    loop.restoreFromXml (*juce::parseXML ("<loop><region start=\"0.1\" length=\"0.2\"/></loop>"));
+    juce::WeakReference<Region> madeRegion (loop.getRegion (0)), outsideRegion (new Region());
+    loop.addRegion (outsideRegion.get());
+
+    loop.removeMarker (made.get(), true);
+    loop.removeMarker (outside.get(), true);
+    loop.removeRegion (madeRegion.get(), true);
+    loop.removeRegion (outsideRegion.get(), true);
+    EXPECT_EQ (made.get(), nullptr);
+    EXPECT_EQ (outside.get(), nullptr);
+    EXPECT_EQ (madeRegion.get(), nullptr);
+    EXPECT_EQ (outsideRegion.get(), nullptr);
+    EXPECT_EQ (loop.getNumMarkers(), 0);
+    EXPECT_EQ (loop.getNumRegions(), 0);
+} // the loop deletes nothing a second time
+
 TEST (Timeline, RegionOutlivingItsLoopIsSafe)
 {
     Region region;
