@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace vesk
 {
 using namespace vesk::testing;
@@ -244,7 +242,7 @@ TEST_F (AudioDataTest, BadFilesFailClearlyAndLeaveTheSampleAlone)
     const auto empty = temp.file ("empty.wav");
     empty.create();
     const auto fifo = temp.file ("pipe.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeFifo (fifo));
     const auto folder = temp.file ("folder.wav");
     folder.createDirectory();
 

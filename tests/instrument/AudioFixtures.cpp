@@ -2,6 +2,8 @@
 
 #include "framework/gui/AudioFormatManagerEx.h"
 
+#include <sys/stat.h>
+
 namespace vesk::testing
 {
 TempFolder::TempFolder()
@@ -14,6 +16,11 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     dir.deleteRecursively (false);
+}
+
+bool makeFifo (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
 juce::AudioBuffer<float> makeSignal (int numChannels, int numFrames, double frequency)

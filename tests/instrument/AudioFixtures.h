@@ -15,6 +15,10 @@ struct TempFolder
     juce::File dir;
 };
 
+// Makes a named pipe (a FIFO) at the path; answers success. Reading one blocks until a writer
+// comes, which is what code that should only read regular files must not do.
+bool makeFifo (const juce::File& file);
+
 // A deterministic test signal: a different sine and ramp per channel, within +-0.9.
 juce::AudioBuffer<float> makeSignal (int numChannels, int numFrames, double frequency = 441.0);
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace vesk
 {
 using namespace vesk::testing;
@@ -15,7 +13,7 @@ TEST (RegularFile, OnlyRegularFilesCount)
     const auto file = temp.file ("a.wav");
     file.replaceWithText ("x");
     const auto fifo = temp.file ("pipe.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeFifo (fifo));
     const auto link = temp.file ("link.wav");
     ASSERT_TRUE (file.createSymbolicLink (link, true));
 
@@ -46,7 +44,7 @@ TEST (RegularFile, Md5MatchesCoreutilsAndRefusesWhatIsntAFile)
     EXPECT_EQ (md5OfRegularFile (empty), "d41d8cd98f00b204e9800998ecf8427e");
 
     const auto fifo = temp.file ("pipe.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeFifo (fifo));
     EXPECT_EQ (md5OfRegularFile (fifo), ""); // returns at once instead of blocking
     EXPECT_EQ (md5OfRegularFile (juce::File ("/dev/zero")), "");
     EXPECT_EQ (md5OfRegularFile (temp.file ("missing.wav")), "");

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace vesk
 {
 using namespace vesk::testing;
@@ -58,7 +56,7 @@ TEST (WisedFile, CandidatesMustBeRegularFilesTheReceiverAccepts)
     const auto wav = temp.file ("a.wav");
     wav.replaceWithText ("x");
     const auto fifo = temp.file ("p.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeFifo (fifo));
 
     RecordingReceiver receiver;
     WisedFile request (&receiver);
@@ -140,7 +138,7 @@ TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
 
     // A FIFO of that name is not read (it would block).
     pathFile.deleteFile();
-    ASSERT_EQ (::mkfifo (pathFile.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeFifo (pathFile));
     juce::FileSearchPath folders;
     WisedFileList::readPathFile (pathFile, folders);
     EXPECT_EQ (folders.getNumPaths(), 0);
