@@ -61,8 +61,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Marker)
 };
 
-class EndMarker;
-
 // The start of a region; its partner is the region's end.
 class StartMarker : public Marker
 {
