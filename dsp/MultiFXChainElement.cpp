@@ -46,8 +46,6 @@ MultiFXChainElement::MultiFXChainElement (int stateSizeToUse)
     mono.setDisplayName ("signal is mono");
     mono.setDescription (Translate::getText ("shared", "signalIsMono"));
 
-    renderers.add (new MultiOverSampler::Renderer (realtimeOversampler));
-
     realtimeOversampler.SimpleNamableObject::setName ("realtime oversampling", false);
     offlineOversampler.SimpleNamableObject::setName ("offline oversampling", false);
     offlineOversampler.linkTo (&realtimeOversampler);
@@ -59,6 +57,9 @@ MultiFXChainElement::MultiFXChainElement (int stateSizeToUse)
 
     setChannelCounts (2, 2);
     setOffline (false);
+
+    // After the element has registered with the oversampler: see setOffline.
+    renderers.add (new MultiOverSampler::Renderer (realtimeOversampler));
 }
 
 MultiFXChainElement::~MultiFXChainElement()
@@ -236,41 +237,45 @@ void MultiFXChainElement::reserveOversampledBuffers (int factor)
     const int frames = maxBlockSize * std::max (1, factor);
 
     // With no stages the buffers exchange storage, so both sides of each pair need room for both.
+    std::vector<AlignedBuffer*> buffers { &dryBuffer, &stereoFrames, &stereoOversampled };
     for (auto& b : baseRateBuffers)
-        b.reserve (frames);
+        buffers.push_back (&b);
     for (auto& b : oversampledBuffers)
-        b.reserve (frames);
+        buffers.push_back (&b);
 
-    dryBuffer.reserve (frames);
-    stereoFrames.reserve (frames);
-    stereoOversampled.reserve (frames);
+    // Larger storage is taken here, while blocks go on with the old; the block lock is held only
+    // to exchange it, and the old storage is released after it. The buffers' contents last one
+    // block only, so none is carried over.
+    std::vector<AlignedBuffer> larger (buffers.size());
+    for (size_t i = 0; i < buffers.size(); ++i)
+        if (buffers[i]->capacity() < frames)
+            larger[i].reserve (frames);
+
+    const juce::ScopedLock sl (realtimeOversampler.getLock());
+    for (size_t i = 0; i < buffers.size(); ++i)
+        if (larger[i].capacity() > buffers[i]->capacity())
+            buffers[i]->swapContents (larger[i]);
 }
 
 void MultiFXChainElement::setOffline (bool shouldBeOffline)
 {
-    const juce::ScopedLock realtimeLock (realtimeOversampler.getLock());
-    const juce::ScopedLock offlineLock (offlineOversampler.getLock());
-
     if (shouldBeOffline == offline)
         return;
 
     offline = shouldBeOffline;
+    auto& inUse = oversamplerInUse();
+    auto& other = offline ? realtimeOversampler : offlineOversampler;
+
+    // The element registers before its renderers, so that it hears of a change first: its
+    // buffers grow before any renderer exchanges in settings that need them, and a block in
+    // between renders whole with a renderer's previous settings.
+    other.removeListener (this);
+    inUse.addListener (this);
 
     for (auto* r : renderers)
-        r->attach (&oversamplerInUse());
+        r->attach (&inUse);
 
-    if (offline)
-    {
-        realtimeOversampler.removeListener (this);
-        offlineOversampler.addListener (this);
-        offlineOversampler.notifyListeners();
-    }
-    else
-    {
-        realtimeOversampler.addListener (this);
-        offlineOversampler.removeListener (this);
-        realtimeOversampler.notifyListeners();
-    }
+    inUse.notifyListeners();
 }
 
 void MultiFXChainElement::reset (DoublePair* s)

@@ -73,7 +73,7 @@ void MultiOverSampler::tellListeners()
 
 void MultiOverSampler::updateOversampling()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (listenerLock);
 
     mode = getMode();
     stageCount = juce::jlimit (0, 30, roundTiesToEven (ratio.getValue()));
@@ -95,25 +95,26 @@ void MultiOverSampler::updateOversampling()
 
 void MultiOverSampler::setSampleRate (double newBaseRate)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (listenerLock);
     baseRate = newBaseRate;
     tellListeners();
 }
 
 void MultiOverSampler::notifyListeners()
 {
+    const juce::ScopedLock sl (listenerLock);
     tellListeners();
 }
 
 void MultiOverSampler::addListener (Listener* listener)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (listenerLock);
     listeners.addIfNotAlreadyThere (listener);
 }
 
 void MultiOverSampler::removeListener (Listener* listener)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (listenerLock);
     listeners.removeAllInstancesOf (listener);
 }
 

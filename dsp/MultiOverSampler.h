@@ -14,6 +14,11 @@ namespace vesk
 // element that owns it) hear every change of these numbers and of the host rate.
 //
 // With its "sync" switch on, renderers attached to it use the oversampler it is linked to.
+//
+// Two locks: the block lock (getLock), which whoever renders with these settings holds for each
+// block, and a listener lock that serialises notifications and registration. Listeners are told
+// under the listener lock only, so they build new filters and buffers without holding up a block,
+// and take the block lock just to exchange the result in.
 class MultiOverSampler : public XmlAble,
                          public PropertySource,
                          public Parameter::Listener,
@@ -35,17 +40,17 @@ public:
     explicit MultiOverSampler (int firLengthPerFactor);
     ~MultiOverSampler() override;
 
-    // Stores the host rate and tells every listener, under the lock.
+    // Stores the host rate and tells every listener.
     void setSampleRate (double baseRate);
 
     // Recomputes stage count, factor and mode, applying the minimum-rate rule while a host rate
-    // is known, and tells every listener, under the lock.
+    // is known, and tells every listener.
     void updateOversampling();
 
-    // Tells every listener the current rates; callers hold the lock.
+    // Tells every listener the current rates.
     void notifyListeners();
 
-    // Registration is serialised with the notifications by the lock.
+    // Registration is serialised with the notifications.
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
@@ -70,6 +75,8 @@ public:
     // factor × base for the linear-phase filters.
     double getOversampledRate() const noexcept;
 
+    // The block lock: held while a block is rendered with these settings, and by listeners while
+    // they exchange new settings in.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
     SimpleParameter& getRatioParameter() noexcept { return ratio; }
@@ -93,6 +100,7 @@ private:
     SimpleParameter minRate;
     OnOffParameter sync;
     juce::CriticalSection lock;
+    juce::CriticalSection listenerLock;
     juce::Array<Listener*> listeners;
     int stageCount = 0;
     int factor = 1;

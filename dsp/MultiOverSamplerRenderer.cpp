@@ -73,55 +73,64 @@ void MultiOverSampler::Renderer::sampleRateChanged (double, double)
         return;
 
     const int newStages = m->getStageCount();
-    const int factor = m->getFactor();
-    const double baseRate = m->getBaseRate();
-    const int lengthPerFactor = m->getFirLengthPerFactor();
-    stages = newStages;
-    mode = m->getFilterMode();
+    const int newMode = m->getFilterMode();
 
     if (newStages == 0)
+    {
+        const juce::ScopedLock sl (m->getLock());
+        stages = newStages;
+        mode = newMode;
         return;
+    }
 
-    if (static_cast<int> (upStates.size()) < newStages)
-        upStates.resize (static_cast<size_t> (newStages));
-    if (static_cast<int> (downStates.size()) < newStages)
-        downStates.resize (static_cast<size_t> (newStages));
+    // The new filters are built here, while blocks go on with the old ones; the block lock is
+    // taken only to exchange them, and the old storage is released after it.
+    std::vector<HalfBandState> freshUpStates (static_cast<size_t> (newStages)), freshDownStates (freshUpStates);
 
-    for (auto& s : upStates)
-        s.clear();
-    for (auto& s : downStates)
-        s.clear();
-
-    const int length = lengthPerFactor * factor + 1;
+    const int factor = m->getFactor();
+    const double baseRate = m->getBaseRate();
+    const int length = m->getFirLengthPerFactor() * factor + 1;
+    PolyphaseFir freshFir;
 
     // Without a host rate there is nothing to design for: the filter stays silent until one comes.
     if (baseRate > 0.0 && length > 1)
     {
         std::vector<double> kernel (static_cast<size_t> (length));
         designLowpassKernel (kernel.data(), length, getKernelCutOff (baseRate), factor * baseRate, kaiserBeta);
-        fir.setFirKernel (length, factor, kernel.data(), 1.0);
-    }
-    else
-    {
-        fir.setFirKernel (0, 0, nullptr, 1.0);
+        freshFir.setFirKernel (length, factor, kernel.data(), 1.0);
     }
 
-    reserveBuffers();
+    AlignedBuffer freshScratch;
+    if (maxBlockFrames > 0)
+    {
+        freshFir.reserve (maxBlockFrames);
+        freshScratch.reserve (scratchFrames (newStages));
+    }
+
+    const juce::ScopedLock sl (m->getLock());
+    stages = newStages;
+    mode = newMode;
+    std::swap (fir, freshFir);
+    upStates.swap (freshUpStates);
+    downStates.swap (freshDownStates);
+    if (freshScratch.capacity() > scratch.capacity())
+        scratch.swapContents (freshScratch);
 }
 
 void MultiOverSampler::Renderer::setMaximumBlockSize (int baseFrames)
 {
     maxBlockFrames = std::max (0, baseFrames);
-    reserveBuffers();
-}
 
-void MultiOverSampler::Renderer::reserveBuffers()
-{
     if (maxBlockFrames <= 0 || stages <= 0)
         return;
 
     fir.reserve (maxBlockFrames);
-    scratch.reserve (maxBlockFrames << std::min (stages, 16));
+    scratch.reserve (scratchFrames (stages));
+}
+
+int MultiOverSampler::Renderer::scratchFrames (int stageCount) const noexcept
+{
+    return maxBlockFrames << std::min (stageCount, 16);
 }
 
 void MultiOverSampler::Renderer::upsample (AlignedBuffer& input, AlignedBuffer& output)

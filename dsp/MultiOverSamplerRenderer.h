@@ -22,7 +22,8 @@ public:
     void attach (MultiOverSampler* oversampler);
     MultiOverSampler* getMaster() const { return master.get(); }
 
-    // Rebuilds states and kernel from the master's current settings.
+    // Rebuilds states and kernel from the master's current settings, off the master's block lock,
+    // and exchanges them in under it.
     void sampleRateChanged (double oversampledRate, double baseRate) override;
 
     // Makes room so that blocks of up to this many base-rate frames need no allocation.
@@ -45,7 +46,8 @@ public:
     static double getKernelCutOff (double baseRate);
 
 private:
-    void reserveBuffers();
+    // The scratch frames a cascade of this many stages needs for the longest block.
+    int scratchFrames (int stageCount) const noexcept;
 
     PolyphaseFir fir;
     std::vector<HalfBandState> upStates, downStates;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace vesk
 {
@@ -170,6 +172,46 @@ TEST (MultiFXChainElement, OversampledPathsReturnTheBlockSizeWithoutAllocating)
         EXPECT_EQ (pairs.size(), 256);
         EXPECT_EQ (e.blocks, 9);
     }
+}
+
+TEST (MultiFXChainElement, SettingsChangeWhileBlocksRenderOnAnotherThread)
+{
+    // New filters and buffers come in between blocks: the block thread allocates nothing and
+    // every block it renders stays finite, whatever the settings thread changes meanwhile.
+    ProbeElement e;
+    set (e.getDryParameter(), 0.5);
+    e.setSampleRate (128, 44100.0);
+
+    std::atomic<bool> stop { false };
+    std::size_t blockAllocations = 0;
+    bool finite = true;
+    int blocks = 0;
+
+    std::thread audio ([&]
+    {
+        juce::AudioSampleBuffer buffer (2, 128);
+        while (! stop.load() || blocks < 20)
+        {
+            buffer.clear();
+            buffer.setSample (0, 0, 1.0f);
+            const ScopedAllocationCounter allocations;
+            e.processAudioBuffer (buffer);
+            blockAllocations += allocations.count();
+            finite = finite && std::isfinite (buffer.getMagnitude (0, 128));
+            ++blocks;
+        }
+    });
+
+    for (int change = 0; change < 40; ++change)
+    {
+        set (e.getRealtimeOversampler().getRatioParameter(), change % 4);
+        set (e.getRealtimeOversampler().getTypeParameter(), (change / 4) % 2);
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (blockAllocations, 0u);
+    EXPECT_TRUE (finite);
 }
 
 TEST (MultiFXChainElement, OfflineSwitchMovesEveryRenderer)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vesk
 {
 namespace
@@ -79,6 +81,40 @@ TEST (MultiOverSampler, NewRateAloneDoesNotApplyTheMinimumRate)
     set (o.getTypeParameter(), 0.0);
     EXPECT_EQ (o.getFactor(), 3);
     EXPECT_EQ (o.getStageCount(), 1);
+}
+
+TEST (MultiOverSampler, ListenersAreToldWithoutHoldingTheBlockLock)
+{
+    // Asks, from another thread, whether a block could take the block lock while a listener is
+    // being told: a listener building new filters must not hold up the blocks.
+    struct BlockProbe : MultiOverSampler::Listener
+    {
+        explicit BlockProbe (MultiOverSampler& o) : oversampler (o) {}
+
+        void sampleRateChanged (double, double) override
+        {
+            bool blockCouldRun = false;
+            std::thread block ([this, &blockCouldRun]
+            {
+                if ((blockCouldRun = oversampler.getLock().tryEnter()))
+                    oversampler.getLock().exit();
+            });
+            block.join();
+            answers.push_back (blockCouldRun);
+        }
+
+        MultiOverSampler& oversampler;
+        std::vector<bool> answers;
+    };
+
+    MultiOverSampler o (48);
+    BlockProbe probe (o);
+    o.addListener (&probe);
+    o.setSampleRate (44100.0);
+    set (o.getRatioParameter(), 2.0);
+    o.notifyListeners();
+    EXPECT_EQ (probe.answers, std::vector<bool> (3, true));
+    o.removeListener (&probe);
 }
 
 TEST (MultiOverSampler, XmlRoundTripAndDefaults)
