@@ -369,7 +369,11 @@ void MultiFXChainElement::processAudioBuffer (juce::AudioSampleBuffer& buffer)
 
     auto& processed = oversampledBuffers.front();
 
-    if (const double dryAmount = dry.getValue(); dryAmount != 0.0)
+    // Read once: a dry amount that changed between the two uses below would mix in a dry copy
+    // this block never made.
+    const double dryAmount = dry.getValue();
+
+    if (dryAmount != 0.0)
     {
         dryBuffer.copyFrom (processed);
         for (auto& f : dryBuffer)
@@ -378,7 +382,7 @@ void MultiFXChainElement::processAudioBuffer (juce::AudioSampleBuffer& buffer)
 
     processBlock (processed, state.data());
 
-    if (const double dryAmount = dry.getValue(); dryAmount != 0.0)
+    if (dryAmount != 0.0)
     {
         const int delay = std::max (0, getDryDelay (dryAmount, 0.0));
 

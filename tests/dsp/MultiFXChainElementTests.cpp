@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace vesk
@@ -24,12 +25,15 @@ struct ProbeElement : MultiFXChainElement
         ++blocks;
         if (zeroFrames)
             frames.clear();
+        if (duringBlock)
+            duringBlock();
         return 0;
     }
 
     int getDryDelay (double, double) override { return dryDelay; }
 
     bool zeroFrames = false;
+    std::function<void()> duringBlock;
     int dryDelay = 0;
     int blocks = 0;
 };
@@ -119,6 +123,23 @@ TEST (MultiFXChainElement, BlockPathCases)
             for (int i = 0; i < 64; ++i)
                 ASSERT_FLOAT_EQ (buffer.getSample (channel, i), c.expected (input, channel, i)) << channel << " " << i;
     }
+}
+
+TEST (MultiFXChainElement, DryTurnedOnDuringABlockMixesNothingStale)
+{
+    ProbeElement e;
+    e.zeroFrames = true;
+    set (e.getDryParameter(), 0.5);
+    e.setSampleRate (64, 44100.0);
+    auto buffer = rampBuffer (2, 64);
+    e.processAudioBuffer (buffer); // leaves a dry copy of this block behind
+
+    // Dry is off when the block starts and on before it ends, as when another thread moves it.
+    set (e.getDryParameter(), 0.0);
+    e.duringBlock = [&e] { set (e.getDryParameter(), 1.0); };
+    buffer = rampBuffer (2, 64);
+    e.processAudioBuffer (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
 
 TEST (MultiFXChainElement, DryDelayCarriesAcrossBlocksAndRestartsOnNewLength)
