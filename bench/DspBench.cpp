@@ -1,6 +1,7 @@
 // Filter and oversampling kernels, timed per frame ("time_per_frame": per stereo frame at
 // the base rate). The stereo biquad runs beside the same biquad in juce::dsp::IIR::Filter<double>
 // (one filter per channel) on the same data, so one run gives both figures.
+#include "bench/TimePerItem.h"
 #include "dsp/BiquadCoefficients.h"
 #include "dsp/EQBand.h"
 #include "dsp/OverSamplingKernels.h"
@@ -44,13 +45,6 @@ BiquadCoefficients benchCoefficients()
     return k;
 }
 
-// Time per frame: the inverted rate of frames per iteration.
-void perFrame (benchmark::State& state, int framesPerIteration)
-{
-    state.counters["time_per_frame"] = benchmark::Counter (static_cast<double> (framesPerIteration),
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
-}
 
 void StereoBiquadDirectFormOne (benchmark::State& state)
 {
@@ -66,7 +60,7 @@ void StereoBiquadDirectFormOne (benchmark::State& state)
         benchmark::DoNotOptimize (frames.data());
         benchmark::ClobberMemory();
     }
-    perFrame (state, blockFrames);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (StereoBiquadDirectFormOne);
 
@@ -87,7 +81,7 @@ void EQBandProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (frames.data());
         benchmark::ClobberMemory();
     }
-    perFrame (state, blockFrames);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (EQBandProcessBlock);
 
@@ -114,7 +108,7 @@ void StereoBiquadJuceIIRFilter (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getWritePointer (0));
         benchmark::ClobberMemory();
     }
-    perFrame (state, blockFrames);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (StereoBiquadJuceIIRFilter);
 
@@ -139,7 +133,7 @@ void HalfBandUpAndDown (benchmark::State& state)
         benchmark::DoNotOptimize (levels[0].data());
         benchmark::ClobberMemory();
     }
-    perFrame (state, blockFrames);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (HalfBandUpAndDown)->Arg (1)->Arg (2);
 
@@ -165,7 +159,7 @@ void LinearPhaseUpAndDown (benchmark::State& state)
         benchmark::DoNotOptimize (down.data());
         benchmark::ClobberMemory();
     }
-    perFrame (state, blockFrames);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (LinearPhaseUpAndDown)->Arg (2)->Arg (4);
 } // namespace

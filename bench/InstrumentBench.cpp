@@ -1,5 +1,6 @@
 // The instrument's own processing: the Scratcher module's block with a sample loaded and
 // controller 1 moving every 64 frames, timed per stereo frame ("time_per_frame").
+#include "bench/TimePerItem.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/ScratcherModule.h"
 
@@ -74,9 +75,7 @@ void ScratcherModuleProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (out.getRecord (0)->data);
         benchmark::ClobberMemory();
     }
-    state.counters["time_per_frame"] = benchmark::Counter (static_cast<double> (blockFrames),
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    reportTimePerItem (state, "time_per_frame", blockFrames);
 }
 BENCHMARK (ScratcherModuleProcessBlock)->ArgName ("rate")->Arg (44100)->Arg (48000);
 } // namespace

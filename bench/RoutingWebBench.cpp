@@ -1,3 +1,4 @@
+#include "bench/TimePerItem.h"
 #include "frame/routing/AudioConnection.h"
 #include "frame/routing/AudioNode.h"
 #include "frame/routing/AudioRoutingWeb.h"
@@ -59,9 +60,7 @@ void renderChain (benchmark::State& state)
         benchmark::DoNotOptimize (nodes.back()->out.getBuffer().getRecord (0)->data[511]);
     }
 
-    state.counters["time_per_node"] = benchmark::Counter ((double) numNodes,
-                                                        benchmark::Counter::kIsIterationInvariantRate
-                                                            | benchmark::Counter::kInvert);
+    reportTimePerItem (state, "time_per_node", numNodes);
 }
 } // namespace
 
