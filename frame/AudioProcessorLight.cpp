@@ -64,8 +64,7 @@ bool AudioProcessorLight::hasEditor() const { return false; }
 
 Parameter* AudioProcessorLight::getHostParameter (int index)
 {
-    return juce::isPositiveAndBelow (index, pluginParameters.getNumParameters()) ? pluginParameters.getParameter (index)
-                                                                                 : nullptr;
+    return pluginParameters.getParameter (index);
 }
 
 int AudioProcessorLight::getNumParameters() { return pluginParameters.getNumParameters(); }
