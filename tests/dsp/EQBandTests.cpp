@@ -1,5 +1,6 @@
 #include "dsp/EQBand.h"
 #include "dsp/SmoothedBiquadState.h"
+#include "instrument/ScratcherModule.h"
 #include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>
@@ -163,13 +164,12 @@ TEST (EQBand, XmlChildOrderAndRoundTrip)
 
 TEST (EQBand, InstrumentOutputFiltersStayStableAtEveryRate)
 {
-    EQBand highPass, lowPass;
-    highPass.setBandType (biquadHighPass);
-    highPass.setFrequencyRange (40.0, 40.0);
-    highPass.setFrequency (0.5);
-    lowPass.setBandType (biquadLowPass);
-    lowPass.setFrequencyRange (20000.0, 20000.0);
-    lowPass.setFrequency (0.5);
+    // The bands as the instrument sets them up: a 40 Hz high-pass and a 20 kHz low-pass.
+    ScratcherModule module;
+    auto& highPass = module.getHighPass();
+    auto& lowPass = module.getLowPass();
+    ASSERT_EQ (highPass.getBandType(), biquadHighPass);
+    ASSERT_EQ (lowPass.getBandType(), biquadLowPass);
     SmoothedBiquadState highState (&highPass), lowState (&lowPass);
     EXPECT_TRUE (std::isfinite (lowState.w0) && std::isfinite (lowState.A));
 
