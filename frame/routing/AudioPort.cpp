@@ -1,7 +1,6 @@
 #include "frame/routing/AudioPort.h"
 
 #include "frame/routing/AudioConnection.h"
-#include "frame/routing/AudioNode.h"
 
 #include <algorithm>
 
@@ -10,8 +9,7 @@ namespace vesk
 template class TypedNodePort<AudioConnection>;
 
 AudioPort::AudioPort (PortList& list, int dir)
-    : TypedNodePort<AudioConnection> (list, dir),
-      ownerAudioNode (dynamic_cast<AudioNode*> (list.getOwner()))
+    : TypedNodePort<AudioConnection> (list, dir)
 {
     setColour (juce::Colour (0, 0, 0));
     buffer.setSize (2, 0);
@@ -20,11 +18,6 @@ AudioPort::AudioPort (PortList& list, int dir)
 AudioPort::~AudioPort()
 {
     masterReference.clear();
-}
-
-bool AudioPort::canConnectTo (NodePort* other)
-{
-    return dynamic_cast<AudioPort*> (other) != nullptr && followsConnectionRules (other);
 }
 
 void AudioPort::sortConnections()

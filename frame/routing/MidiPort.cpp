@@ -1,6 +1,5 @@
 #include "frame/routing/MidiPort.h"
 
-#include "frame/routing/AudioNode.h"
 #include "frame/routing/MidiConnection.h"
 
 namespace vesk
@@ -8,8 +7,7 @@ namespace vesk
 template class TypedNodePort<MidiConnection>;
 
 MidiPort::MidiPort (PortList& list, int dir)
-    : TypedNodePort<MidiConnection> (list, dir),
-      ownerAudioNode (dynamic_cast<AudioNode*> (list.getOwner()))
+    : TypedNodePort<MidiConnection> (list, dir)
 {
     setColour (juce::Colour (128, 128, 128));
 }
@@ -17,10 +15,5 @@ MidiPort::MidiPort (PortList& list, int dir)
 MidiPort::~MidiPort()
 {
     masterReference.clear();
-}
-
-bool MidiPort::canConnectTo (NodePort* other)
-{
-    return dynamic_cast<MidiPort*> (other) != nullptr && followsConnectionRules (other);
 }
 } // namespace vesk

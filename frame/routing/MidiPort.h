@@ -8,7 +8,6 @@ namespace vesk
 {
 class MidiConnection;
 extern template class TypedNodePort<MidiConnection>;
-class AudioNode;
 
 // A port that carries the MIDI events of the current block.
 class MidiPort : public TypedNodePort<MidiConnection>
@@ -27,15 +26,9 @@ public:
     // Reserves room for this many bytes of events, so that pushes within it allocate nothing.
     void reserve (int numBytes) { buffer.ensureSize ((size_t) numBytes); }
 
-    AudioNode* getOwnerAudioNode() const noexcept { return ownerAudioNode; }
-
-    // The audio rules hold for MIDI too: one output to one input, once per pair, no cycle.
-    bool canConnectTo (NodePort* other) override;
-
 private:
     juce::MidiBuffer buffer;
     int writeCounter = 0;
-    AudioNode* ownerAudioNode = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiPort)
 };

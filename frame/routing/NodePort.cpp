@@ -1,5 +1,7 @@
 #include "frame/routing/NodePort.h"
 
+#include "frame/routing/AudioNode.h"
+
 namespace vesk
 {
 NodePort::NodePort (PortList& list, int dir)
@@ -18,6 +20,11 @@ NodePort::~NodePort()
     masterReference.clear();
     if (auto* list = portList.get())
         list->removePort (this);
+}
+
+AudioNode* NodePort::getOwnerAudioNode() const noexcept
+{
+    return dynamic_cast<AudioNode*> (getOwnerNode());
 }
 
 bool NodePort::isConnectedTo (const NodePort* other) const

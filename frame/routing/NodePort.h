@@ -5,6 +5,8 @@
 
 namespace vesk
 {
+class AudioNode;
+
 // A node's input or output: an audio item in one of its node's two port lists, holding the
 // connections that start or end at it. The port joins the list when it is constructed (so its
 // index is its creation order) and leaves it when destroyed.
@@ -27,6 +29,8 @@ public:
 
     PortList* getPortList() const noexcept { return portList.get(); }
     RoutingNode* getOwnerNode() const noexcept { return ownerNode.get(); }
+    // The owner node as an AudioNode, or null when it is another kind of node or gone.
+    AudioNode* getOwnerAudioNode() const noexcept;
 
     virtual bool canConnectTo (NodePort* other) = 0;
     virtual int getNumConnections() const noexcept = 0;
@@ -73,6 +77,12 @@ public:
         for (int i = connections.size(); --i >= 0;)
             if (auto* c = connections[i])
                 c->portDeleted (this);
+    }
+
+    // A port connects only to a port of its own kind, under the rules every port follows.
+    bool canConnectTo (NodePort* other) override
+    {
+        return dynamic_cast<TypedNodePort*> (other) != nullptr && followsConnectionRules (other);
     }
 
     int getNumConnections() const noexcept override { return connections.size(); }

@@ -63,11 +63,13 @@ TEST (NodePort, MidiFollowsTheAudioRules)
     EXPECT_FALSE (n2.midiOut().canConnectTo (&n1.midiIn())) << "would close a cycle";
     EXPECT_FALSE (n1.midiIn().canConnectTo (&n2.midiOut())) << "cycle, asked from the input";
 
-    // A port whose node has gone refuses.
+    // A port whose node has gone refuses, and names no owner.
     auto orphanList = std::make_unique<TestAudioNode> ("gone", TestAudioNode::Ports { 0, 0, 0, 0 });
     MidiPort orphan (orphanList->getOutputs(), NodePort::output);
+    EXPECT_EQ (orphan.getOwnerAudioNode(), orphanList.get());
     orphanList.reset();
     EXPECT_FALSE (orphan.canConnectTo (&n2.midiIn()));
+    EXPECT_EQ (orphan.getOwnerAudioNode(), nullptr);
 }
 
 TEST (NodePort, ConnectionsLeavePortsCleanlyWhicheverGoesFirst)
