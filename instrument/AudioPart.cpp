@@ -27,12 +27,11 @@ void AudioPart::setRatioFor (const AudioDataPart* p)
     semitones = 12.0 * std::log (ratio) / std::log (2.0);
 }
 
-void AudioPart::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+void AudioPart::prepareToPlay (int, double sampleRate)
 {
     if (getPart() == nullptr)
         request (true);
 
-    blockSize = samplesPerBlockExpected;
     outputRate = sampleRate;
     setRatioFor (getPart());
 }

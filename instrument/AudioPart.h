@@ -45,7 +45,6 @@ private:
     double ratio = 0.0;
     double semitones = -std::numeric_limits<double>::infinity();
     double outputRate = 0.0;
-    int blockSize = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioPart)
     JUCE_DECLARE_NON_COPYABLE (AudioPart)
