@@ -12,9 +12,9 @@ juce::int64 PeakScanner::getNumBlocks (juce::int64 numFrames)
 
 namespace
 {
-// Stores the peaks of the blocks in frames [0, numFrames) of scratch, starting with peak frame
-// firstColumn. Answers false when asked to stop before a block.
-bool storeBlocks (const juce::AudioBuffer<float>& scratch, int firstFrame, int numFrames, int numChannels,
+// Stores the peaks of the blocks in frames [0, numFrames) of scratch, from the peak frame the
+// progress has reached. Answers false when asked to stop before a block.
+bool storeBlocks (const juce::AudioBuffer<float>& scratch, int numFrames, int numChannels,
                   juce::AudioBuffer<float>& peaks, PeakScanner::Progress& progress,
                   const std::function<bool()>& shouldStop)
 {
@@ -28,7 +28,7 @@ bool storeBlocks (const juce::AudioBuffer<float>& scratch, int firstFrame, int n
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (scratch.getReadPointer (c, firstFrame + offset), n);
+            const auto range = juce::FloatVectorOperations::findMinAndMax (scratch.getReadPointer (c, offset), n);
             auto* dest = peaks.getWritePointer (c);
             dest[column] = range.getStart();
             dest[column + 1] = range.getEnd();
@@ -71,7 +71,7 @@ bool PeakScanner::scan (juce::AudioFormatReader& reader, juce::AudioBuffer<float
         const auto n = (int) juce::jmin ((juce::int64) framesPerRead, total - start);
         reader.read (scratch.getArrayOfWritePointers(), numChannels, start, n);
 
-        if (! storeBlocks (scratch, 0, n, numChannels, peaks, progress, shouldStop))
+        if (! storeBlocks (scratch, n, numChannels, peaks, progress, shouldStop))
             return false;
     }
 
@@ -90,6 +90,6 @@ bool PeakScanner::scan (const juce::AudioBuffer<float>& source, int numFrames, j
     if (numChannels <= 0 || ! peaksFit (peaks, numChannels, numFrames))
         return false;
 
-    return storeBlocks (source, 0, numFrames, numChannels, peaks, progress, shouldStop);
+    return storeBlocks (source, numFrames, numChannels, peaks, progress, shouldStop);
 }
 } // namespace vesk
