@@ -29,15 +29,19 @@ TEST (RegularFile, OnlyRegularFilesCount)
 TEST (RegularFile, Md5MatchesCoreutilsAndRefusesWhatIsntAFile)
 {
     TempFolder temp;
-    const auto file = temp.file ("loop.wav");
-    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 5000)));
+    // Files shorter and longer than one read of the file.
+    for (int frames : { 5000, 50000 })
+    {
+        const auto file = temp.file ("loop" + juce::String (frames) + ".wav");
+        ASSERT_TRUE (writeAudioFile (file, makeSignal (2, frames)));
 
-    juce::ChildProcess md5sum;
-    ASSERT_TRUE (md5sum.start (juce::StringArray { "md5sum", file.getFullPathName() }));
-    const auto expected = md5sum.readAllProcessOutput().upToFirstOccurrenceOf (" ", false, false);
-    ASSERT_EQ (expected.length(), 32);
+        juce::ChildProcess md5sum;
+        ASSERT_TRUE (md5sum.start (juce::StringArray { "md5sum", file.getFullPathName() }));
+        const auto expected = md5sum.readAllProcessOutput().upToFirstOccurrenceOf (" ", false, false);
+        ASSERT_EQ (expected.length(), 32);
 
-    EXPECT_EQ (md5OfRegularFile (file), expected);
+        EXPECT_EQ (md5OfRegularFile (file), expected) << frames;
+    }
 
     const auto empty = temp.file ("empty.wav");
     empty.create();
