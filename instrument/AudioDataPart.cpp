@@ -295,5 +295,9 @@ void AudioDataReader::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
             dest->clear (c, info.startSample + copied, rest);
         position += rest;
     }
+
+    // Only two channels are played: any further ones are silent, not what the buffer held.
+    for (int c = 2; c < dest->getNumChannels(); ++c)
+        dest->clear (c, info.startSample, info.numSamples);
 }
 } // namespace vesk

@@ -89,7 +89,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AudioDataPart)
 };
 
-// Plays a part's samples in memory into two-channel blocks.
+// Plays a part's samples in memory into the first two channels of blocks; further channels
+// are cleared.
 class AudioDataReader : public juce::PositionableAudioSource
 {
 public:

@@ -125,15 +125,17 @@ TEST_F (AudioDataTest, PartsWithMemoryDataHoldEveryFrameBetweenZeroMargins)
     EXPECT_EQ (client.getLeftChannel(), buffer->getReadPointer (0));
     EXPECT_EQ (client.getRightChannel(), buffer->getReadPointer (1));
 
-    // The reader copies what there is and clears the rest.
+    // The reader copies what there is and clears the rest, and a third channel.
     AudioDataReader reader (*part);
     reader.setNextReadPosition (900);
-    juce::AudioBuffer<float> block (2, 256);
+    juce::AudioBuffer<float> block (3, 256);
     block.applyGain (0.0f);
     block.setSample (0, 200, 1.0f);
+    juce::FloatVectorOperations::fill (block.getWritePointer (2), 1.0f, 256);
     reader.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
     EXPECT_EQ (block.getSample (1, 99), audio.getSample (1, 999));
     EXPECT_EQ (block.getSample (0, 200), 0.0f);
+    EXPECT_EQ (block.getMagnitude (2, 0, 256), 0.0f);
     EXPECT_EQ (reader.getNextReadPosition(), 1156);
 
     auto xml = part->createXml();
