@@ -85,7 +85,6 @@ ScratcherModule::ScratcherModule()
 {
     refreshAudioConnections (0);
     SimpleNamableObject::setName ("Scratcher", false);
-    controllerNumber = 1;
     addAudioOutput (&audioOutput);
     addMidiInput (&midiInput);
 
@@ -227,16 +226,6 @@ void ScratcherModule::filter (int numFrames, float* first, float* second)
     }
     high.storeTo (highPassState);
     low.storeTo (lowPassState);
-}
-
-void ScratcherModule::setHistory (VeskHistory* history)
-{
-    AudioNode::setHistory (history);
-}
-
-juce::Array<juce::PropertyComponent*> ScratcherModule::getPropertyComponents()
-{
-    return {};
 }
 
 void ScratcherModule::addToXml (juce::XmlElement* parent, int mode) { XmlAble::addToXml (parent, mode); }

@@ -23,10 +23,7 @@ public:
     void prepare (int blockSize, double sampleRate) override;
     void processBlock() override;
 
-    void setHistory (VeskHistory* history) override;
-
     juce::String getPropertySectionName() override { return "scratcher"; }
-    juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
 
     // The shared element rules, so that this class's saveMembers and restoreMembers run (the
     // routing node's own versions call only the node's members).
