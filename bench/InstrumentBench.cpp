@@ -2,7 +2,7 @@
 // controller 1 moving every 64 frames, timed per stereo frame ("time_per_frame").
 #include "bench/TimePerItem.h"
 #include "framework/gui/AudioFormatManagerEx.h"
-#include "instrument/ScratcherModule.h"
+#include "instrument/engine/ScratcherModule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // of the same file. The file is generated on first use in the temporary folder.
 
 #include "framework/gui/AudioFormatManagerEx.h"
-#include "instrument/AudioDataOverviewImage.h"
-#include "instrument/AudioDataPart.h"
-#include "instrument/PeakCacheFile.h"
-#include "instrument/PeakScanner.h"
-#include "instrument/RegularFile.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/PeakCacheFile.h"
+#include "instrument/sample/PeakScanner.h"
+#include "instrument/files/RegularFile.h"
 
 #include <benchmark/benchmark.h>
 

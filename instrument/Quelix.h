@@ -2,7 +2,7 @@
 
 #include "frame/Preset.h"
 #include "frame/SimpleProduct.h"
-#include "instrument/ScratcherModule.h"
+#include "instrument/engine/ScratcherModule.h"
 #include "parameters/ParameterOption.h"
 
 namespace vesk

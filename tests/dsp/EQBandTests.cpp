@@ -1,6 +1,6 @@
 #include "dsp/EQBand.h"
 #include "dsp/SmoothedBiquadState.h"
-#include "instrument/ScratcherModule.h"
+#include "instrument/engine/ScratcherModule.h"
 #include "support/XmlChecks.h"
 
 #include <gtest/gtest.h>

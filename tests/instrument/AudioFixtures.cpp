@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "instrument/AudioFixtures.h"
 
 #include "framework/gui/AudioFormatManagerEx.h"
 

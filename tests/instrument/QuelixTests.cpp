@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AudioFixtures.h"
+#include "instrument/AudioFixtures.h"
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 

@@ -1,9 +1,0 @@
-#include "instrument/Part.h"
-
-namespace vesk
-{
-Part::~Part()
-{
-    masterReference.clear();
-}
-} // namespace vesk

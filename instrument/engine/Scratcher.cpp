@@ -1,0 +1,372 @@
+#include "instrument/engine/Scratcher.h"
+
+#include "framework/objects/VeskHistory.h"
+#include "framework/objects/XmlNumbers.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/timeline/CopyableObject.h"
+
+namespace vesk
+{
+namespace
+{
+constexpr int defaultNumStages = 9;
+constexpr double positionOffset = 1.0e-6;
+
+// Four-point cubic (Catmull-Rom) between y1 and y2 at fraction t.
+inline double cubic (double y0, double y1, double y2, double y3, double t) noexcept
+{
+    const double c = (y2 - y0) * 0.5;
+    const double v = y1 - y2;
+    const double w = c + v;
+    const double a = (y3 - y1) * 0.5 + (v + w);
+    const double b = w + a;
+    return ((a * t - b) * t + c) * t + y1;
+}
+
+// Advances the smoothing cascade (states side by side, the stage fed by the target first) by
+// one step per sample and writes each sample's read position. Without stages the position is
+// the target itself.
+inline void runCascade (double* cascade, int numCascade, double* positions, int size,
+                        double target, double keep, double follow) noexcept
+{
+    for (int j = 0; j < size; ++j)
+    {
+        double x = target;
+        for (int k = 0; k < numCascade; ++k)
+        {
+            cascade[k] = cascade[k] * keep + x * follow;
+            x = cascade[k];
+        }
+        positions[j] = x;
+    }
+}
+
+void advanceCascade (double* cascade, int numCascade, double* positions, int size,
+                     double target, double keep, double follow) noexcept
+{
+    constexpr int usual = defaultNumStages - 1;
+    if (numCascade != usual)
+    {
+        runCascade (cascade, numCascade, positions, size, target, keep, follow);
+        return;
+    }
+
+    // With the usual count known when compiling, the states stay in registers for the run.
+    double states[usual];
+    std::copy (cascade, cascade + usual, states);
+    runCascade (states, usual, positions, size, target, keep, follow);
+    std::copy (states, states + usual, cascade);
+}
+} // namespace
+
+Scratcher::Scratcher() : XmlAble ("scratcher")
+{
+    time.setRecalculator (this);
+
+    loop.addLoopListener (this);
+    loop.addMarker (&startMarker);
+    startMarker.setVisible (true);
+    startMarker.addChangeListener (this);
+    startMarker.addClassMessageListener (this);
+    lastStartMarker.copyFrom (startMarker);
+
+    part.addListener (this);
+
+    stages.ensureStorageAllocated (maxCascadeStages + 1);
+    setNumStages (defaultNumStages);
+}
+
+Scratcher::~Scratcher()
+{
+    startMarker.removeChangeListener (this);
+    startMarker.removeClassMessageListener (this);
+    masterReference.clear();
+}
+
+void Scratcher::setPosition (double normalised) noexcept
+{
+    targetPosition.store (normalised * windowLength.load (std::memory_order_relaxed) + positionOffset,
+                          std::memory_order_relaxed);
+}
+
+void Scratcher::prepare (double newSampleRate)
+{
+    double length;
+    {
+        const juce::ScopedLock sl (lock);
+        sampleRate = newSampleRate;
+        windowLength = time.getValue() * newSampleRate;
+        length = windowLength;
+    }
+
+    if (auto* data = part.getPart())
+    {
+        loadWindow (data, (int) startMarker.getPositionInPart());
+        return;
+    }
+
+    // Without data the window is silent: a fresh cleared buffer of the new length.
+    juce::AudioBuffer<float> silent (2, juce::jmax (0, (int) length));
+    silent.clear();
+    const juce::ScopedLock sl (lock);
+    if (windowLength == length)
+        std::swap (window, silent);
+}
+
+void Scratcher::loadWindow (AudioDataPart* data, int centre)
+{
+    if (data == nullptr)
+        return;
+
+    double length, rate;
+    {
+        const juce::ScopedLock sl (lock);
+        length = windowLength;
+        rate = sampleRate;
+    }
+
+    auto fresh = readWindow (*data, centre, length, rate);
+
+    const juce::ScopedLock sl (lock);
+    // A prepare that changed the length meanwhile brings its own window.
+    if (windowLength == length)
+        std::swap (window, fresh);
+}
+
+juce::AudioBuffer<float> Scratcher::readWindow (AudioDataPart& data, int centre, double length, double rate)
+{
+    const int frames = juce::jmax (0, (int) length);
+    const int channels = juce::jlimit (1, 2, data.getNumChannels());
+    juce::AudioBuffer<float> fresh (channels, frames);
+    fresh.clear();
+    if (frames == 0)
+        return fresh;
+
+    const int half = (int) (length * 0.5);
+    const int dest = juce::jmax (half - centre, 0);
+    const int src = juce::jmax (centre - half, 0);
+    const int count = (int) juce::jmin (length - dest, data.getLength() - src);
+
+    if (count > 0)
+        if (auto reader = data.createReader())
+            reader->read (&fresh, dest, juce::jmin (count, frames - dest), src, true, channels > 1);
+
+    const int fade = juce::jmin ((int) rate / 1000, frames);
+    if (fade > 0)
+    {
+        for (int ch = channels; --ch >= 0;)
+        {
+            fresh.applyGainRamp (ch, 0, fade, 0.0f, 1.0f);
+            fresh.applyGainRamp (ch, frames - fade, fade, 1.0f, 0.0f);
+        }
+    }
+    return fresh;
+}
+
+void Scratcher::renderBlock (int start, int count, float* first, float* second) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    const int length = window.getNumSamples();
+    if (window.getNumChannels() == 0 || length < 1)
+    {
+        juce::FloatVectorOperations::clear (first + start, count);
+        juce::FloatVectorOperations::clear (second + start, count);
+        return;
+    }
+
+    const float* left = window.getReadPointer (0);
+    const float* right = window.getReadPointer (window.getNumChannels() > 1 ? 1 : 0);
+    const double target = targetPosition.load (std::memory_order_relaxed);
+
+    // The smoothing cascade runs from the last stage down to the second (the first takes no
+    // part). Its states are copied side by side for the block and written back after it.
+    double cascade[maxCascadeStages];
+    const int numCascade = juce::jlimit (0, maxCascadeStages, stages.size() - 1);
+    for (int k = 0; k < numCascade; ++k)
+        cascade[k] = stages.getUnchecked (stages.size() - 1 - k)->state;
+    const double keep = speed, follow = 1.0 - speed;
+
+    // The three neighbours of a sample wrap one step at a time.
+    const auto next = [length] (int k) noexcept { return k + 1 == length ? 0 : k + 1; };
+
+    // A chunk's read positions first, then its samples: the smoothing is one long chain of
+    // dependent steps and the reading is not, so apart the processor overlaps them better.
+    constexpr int chunk = 64;
+    double positions[chunk];
+    for (int offset = start; offset < start + count; offset += chunk)
+    {
+        const int size = juce::jmin (chunk, start + count - offset);
+        advanceCascade (cascade, numCascade, positions, size, target, keep, follow);
+
+        for (int j = 0; j < size; ++j)
+        {
+            const double q = positions[j] + 1.0;
+            const int n = (int) q;
+            const double t = q - n;
+            // Within the window one subtraction finds the first point; further out, a division.
+            int i0 = n - 1;
+            if (i0 < 0 || i0 >= length)
+            {
+                i0 = (n + length - 1) % length;
+                if (i0 < 0)
+                    i0 += length;
+            }
+            const int i1 = next (i0), i2 = next (i1), i3 = next (i2);
+
+            // The window's first channel feeds the first output.
+            first[offset + j] = (float) cubic (left[i0], left[i1], left[i2], left[i3], t);
+            second[offset + j] = (float) cubic (right[i0], right[i1], right[i2], right[i3], t);
+        }
+    }
+
+    for (int k = 0; k < numCascade; ++k)
+        stages.getUnchecked (stages.size() - 1 - k)->state = cascade[k];
+}
+
+void Scratcher::recalculate (Parameter*)
+{
+    double rate;
+    {
+        const juce::ScopedLock sl (lock);
+        rate = sampleRate;
+    }
+    prepare (rate);
+}
+
+void Scratcher::setNumStages (int numStages)
+{
+    numStages = juce::jlimit (0, maxCascadeStages + 1, numStages);
+
+    // Stages are made before and deleted after taking the lock the audio thread renders under;
+    // the list's storage is reserved in the constructor, so changing it allocates nothing.
+    // Only this thread changes the list, so its size may be read without the lock.
+    const double currentSpeed = getSpeed();
+    juce::OwnedArray<DeZipper> added, removed;
+    for (int i = stages.size(); i < numStages; ++i)
+        added.add (new DeZipper())->computeCoefficients (currentSpeed);
+
+    const juce::ScopedLock sl (lock);
+    while (stages.size() > numStages)
+        removed.add (stages.removeAndReturn (stages.size() - 1));
+    for (int i = 0; i < added.size(); ++i)
+        stages.add (added.getUnchecked (i));
+    added.clear (false);
+}
+
+void Scratcher::refillFromMarker()
+{
+    if (auto* data = part.getPart())
+        loadWindow (data, (int) startMarker.getPositionInPart());
+}
+
+void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)
+{
+    if (sender != &startMarker || code != 1)
+        return;
+
+    if (history != nullptr)
+    {
+        history->beginNewTransaction ("change region");
+        history->perform (new CopyableUndoableAction<Marker> (&startMarker, lastStartMarker, startMarker));
+    }
+    lastStartMarker.copyFrom (startMarker);
+}
+
+void Scratcher::loadFile (const juce::File& file)
+{
+    part.setFile (file, true, true);
+}
+
+void Scratcher::audioDataChanged (AudioDataPart* data)
+{
+    startMarker.setPart (data);
+
+    if (data != nullptr)
+    {
+        loadWindow (data, (int) startMarker.getPositionInPart());
+    }
+    else
+    {
+        // Without a sample the instrument is silent, rather than playing the last window.
+        const juce::ScopedLock sl (lock);
+        window.clear();
+    }
+
+    part.sendChangeMessage();
+    sendChangeMessage();
+}
+
+void Scratcher::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refillFromMarker();
+}
+
+void Scratcher::loopPositionSelected (double position)
+{
+    if (history == nullptr)
+    {
+        startMarker.setPosition (true, position);
+        return;
+    }
+
+    Marker moved (startMarker.getName());
+    moved.setPosition (true, position);
+    history->beginNewTransaction ("change marker");
+    history->perform (new CopyableUndoableAction<Marker> (&startMarker, startMarker, moved));
+}
+
+void Scratcher::saveMembers (juce::XmlElement* own, int mode)
+{
+    time.addToXml (own, mode);
+    setXmlNumber (*own, "startpos", startMarker.getPosition());
+    setXmlNumber (*own, "speed", getSpeed());
+    own->addChildElement (part.createXml().release());
+}
+
+void Scratcher::restoreMembers (juce::XmlElement* own, int mode, VeskHistory* h)
+{
+    time.restoreFromParent (own, mode, h);
+
+    const double start = own->getDoubleAttribute ("startpos", 0.0);
+    if (std::isfinite (start))
+        startMarker.setPosition (true, start);
+
+    // Speed 1 would freeze every stage; a speed outside [0, 1) is kept just below the limits.
+    double newSpeed = own->getDoubleAttribute ("speed", 0.0);
+    if (std::isfinite (newSpeed))
+    {
+        newSpeed = juce::jlimit (0.0, std::nextafter (1.0, 0.0), newSpeed);
+        const juce::ScopedLock sl (lock);
+        for (auto* stage : stages)
+            stage->computeCoefficients (newSpeed);
+        speed = newSpeed;
+    }
+
+    if (auto* loopElement = own->getChildByName (part.getTagName()))
+    {
+        part.readXml (*loopElement);
+        part.request (true);
+    }
+}
+
+double Scratcher::getSpeed() const
+{
+    const juce::ScopedLock sl (lock);
+    return speed;
+}
+
+double Scratcher::getWindowLength() const
+{
+    return windowLength.load (std::memory_order_relaxed);
+}
+
+juce::AudioBuffer<float> Scratcher::copyWindow() const
+{
+    const juce::ScopedLock sl (lock);
+    return window;
+}
+} // namespace vesk

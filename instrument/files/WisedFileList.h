@@ -1,0 +1,82 @@
+#pragma once
+
+#include "instrument/files/WisedFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesk
+{
+// The process-wide list of pending requests for missing files, with the search folders that
+// "path.xml" keeps between runs. A search looks in those folders for every request's file
+// name; "ok" hands the results to the receivers, "cancel" drops the requests. Message thread
+// only, apart from the locked creation of the instance.
+class WisedFileList : public juce::ListBoxModel,
+                      public juce::ChangeBroadcaster,
+                      public juce::DeletedAtShutdown
+{
+public:
+    // The search folders are read from "path.xml" in the maker folder under the machine's
+    // data folder and in the user's, and written to the user's when they have changed.
+    WisedFileList();
+
+    // The same with explicit places: the files to read in order, and the file to write.
+    WisedFileList (const juce::Array<juce::File>& pathFilesToRead, const juce::File& pathFileToWrite);
+
+    ~WisedFileList() override;
+
+    JUCE_DECLARE_SINGLETON (WisedFileList, false)
+
+    // Takes ownership of the request, appends it and sends a change message.
+    void addFile (WisedFile* request);
+
+    // Deletes every request whose receiver is the given one (a receiver that is going away).
+    void removeRequestsFor (const FileReciever* receiver);
+
+    int getNumRequests() const { return pending.size(); }
+    WisedFile* getRequest (int index) const { return pending[index]; }
+
+    const juce::FileSearchPath& getSearchFolders() const { return folders; }
+    void setSearchFolders (const juce::FileSearchPath& newFolders);
+
+    // Looks for every request's file name (matched literally, files and folders alike) in
+    // the given folders, and in their subfolders when recursive is set. A request takes the
+    // one match found when its receiver accepts it; none or several matches change nothing.
+    void search (const juce::FileSearchPath& searchFolders, bool recursive);
+
+    // Hands every request's current file to its receiver, last first, then deletes those
+    // requests. Requests filed while handing over stay pending.
+    void handOver();
+
+    // Deletes every pending request without handing anything over.
+    void dropAll();
+
+    // Entries named exactly name (no wildcards) in the folders, in folder order, stopping
+    // once limit entries are found. Symbolic links are followed, but no folder is visited twice.
+    static juce::Array<juce::File> findEntriesNamed (const juce::String& name, const juce::FileSearchPath& searchFolders,
+                                                     bool recursive, int limit);
+
+    // Reads the folders of a "path.xml" document (each child's attribute "path") into folders,
+    // skipping entries that are not absolute paths. A missing or malformed file adds nothing.
+    static void readPathFile (const juce::File& file, juce::FileSearchPath& folders);
+
+    // Writes folders as a "path.xml" document; answers whether it was written.
+    static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
+
+    // List box model: one row per request.
+    int getNumRows() override { return pending.size(); }
+    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+
+private:
+    // Takes the given requests out of the list, lets listeners (the rows of a dialog) refresh
+    // while the requests still exist, then deletes them.
+    void deleteRequests (juce::Array<WisedFile*> requests);
+
+    juce::OwnedArray<WisedFile> pending;
+    juce::FileSearchPath folders;
+    juce::String foldersAsRead;
+    juce::File pathFileToWrite;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WisedFileList)
+    JUCE_DECLARE_NON_COPYABLE (WisedFileList)
+};
+} // namespace vesk

@@ -1,0 +1,239 @@
+#include "instrument/sample/AudioDataClient.h"
+
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/files/RegularFile.h"
+#include "instrument/files/WisedFileList.h"
+
+namespace vesk
+{
+AudioDataClient::AudioDataClient (bool noMemory, ResourceManager* manager)
+    : ResourceClient (manager),
+      XmlAble ("audiodataclient"),
+      noMemoryData (noMemory)
+{
+}
+
+AudioDataClient::~AudioDataClient()
+{
+    // A pending search must not hand a file to a client that is gone.
+    dropFileRequests();
+    masterReference.clear();
+}
+
+void AudioDataClient::dropFileRequests()
+{
+    if (auto* list = WisedFileList::getInstanceWithoutCreating())
+        list->removeRequestsFor (static_cast<FileReciever*> (this));
+}
+
+void AudioDataClient::fileRequestFor (const juce::File& file)
+{
+    // One request per client: a newer file supersedes an older request.
+    dropFileRequests();
+
+    auto* request = new WisedFile (static_cast<FileReciever*> (this));
+    request->setFile (file);
+    WisedFileList::getInstance()->addFile (request);
+}
+
+bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool wait)
+{
+    if (file == path)
+        return true;
+
+    if (file == juce::File())
+    {
+        dropFileRequests();
+        uid = juce::Uuid::null();
+        path = juce::File();
+        md5 = {};
+        md5Known = false;
+        release();
+        return true;
+    }
+
+    if (! file.exists() && ! file.isSymbolicLink())
+    {
+        uid = juce::Uuid::null();
+        path = file;
+        fileRequestFor (file);
+        return true;
+    }
+
+    // Device files, FIFOs and folders are never opened; a file that can't be read has no digest.
+    const auto digest = md5OfRegularFile (file);
+    if (digest.isEmpty())
+        return false;
+
+    const auto oldPath = path;
+    const auto oldUid = uid;
+    uid = juce::Uuid::null();
+    path = file;
+
+    if (shouldRequest)
+    {
+        request (wait);
+
+        if (part == nullptr || part->getPath() != file)
+        {
+            // Nothing decodes the file: the old sample stays, and so does the state naming it.
+            path = oldPath;
+            uid = oldUid;
+            return false;
+        }
+    }
+
+    md5 = digest;
+    dropFileRequests();
+    return true;
+}
+
+Resource* AudioDataClient::createResource()
+{
+    if (AudioDataPart::openReader (path) == nullptr)
+        return nullptr;
+
+    return new AudioDataPart (path);
+}
+
+bool AudioDataClient::matches (Resource* resource)
+{
+    if (resource == nullptr)
+    {
+        if (! acceptResource (nullptr))
+            return false;
+
+        adoptPart (nullptr);
+        return true;
+    }
+
+    auto* p = dynamic_cast<AudioDataPart*> (resource);
+    if (p == nullptr)
+        return false;
+
+    const bool fits = p->getPath() == path || (! uid.isNull() && p->getUid() == uid);
+    if (! fits || ! acceptResource (p))
+        return false;
+
+    adoptPart (p);
+    sendChangeMessage();
+    return true;
+}
+
+void AudioDataClient::adoptPart (AudioDataPart* p)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = listeners.size(); --i >= 0;)
+        listeners.getUnchecked (i)->audioDataWillChange();
+
+    if (p != part)
+    {
+        part = p;
+        updateChannelPointers();
+    }
+
+    for (int i = listeners.size(); --i >= 0;)
+        listeners.getUnchecked (i)->audioDataChanged (p);
+}
+
+void AudioDataClient::updateChannelPointers()
+{
+    const juce::ScopedLock sl (lock);
+    leftChannel = rightChannel = nullptr;
+
+    if (part == nullptr)
+        return;
+
+    if (auto* b = part->getBuffer(); b != nullptr && b->getNumChannels() > 0)
+    {
+        leftChannel = b->getReadPointer (0);
+        rightChannel = b->getNumChannels() == 2 ? b->getReadPointer (1) : leftChannel;
+    }
+}
+
+bool AudioDataClient::canReceive (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return false;
+
+    if (md5Known && md5OfRegularFile (file) != md5)
+        return false;
+
+    auto* formats = AudioFormatManagerEx::getInstance();
+    if (formats == nullptr)
+        return false;
+
+    for (int i = formats->getNumKnownFormats(); --i >= 0;)
+        if (formats->getKnownFormat (i)->canHandleFile (file))
+            return true;
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
+    element->setAttribute ("path", path.getFullPathName());
+    element->setAttribute ("md5", md5);
+    if (! uid.isNull())
+        element->setAttribute ("uid", uid.toString());
+    return element;
+}
+
+void AudioDataClient::readXml (const juce::XmlElement& element)
+{
+    if (element.hasAttribute ("path"))
+    {
+        const auto text = element.getStringAttribute ("path");
+
+        // Only a full path names a file; anything else names none.
+        setFile (juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File(), false, false);
+        md5 = element.getStringAttribute ("md5");
+        md5Known = true;
+    }
+    else if (element.hasAttribute ("uid"))
+    {
+        juce::Uuid parsed;
+        if (IdObject::parseId (element.getStringAttribute ("uid"), parsed))
+            uid = parsed;
+    }
+}
+
+void AudioDataClient::restoreMembers (juce::XmlElement* own, int, VeskHistory*)
+{
+    if (own == nullptr)
+        return;
+
+    if (auto* child = own->getChildByName ("audiodataclient"))
+        AudioDataClient::readXml (*child);
+}
+
+//==============================================================================
+LoadFileToSound::LoadFileToSound (const juce::File& file, AudioDataClient* c)
+    : client (c),
+      newFile (file)
+{
+    if (c != nullptr)
+        if (auto* p = c->getPart())
+            oldFile = p->getPath();
+}
+
+bool LoadFileToSound::perform()
+{
+    auto* c = client.get();
+    if (c == nullptr)
+        return true;
+
+    return isRegularFile (newFile) && c->setFile (newFile, true, false);
+}
+
+bool LoadFileToSound::undo()
+{
+    if (auto* c = client.get())
+        c->setFile (oldFile, true, false);
+
+    return true;
+}
+} // namespace vesk

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "framework/objects/ClassMessageListener.h"
+#include "framework/objects/XmlAble.h"
+#include "instrument/files/FileReciever.h"
+#include "instrument/files/ResourceManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vesk
+{
+class AudioDataPart;
+
+// Hears when an audio data client's part changes.
+class AudioDataClientListener
+{
+public:
+    // The client's part has changed (null: it has none now).
+    virtual void audioDataChanged (AudioDataPart* part) = 0;
+    // The client's part is about to change.
+    virtual void audioDataWillChange() {}
+    // A file handed to the listener (the client itself never calls this).
+    virtual void loadFile (const juce::File&) {}
+
+    virtual ~AudioDataClientListener() = default;
+};
+
+// One object's reference to audio data: a file remembered by its path and the MD5 digest of
+// its content, attached to the one shared AudioDataPart of that file. A missing file becomes a
+// request in the WisedFileList; a candidate found for it is accepted only when its content has
+// the saved digest. Message thread only; the lock guards the part pointer against readers.
+class AudioDataClient : public ResourceClient,
+                        public ClassMessageListener,
+                        public FileReciever,
+                        public XmlAble,
+                        public virtual juce::ChangeBroadcaster
+{
+public:
+    AudioDataClient (bool noMemoryData, ResourceManager* manager = nullptr);
+    ~AudioDataClient() override;
+
+    // Takes a new file. Answers whether the client now names it:
+    // - the same file, or a missing one (then a search request is filed): true;
+    // - no file at all: the client drops its part and names nothing: true;
+    // - a device, FIFO or folder, or a file that can't be read: false, nothing changes;
+    // - with request set, a file no format decodes: false, the client keeps its old file
+    //   and part; otherwise the part of the new file is attached.
+    bool setFile (const juce::File& file, bool request, bool wait);
+
+    void addListener (AudioDataClientListener* listener) { listeners.addIfNotAlreadyThere (listener); }
+
+    AudioDataPart* getPart() const { return part; }
+    bool getNoMemoryData() const { return noMemoryData; }
+    const juce::File& getPath() const { return path; }
+    const juce::String& getMd5() const { return md5; }
+    bool isMd5Known() const { return md5Known; }
+    juce::Uuid getUid() const { return uid; }
+    juce::CriticalSection& getLock() { return lock; }
+    const float* getLeftChannel() const { return leftChannel; }
+    const float* getRightChannel() const { return rightChannel; }
+
+    // ResourceFactory
+    Resource* createResource() override;
+    bool matches (Resource* resource) override;
+
+    // Asked before a part is adopted.
+    virtual bool acceptResource (AudioDataPart*) { return true; }
+
+    // XML: an element "audiodataclient" with "path", "md5" and, when set, "uid".
+    virtual std::unique_ptr<juce::XmlElement> createXml() const;
+    // Reads such an element. Never requests the part; the owner does that afterwards.
+    virtual void readXml (const juce::XmlElement& element);
+
+    // XmlAble: an element with "type" and "id" whose "audiodataclient" child holds the rest.
+    juce::String getClassTag() const override { return "audiodataclient"; }
+    void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
+    void saveMembers (juce::XmlElement*, int) override {}
+
+    // FileReciever: a candidate must be a regular file with the saved digest (when one was
+    // saved) whose name a registered format claims.
+    bool canReceive (const juce::File& file) override;
+    void receive (const juce::File& file) override { setFile (file, true, false); }
+
+    void handleClassMessage (ClassMessageBroadcaster*, int) override {}
+
+private:
+    // Tells the listeners, under the lock, before and after the part is swapped.
+    void adoptPart (AudioDataPart* p);
+    void updateChannelPointers();
+    void fileRequestFor (const juce::File& file);
+    void dropFileRequests();
+
+    bool md5Known = false;
+    bool noMemoryData;
+    juce::String md5;
+    juce::Uuid uid { juce::Uuid::null() };
+    juce::File path;
+    juce::CriticalSection lock;
+    juce::Array<AudioDataClientListener*> listeners;
+    const float* leftChannel = nullptr;
+    const float* rightChannel = nullptr;
+    AudioDataPart* part = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioDataClient)
+    JUCE_DECLARE_NON_COPYABLE (AudioDataClient)
+};
+
+// The undoable "load sample": gives a client a new file, and the previous one back on undo.
+// A file that isn't a regular file, or that no format decodes, is not loaded and the action
+// reports failure, so no undo step is recorded.
+class LoadFileToSound : public juce::UndoableAction
+{
+public:
+    LoadFileToSound (const juce::File& newFile, AudioDataClient* client);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 10; }
+
+private:
+    juce::WeakReference<AudioDataClient> client;
+    juce::File oldFile;
+    juce::File newFile;
+};
+} // namespace vesk

@@ -1,0 +1,96 @@
+#include "instrument/sample/PeakCacheFile.h"
+
+#include "instrument/files/RegularFile.h"
+
+namespace vesk
+{
+PeakCacheFile::PeakCacheFile (const juce::File& audio)
+    : audioFile (audio),
+      cacheFile (audio.withFileExtension ("wpk"))
+{
+}
+
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return nullptr;
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return nullptr;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), false));
+    if (reader != nullptr)
+        stream.release();
+
+    return reader;
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> PeakCacheFile::openCache() const
+{
+    return openWav (cacheFile);
+}
+
+bool PeakCacheFile::read (juce::AudioBuffer<float>& peaks) const
+{
+    if (cacheFile.getLastModificationTime() < audioFile.getLastModificationTime())
+        return false;
+
+    auto reader = openCache();
+    if (reader == nullptr
+        || reader->lengthInSamples != (juce::int64) peaks.getNumSamples()
+        || (int) reader->numChannels != peaks.getNumChannels()
+        || peaks.getNumChannels() <= 0)
+        return false;
+
+    juce::AudioBuffer<float> loaded (peaks.getNumChannels(), peaks.getNumSamples());
+    if (! reader->read (loaded.getArrayOfWritePointers(), loaded.getNumChannels(), 0, loaded.getNumSamples()))
+        return false;
+
+    peaks.makeCopyOf (loaded, true);
+    return true;
+}
+
+bool PeakCacheFile::mayWrite() const
+{
+    if (! cacheFile.exists() && ! cacheFile.isSymbolicLink())
+        return true;
+
+    return openCache() != nullptr;
+}
+
+bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleRate) const
+{
+    if (peaks.getNumChannels() <= 0 || peaks.getNumSamples() <= 0 || sampleRate <= 0.0 || ! mayWrite())
+        return false;
+
+    juce::TemporaryFile temp (cacheFile, juce::TemporaryFile::useHiddenFile);
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 16384);
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) peaks.getNumChannels(), 16, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        stream.release();
+        if (! writer->writeFromAudioSampleBuffer (peaks, 0, peaks.getNumSamples()))
+            return false;
+    }
+
+    // A full disk or a failed stream leaves a short file behind; only a complete cache
+    // replaces the old one.
+    if (auto check = openWav (temp.getFile()); check == nullptr || check->lengthInSamples != (juce::int64) peaks.getNumSamples())
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+} // namespace vesk

@@ -1,0 +1,9 @@
+#include "instrument/timeline/Part.h"
+
+namespace vesk
+{
+Part::~Part()
+{
+    masterReference.clear();
+}
+} // namespace vesk

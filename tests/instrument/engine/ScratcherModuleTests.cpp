@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "instrument/AudioFixtures.h"
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/engine/ScratcherModule.h"
+#include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <thread>
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+struct ScratcherModuleTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        registerFrameFormats();
+        module.prepare (blockSize, 44100.0);
+    }
+
+    // Runs one block of n frames with the given MIDI, as the render pass would.
+    void render (int n, const juce::MidiBuffer& midi = {})
+    {
+        auto& out = module.getAudioOutput().getBuffer();
+        out.setSize (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            out.getRecord (ch)->clearCounters();
+        module.getMidiInput().getBuffer() = midi;
+        module.processBlock();
+    }
+
+    float sample (int channel, int i) { return module.getAudioOutput().getBuffer().getRecord (channel)->data[i]; }
+
+    double target() { return module.getScratcher().getTargetPosition(); }
+    double windowLength() { return module.getScratcher().getWindowLength(); }
+
+    static constexpr int blockSize = 512;
+    ScratcherModule module;
+};
+
+juce::MidiBuffer events (std::initializer_list<std::pair<juce::MidiMessage, int>> list)
+{
+    juce::MidiBuffer midi;
+    for (const auto& [message, at] : list)
+        midi.addEvent (message, at);
+    return midi;
+}
+} // namespace
+
+TEST_F (ScratcherModuleTest, ControllerOneSetsTheTargetOnAnyChannelAndNothingElseDoes)
+{
+    const double W = windowLength();
+    struct Case
+    {
+        juce::MidiMessage message;
+        double expected;
+    };
+    const Case cases[] = {
+        { juce::MidiMessage::controllerEvent (1, 1, 64), 64.0 / 127.0 * W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (16, 1, 127), W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (1, 2, 10), W + 1.0e-6 },         // controller 2: ignored
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), W + 1.0e-6 }, // notes: ignored
+        { juce::MidiMessage::pitchWheel (1, 0), W + 1.0e-6 },
+        { juce::MidiMessage::controllerEvent (3, 1, 0), 1.0e-6 },
+    };
+    for (const auto& c : cases)
+    {
+        render (blockSize, events ({ { c.message, 10 } }));
+        EXPECT_DOUBLE_EQ (target(), c.expected) << c.message.getDescription();
+    }
+
+    // Two messages at one sample: both apply in order, the last wins.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 20), 5 },
+                                 { juce::MidiMessage::controllerEvent (1, 1, 40), 5 } }));
+    EXPECT_DOUBLE_EQ (target(), 40.0 / 127.0 * W + 1.0e-6);
+
+    // At or after the block's end a message takes no effect.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 90), blockSize } }));
+    EXPECT_DOUBLE_EQ (target(), 40.0 / 127.0 * W + 1.0e-6);
+}
+
+TEST_F (ScratcherModuleTest, FourteenBitMidiCombinesControllersOneAndThirtyThree)
+{
+    const double W = windowLength();
+    module.getFourteenBitMidi().setValue (nullptr, false, 1.0);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 127), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), 127.0 * 128.0 / 16383.0 * W + 1.0e-6);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 33, 127), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), W + 1.0e-6);
+
+    // A new coarse value starts again with a fine part of 0.
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 64), 0 } }));
+    EXPECT_DOUBLE_EQ (target(), 64.0 * 128.0 / 16383.0 * W + 1.0e-6);
+}
+
+TEST_F (ScratcherModuleTest, EveryPassMarksBothOutputsWritten)
+{
+    render (blockSize);
+    auto& out = module.getAudioOutput().getBuffer();
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 1);
+    EXPECT_EQ (out.getRecord (1)->writeCounter, 1);
+
+    render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, 20), 5 },
+                                 { juce::MidiMessage::controllerEvent (1, 1, 40), 5 } }));
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 3);
+
+    render (0);
+    EXPECT_EQ (out.getRecord (0)->writeCounter, 0);
+}
+
+TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
+{
+    TempFolder temp;
+    juce::AudioBuffer<float> noise (2, 44100);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto file = temp.file ("noise.wav");
+    ASSERT_TRUE (writeAudioFile (file, noise));
+    module.getScratcher().loadFile (file);
+    module.getScratcher().getStartMarker().setPosition (true, 0.5);
+    module.getScratcher().getStartMarker().dispatchPendingMessages();
+
+    // Moving the controller makes sound; resting, the output decays to nothing.
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, (block * 13) % 128), 0 } }));
+        for (int i = 0; i < blockSize; ++i)
+            loudest = std::max (loudest, std::abs (sample (0, i)));
+    }
+    EXPECT_GT (loudest, 0.01f);
+
+    for (int block = 0; block < 400; ++block)
+        render (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        EXPECT_LT (std::abs (sample (0, i)), 1.0e-4f) << i;
+}
+
+TEST_F (ScratcherModuleTest, TheOutputDoesNotDependOnHowTheHostSplitsBlocks)
+{
+    TempFolder temp;
+    const auto file = temp.file ("split.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 44100)));
+
+    // The same sample and controller move, played as three prepared-size blocks here and as one
+    // block three times that long on a second module.
+    ScratcherModule whole;
+    whole.prepare (blockSize, 44100.0);
+    for (auto* m : { &module, &whole })
+    {
+        m->getScratcher().loadFile (file);
+        m->getScratcher().getStartMarker().setPosition (true, 0.5);
+        m->getScratcher().getStartMarker().dispatchPendingMessages();
+    }
+    const auto move = events ({ { juce::MidiMessage::controllerEvent (1, 1, 100), 3 } });
+
+    std::vector<float> pieces;
+    for (int block = 0; block < 3; ++block)
+    {
+        render (blockSize, block == 0 ? move : juce::MidiBuffer());
+        for (int i = 0; i < blockSize; ++i)
+            pieces.push_back (sample (1, i));
+    }
+
+    auto& out = whole.getAudioOutput().getBuffer();
+    out.setSize (2, 3 * blockSize);
+    whole.getMidiInput().getBuffer() = move;
+    whole.processBlock();
+    float loudest = 0.0f;
+    for (int i = 0; i < 3 * blockSize; ++i)
+    {
+        ASSERT_EQ (out.getRecord (1)->data[i], pieces[(size_t) i]) << i;
+        loudest = std::max (loudest, std::abs (pieces[(size_t) i]));
+    }
+    EXPECT_GT (loudest, 0.01f);
+
+    // Before any prepare a block renders silence.
+    ScratcherModule unprepared;
+    auto& silent = unprepared.getAudioOutput().getBuffer();
+    silent.setSize (2, blockSize);
+    unprepared.processBlock();
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (silent.getRecord (0)->data[i], 0.0f) << i;
+}
+
+TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMovesOrTheWindowIsRebuilt)
+{
+    TempFolder temp;
+    const auto file = temp.file ("sweep.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 3 * 44100)));
+    auto& scratcher = module.getScratcher();
+    auto& marker = scratcher.getStartMarker();
+    scratcher.loadFile (file);
+    marker.setPosition (true, 0.5);
+    marker.dispatchPendingMessages();
+    const auto before = scratcher.copyWindow();
+    ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.1f);
+
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blockSize; i += 64)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (i * 7) % 128), i);
+    render (blockSize, midi); // first use of the MIDI storage
+
+    // The test thread stands for the message thread: it moves the start marker and delivers the
+    // change that refills the window, and edits "time", which sizes and refills it anew. The
+    // audio thread renders blocks with eight controller moves each meanwhile.
+    for (const bool editing : { false, true })
+    {
+        std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 };
+        std::size_t allocations = 0;
+        std::thread audio ([&]
+        {
+            auto& out = module.getAudioOutput().getBuffer();
+            allocation_counting::beginOnThisThread();
+            while (! done.load() || blocks.load() < 50)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    out.getRecord (ch)->clearCounters();
+                module.processBlock();
+                ++blocks;
+            }
+            allocations = allocation_counting::endOnThisThread();
+        });
+
+        while (blocks.load() < 5)
+            std::this_thread::yield();
+        const int blocksBeforeEdits = blocks.load();
+
+        if (editing)
+        {
+            const double times[] = { 0.05, 0.3, 0.14 };
+            for (int edit = 0; edit < 120; ++edit)
+            {
+                marker.setPosition (true, 0.1 + 0.8 * ((edit * 37) % 100) / 100.0);
+                marker.dispatchPendingMessages();
+                if (edit % 8 == 0)
+                    scratcher.getTime().setValue (nullptr, false, times[(edit / 8) % 3]);
+            }
+            EXPECT_GT (blocks.load(), blocksBeforeEdits) << "the audio thread rendered while the window changed";
+        }
+        done = true;
+        audio.join();
+        EXPECT_EQ (allocations, 0u) << (editing ? "with marker and time edits" : "controller only");
+    }
+
+    // The window really was rebuilt: the last "time" and the last marker position.
+    const auto after = scratcher.copyWindow();
+    EXPECT_EQ (after.getNumSamples(), (int) (0.14 * 44100.0));
+    EXPECT_GT (after.getMagnitude (0, after.getNumSamples()), 0.1f);
+    bool differs = false;
+    for (int i = 0; i < after.getNumSamples() && ! differs; ++i)
+        differs = after.getSample (0, i) != before.getSample (0, i);
+    EXPECT_TRUE (differs);
+}
+
+TEST_F (ScratcherModuleTest, XmlHoldsTheEngineThenTheNodesMembers)
+{
+    juce::XmlElement parent ("root");
+    module.addToXml (&parent, 0);
+    auto* own = parent.getChildByName ("scratchermodule");
+    ASSERT_NE (own, nullptr);
+    EXPECT_EQ (own->getStringAttribute ("type"), "scratchermodule");
+    EXPECT_EQ (own->getStringAttribute ("name"), "Scratcher");
+    ASSERT_NE (own->getChildByName ("scratcherscratcher"), nullptr);
+
+    module.getScratcher().getTime().setValue (nullptr, false, 0.5);
+    ScratcherModule copy;
+    copy.restoreFromParent (&parent, 0, nullptr);
+    EXPECT_EQ (copy.getScratcher().getTime().getValue(), 0.14);
+    EXPECT_EQ (copy.getId(), module.getId());
+}
+} // namespace vesk

@@ -1,0 +1,329 @@
+#include "instrument/AudioFixtures.h"
+#include "frame/DataFolders.h"
+#include "frame/TemporaryHome.h"
+#include "instrument/files/WisedFileList.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+// A receiver that records what it is asked and handed.
+struct RecordingReceiver : public FileReciever
+{
+    bool canReceive (const juce::File& f) override
+    {
+        asked.add (f);
+        return accept;
+    }
+    void receive (const juce::File& f) override { received.add (f); }
+
+    bool accept = true;
+    juce::Array<juce::File> asked, received;
+};
+
+juce::FileSearchPath foldersOf (std::initializer_list<juce::File> dirs)
+{
+    juce::FileSearchPath path;
+    for (const auto& d : dirs)
+        path.add (d);
+    return path;
+}
+
+// A list that reads and writes "path.xml" in a temporary folder.
+struct ListInTemp
+{
+    TempFolder temp;
+    juce::File pathFile = temp.file ("Vesk/path.xml");
+    std::unique_ptr<WisedFileList> list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
+
+    WisedFile* request (const juce::File& missing, FileReciever* receiver)
+    {
+        auto* r = new WisedFile (receiver);
+        r->setFile (missing);
+        list->addFile (r);
+        return r;
+    }
+};
+} // namespace
+
+TEST (WisedFile, CandidatesMustBeRegularFilesTheReceiverAccepts)
+{
+    TempFolder temp;
+    const auto wav = temp.file ("a.wav");
+    wav.replaceWithText ("x");
+    const auto fifo = temp.file ("p.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+
+    RecordingReceiver receiver;
+    WisedFile request (&receiver);
+    EXPECT_TRUE (request.canReceive (wav));
+    EXPECT_FALSE (request.canReceive (temp.dir));
+    EXPECT_FALSE (request.canReceive (fifo));
+    EXPECT_FALSE (request.canReceive (juce::File ("/dev/zero")));
+    EXPECT_EQ (receiver.asked.size(), 1); // only the regular file reached the receiver
+
+    receiver.accept = false;
+    EXPECT_FALSE (request.canReceive (wav));
+
+    WisedFile unowned (nullptr);
+    EXPECT_TRUE (unowned.canReceive (wav));
+}
+
+TEST (WisedFile, SetFileComparesPathsAsThePlatformDoes)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+
+    WisedFile request (nullptr);
+    request.addChangeListener (&counter);
+    request.setFile (juce::File ("/samples/kick.wav"));
+    request.dispatchPendingMessages();
+    request.setFile (juce::File ("/samples/kick.wav"));
+    request.dispatchPendingMessages();
+    EXPECT_EQ (counter.count, 1);
+
+    // On Linux these are two files.
+    request.setFile (juce::File ("/samples/Kick.wav"));
+    request.dispatchPendingMessages();
+    EXPECT_EQ (counter.count, 2);
+    EXPECT_EQ (request.getFile(), juce::File ("/samples/Kick.wav"));
+    request.removeChangeListener (&counter);
+}
+
+TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
+{
+    TempFolder temp;
+    const auto pathFile = temp.file ("Vesk/path.xml");
+    const auto a = temp.file ("a"), b = temp.file ("b b");
+
+    {
+        WisedFileList list ({ pathFile }, pathFile);
+        EXPECT_EQ (list.getSearchFolders().getNumPaths(), 0);
+        list.setSearchFolders (foldersOf ({ a, b }));
+    }
+    ASSERT_TRUE (pathFile.existsAsFile());
+    auto xml = juce::parseXML (pathFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "paths");
+    EXPECT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "path");
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("path"), b.getFullPathName());
+
+    {
+        WisedFileList list ({ pathFile }, pathFile);
+        EXPECT_EQ (list.getSearchFolders().toString(), foldersOf ({ a, b }).toString());
+    }
+
+    const std::pair<const char*, int> cases[] = {
+        { "<paths/>", 0 },
+        { "<whatever><folder path=\"/x\"/><p path=\"/y\"/></whatever>", 2 }, // other tags still count
+        { "<paths><path path=\"relative/dir\"/><path/><path path=\"/z\"/></paths>", 1 },
+        { "<paths><path path=", 0 }, // malformed
+        { "", 0 },
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        pathFile.replaceWithText (text);
+        juce::FileSearchPath folders;
+        WisedFileList::readPathFile (pathFile, folders);
+        EXPECT_EQ (folders.getNumPaths(), expected) << text;
+    }
+
+    // A FIFO of that name is not read (it would block).
+    pathFile.deleteFile();
+    ASSERT_TRUE (makeFifo (pathFile));
+    juce::FileSearchPath folders;
+    WisedFileList::readPathFile (pathFile, folders);
+    EXPECT_EQ (folders.getNumPaths(), 0);
+}
+
+TEST (WisedFileList, ReadsEveryPathFileAndWritesOnlyChangesToTheUsersFile)
+{
+    TempFolder temp;
+    const auto common = temp.file ("opt/Vesk/path.xml"), user = temp.file ("home/Vesk/path.xml");
+    common.getParentDirectory().createDirectory();
+    common.replaceWithText ("<paths><path path=\"/a\"/><path path=\"/b\"/></paths>");
+
+    {
+        WisedFileList list ({ common, user }, user);
+        EXPECT_EQ (list.getSearchFolders().toString(), "/a;/b");
+    }
+    EXPECT_FALSE (user.exists()); // nothing changed, nothing written
+
+    {
+        WisedFileList list ({ common, user }, user);
+        auto folders = list.getSearchFolders();
+        folders.add (juce::File ("/c"));
+        list.setSearchFolders (folders);
+    }
+    {
+        WisedFileList list ({ common, user }, user);
+        EXPECT_EQ (list.getSearchFolders().toString(), "/a;/b;/c");
+    }
+}
+
+TEST (WisedFileList, SearchFoldersPersistInTheUsersMakerFolder)
+{
+    TemporaryHome home;
+    const auto userFile = getUserDataFolder().getChildFile ("path.xml");
+    ASSERT_TRUE (userFile.isAChildOf (home.getFolder()));
+
+    {
+        WisedFileList list;
+        list.setSearchFolders (foldersOf ({ home.getFolder().getChildFile ("samples") }));
+    }
+    ASSERT_TRUE (userFile.existsAsFile());
+
+    WisedFileList list;
+    EXPECT_EQ (list.getSearchFolders()[0], home.getFolder().getChildFile ("samples"));
+}
+
+TEST (WisedFileList, SearchAcceptsOneMatchOnly)
+{
+    ListInTemp t;
+    const auto one = t.temp.file ("one"), two = t.temp.file ("two");
+    ASSERT_TRUE (one.getChildFile ("sub").createDirectory());
+    ASSERT_TRUE (two.createDirectory());
+
+    // kick.wav: once in "one"; snare.wav: in both; hat.wav: only a folder of that name;
+    // deep.wav: only in a subfolder; "[x]*.wav": a name that would be a pattern.
+    one.getChildFile ("kick.wav").replaceWithText ("k");
+    one.getChildFile ("snare.wav").replaceWithText ("s1");
+    two.getChildFile ("snare.wav").replaceWithText ("s2");
+    one.getChildFile ("hat.wav").createDirectory();
+    one.getChildFile ("sub/deep.wav").replaceWithText ("d");
+    one.getChildFile ("[x]*.wav").replaceWithText ("p");
+    one.getChildFile ("xy.wav").replaceWithText ("q");
+
+    RecordingReceiver receiver;
+    const auto gone = juce::File ("/gone");
+    auto* kick = t.request (gone.getChildFile ("kick.wav"), &receiver);
+    auto* snare = t.request (gone.getChildFile ("snare.wav"), &receiver);
+    auto* hat = t.request (gone.getChildFile ("hat.wav"), &receiver);
+    auto* deep = t.request (gone.getChildFile ("deep.wav"), &receiver);
+    auto* pattern = t.request (gone.getChildFile ("[x]*.wav"), &receiver);
+
+    t.list->search (foldersOf ({ one, two }), false);
+    EXPECT_EQ (kick->getFile(), one.getChildFile ("kick.wav"));
+    EXPECT_EQ (snare->getFile(), gone.getChildFile ("snare.wav"));
+    EXPECT_EQ (hat->getFile(), gone.getChildFile ("hat.wav"));
+    EXPECT_EQ (deep->getFile(), gone.getChildFile ("deep.wav"));
+    EXPECT_EQ (pattern->getFile(), one.getChildFile ("[x]*.wav"));
+
+    t.list->search (foldersOf ({ one, two }), true);
+    EXPECT_EQ (deep->getFile(), one.getChildFile ("sub/deep.wav"));
+    EXPECT_EQ (kick->getFile(), one.getChildFile ("kick.wav")); // found again: the same file
+
+    // A refusing receiver keeps its request as it was.
+    RecordingReceiver refusing;
+    refusing.accept = false;
+    auto* refused = t.request (gone.getChildFile ("xy.wav"), &refusing);
+    t.list->search (foldersOf ({ one }), false);
+    EXPECT_EQ (refused->getFile(), gone.getChildFile ("xy.wav"));
+}
+
+TEST (WisedFileList, RecursiveSearchSurvivesSymlinkLoops)
+{
+    ListInTemp t;
+    const auto root = t.temp.file ("root");
+    ASSERT_TRUE (root.getChildFile ("a/b").createDirectory());
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("a/b/up"), true));
+    ASSERT_TRUE (root.getChildFile ("a").createSymbolicLink (root.getChildFile ("a/b/sideways"), true));
+    root.getChildFile ("a/b/loop.wav").replaceWithText ("l");
+
+    RecordingReceiver receiver;
+    auto* request = t.request (juce::File ("/gone/loop.wav"), &receiver);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    t.list->search (foldersOf ({ root }), true);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_EQ (request->getFile(), root.getChildFile ("a/b/loop.wav")); // one file, however reached
+}
+
+TEST (WisedFileList, HandOverGivesEveryReceiverItsFileAndEmptiesTheList)
+{
+    ListInTemp t;
+    RecordingReceiver first, second;
+    t.request (juce::File ("/gone/1.wav"), &first);
+    t.request (juce::File ("/gone/2.wav"), &second);
+    t.request (juce::File ("/gone/3.wav"), nullptr);
+
+    t.list->handOver();
+    EXPECT_EQ (first.received, juce::Array<juce::File> { juce::File ("/gone/1.wav") });
+    EXPECT_EQ (second.received, juce::Array<juce::File> { juce::File ("/gone/2.wav") });
+    EXPECT_EQ (t.list->getNumRequests(), 0);
+
+    // A receiver that drops its own request while taking its file.
+    struct SelfCleaning : public RecordingReceiver
+    {
+        void receive (const juce::File& f) override
+        {
+            RecordingReceiver::receive (f);
+            list->removeRequestsFor (this);
+        }
+        WisedFileList* list = nullptr;
+    } selfCleaning;
+    selfCleaning.list = t.list.get();
+    t.request (juce::File ("/gone/5.wav"), &selfCleaning);
+    t.request (juce::File ("/gone/6.wav"), &second);
+    t.list->handOver();
+    EXPECT_EQ (selfCleaning.received.size(), 1);
+    EXPECT_EQ (second.received.size(), 2);
+    EXPECT_EQ (t.list->getNumRequests(), 0);
+
+    t.request (juce::File ("/gone/4.wav"), &first);
+    t.list->dropAll();
+    EXPECT_EQ (t.list->getNumRequests(), 0);
+    EXPECT_EQ (first.received.size(), 1);
+}
+
+TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
+{
+    ListInTemp t;
+    RecordingReceiver staying;
+    auto* leaving = new RecordingReceiver();
+    t.request (juce::File ("/gone/1.wav"), leaving);
+    auto* kept = t.request (juce::File ("/gone/2.wav"), &staying);
+    t.request (juce::File ("/gone/3.wav"), leaving);
+
+    // A row view refreshes on the list's synchronous message: the requests must still be alive.
+    struct Rows : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            rowsSeen = list->getNumRows();
+            for (const auto& r : alive)
+                if (r.get() == nullptr)
+                    sawDeleted = true;
+        }
+        WisedFileList* list = nullptr;
+        juce::Array<juce::WeakReference<WisedFile>> alive;
+        int rowsSeen = -1;
+        bool sawDeleted = false;
+    } rows;
+    rows.list = t.list.get();
+    for (int i = 0; i < t.list->getNumRequests(); ++i)
+        rows.alive.add (t.list->getRequest (i));
+    t.list->dispatchPendingMessages();
+    t.list->addChangeListener (&rows);
+
+    t.list->removeRequestsFor (leaving);
+    delete leaving;
+
+    EXPECT_EQ (rows.rowsSeen, 1);
+    EXPECT_FALSE (rows.sawDeleted);
+    ASSERT_EQ (t.list->getNumRequests(), 1);
+    EXPECT_EQ (t.list->getRequest (0), kept);
+    t.list->removeChangeListener (&rows);
+
+    t.list->handOver(); // must not reach the deleted receiver
+    EXPECT_EQ (staying.received.size(), 1);
+}
+} // namespace vesk

@@ -1,0 +1,268 @@
+#include "instrument/AudioFixtures.h"
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "framework/gui/FrubelLook.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/AudioPart.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+class OverviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerFrameFormats();
+    }
+
+    // Loads the file into a fresh client and waits for its overview.
+    AudioDataOverviewImage* load (AudioPart& client, const juce::File& file)
+    {
+        if (! client.setFile (file, true, true) || client.getPart() == nullptr)
+            return nullptr;
+
+        auto* overview = client.getPart()->getOverview();
+        for (int i = 0; i < 1000 && overview != nullptr && ! overview->isComplete(); ++i)
+            juce::Thread::sleep (5);
+        return overview;
+    }
+
+    TempFolder temp;
+};
+
+// Peak caches have their own extension, which no format claims: open them as WAV.
+std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+juce::Image blankImage (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    return image;
+}
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+bool anyPixelIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F (OverviewTest, ScanWritesTheCacheAndTheNextLoadReadsIt)
+{
+    const auto audio = makeSignal (2, 5000);
+    const auto file = temp.file ("loop.wav");
+    ASSERT_TRUE (writeAudioFile (file, audio));
+    const auto wpk = temp.file ("loop.wpk");
+
+    juce::AudioBuffer<float> scanned;
+    {
+        AudioPart client (true);
+        auto* overview = load (client, file);
+        ASSERT_NE (overview, nullptr);
+        ASSERT_TRUE (overview->isComplete());
+        EXPECT_FALSE (overview->wasReadFromCache());
+        EXPECT_EQ (overview->getPeaks()->getNumSamples(), 2 * 20);
+        EXPECT_EQ (overview->getFramesDone(), 5000);
+        scanned.makeCopyOf (*overview->getPeaks());
+        client.getPart()->getOverview()->waitForThreadToExit (-1);
+    }
+    ASSERT_TRUE (wpk.existsAsFile());
+    const auto written = wpk.getLastModificationTime();
+
+    {
+        AudioPart client (true);
+        auto* overview = load (client, file);
+        ASSERT_NE (overview, nullptr);
+        EXPECT_TRUE (overview->wasReadFromCache());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 40; ++i)
+                EXPECT_NEAR (overview->getPeaks()->getSample (c, i), scanned.getSample (c, i), 1.0f / 16384.0f);
+    }
+
+    // The audio changes after its cache: the stale cache is scanned again and replaced.
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 6000)));
+    file.setLastModificationTime (written + juce::RelativeTime::seconds (10));
+    {
+        AudioPart client (true);
+        auto* overview = load (client, file);
+        ASSERT_NE (overview, nullptr);
+        EXPECT_FALSE (overview->wasReadFromCache());
+        EXPECT_EQ (overview->getPeaks()->getNumSamples(), 2 * 24);
+        overview->waitForThreadToExit (-1);
+    }
+    auto cache = readWav (wpk);
+    ASSERT_NE (cache, nullptr);
+    EXPECT_EQ (cache->lengthInSamples, 48);
+}
+
+TEST_F (OverviewTest, AnUnrelatedFileOfTheCachesNameIsLeftAlone)
+{
+    const auto file = temp.file ("loop.flac");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (1, 3000)));
+    const auto wpk = temp.file ("loop.wpk");
+    wpk.replaceWithText ("someone else's file");
+
+    AudioPart client (true);
+    auto* overview = load (client, file);
+    ASSERT_NE (overview, nullptr);
+    EXPECT_TRUE (overview->isComplete());
+    overview->waitForThreadToExit (-1);
+    EXPECT_EQ (wpk.loadFileAsString(), "someone else's file");
+}
+
+TEST_F (OverviewTest, SixChannelsAreEachScanned)
+{
+    const auto audio = makeSignal (6, 2000);
+    const auto file = temp.file ("six.wav");
+    ASSERT_TRUE (writeAudioFile (file, audio, 48000.0, 24));
+
+    AudioPart client (true);
+    auto* overview = load (client, file);
+    ASSERT_NE (overview, nullptr);
+    const auto decoded = readAudioFile (file);
+    ASSERT_EQ (overview->getPeaks()->getNumChannels(), 6);
+    for (int c = 0; c < 6; ++c)
+    {
+        const auto range = decoded.findMinMax (c, 256, 256);
+        EXPECT_EQ (overview->getPeaks()->getSample (c, 2), range.getStart()) << c;
+        EXPECT_EQ (overview->getPeaks()->getSample (c, 3), range.getEnd()) << c;
+    }
+    overview->waitForThreadToExit (-1);
+    auto cache = readWav (temp.file ("six.wpk"));
+    ASSERT_NE (cache, nullptr);
+    EXPECT_EQ (cache->numChannels, 6u);
+    EXPECT_EQ (cache->sampleRate, 48000.0);
+}
+
+TEST_F (OverviewTest, PaintShowsNoPeakDataThenProgressThenTheWaveform)
+{
+    const int w = 100, h = 60;
+
+    // No peaks yet.
+    auto image = blankImage (w, h);
+    {
+        juce::Graphics g (image);
+        g.setColour (colourWhite);
+        AudioDataOverviewImage::paintPeaks (g, nullptr, nullptr, 0, 0, 0, 0, 0, w, h, 0, 0.0, 1.0);
+    }
+    auto reference = blankImage (w, h);
+    {
+        juce::Graphics g (reference);
+        g.setColour (colourWhite);
+        g.drawFittedText ("no peak data", 0, 0, w, h, juce::Justification::centred, 3, 0.7f);
+    }
+    EXPECT_TRUE (anyPixelIn (image, image.getBounds()));
+    EXPECT_TRUE (sameImages (image, reference));
+
+    // Half scanned: 25600 frames of full-scale square wave, 100 blocks of peaks, 50 filled.
+    juce::AudioBuffer<float> peaks (1, 200);
+    peaks.clear();
+    for (int k = 0; k < 50; ++k)
+    {
+        peaks.setSample (0, 2 * k, -0.8f);
+        peaks.setSample (0, 2 * k + 1, 0.8f);
+    }
+    image = blankImage (w, h);
+    {
+        juce::Graphics g (image);
+        AudioDataOverviewImage::paintPeaks (g, &peaks, nullptr, 25600, 12800, 100, 0, 0, w, h, 0, 0.0, 1.0);
+    }
+    // Left half: lines from 0.1 h to 0.9 h; the right half repeats the last filled values.
+    EXPECT_EQ (image.getPixelAt (10, 3).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (10, 10), colourDimWhite);
+    EXPECT_EQ (image.getPixelAt (90, 50), colourDimWhite);
+    auto percentOnly = blankImage (w, h);
+    {
+        juce::Graphics g (percentOnly);
+        g.setFont ((float) (h / 2));
+        g.setColour (colourHighlight.withAlpha (0.5f));
+        g.drawFittedText ("50%", 0, 0, w, h, juce::Justification::centred, 1, 0.7f);
+    }
+    EXPECT_TRUE (anyPixelIn (percentOnly, percentOnly.getBounds()));
+    // The percentage is drawn over the lines: where it has ink, the image differs from lines alone.
+    auto linesOnly = blankImage (w, h);
+    {
+        juce::Graphics g (linesOnly);
+        AudioDataOverviewImage::paintPeaks (g, &peaks, nullptr, 25600, 25600, 100, 0, 0, w, h, 0, 0.0, 1.0);
+    }
+    EXPECT_FALSE (sameImages (image, linesOnly));
+
+    // Complete: a constant +0.5 in the first half (drawn in white from the value to the centre),
+    // +-0.5 in the second (dim white across the centre); no text.
+    for (int k = 0; k < 100; ++k)
+    {
+        peaks.setSample (0, 2 * k, k < 50 ? 0.5f : -0.5f);
+        peaks.setSample (0, 2 * k + 1, 0.5f);
+    }
+    image = blankImage (w, h);
+    {
+        juce::Graphics g (image);
+        AudioDataOverviewImage::paintPeaks (g, &peaks, nullptr, 25600, 25600, 200, 0, 0, w, h, 0, 0.0, 1.0);
+    }
+    const struct { int x, y; juce::Colour colour; } pixels[] = {
+        { 20, 20, colourWhite }, { 20, 10, {} }, { 20, 40, {} },
+        { 80, 20, colourDimWhite }, { 80, 40, colourDimWhite }, { 80, 10, {} }, { 80, 50, {} },
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), p.colour) << p.x << ", " << p.y;
+
+    // Values beyond full scale are pinned to the band's edges: the last block, -3 to +3,
+    // zoomed in over the whole width.
+    peaks.setSample (0, 198, -3.0f);
+    peaks.setSample (0, 199, 3.0f);
+    image = blankImage (w, h);
+    {
+        juce::Graphics g (image);
+        AudioDataOverviewImage::paintPeaks (g, &peaks, nullptr, 25600, 25600, 200, 0, 0, w, h, 0, 0.99, 1.0);
+    }
+    for (int x : { 0, 50, w - 1 })
+        for (int y : { 0, h / 2, h - 1 })
+            EXPECT_EQ (image.getPixelAt (x, y), colourDimWhite) << x << ", " << y;
+}
+
+TEST_F (OverviewTest, PartPaintsItsOverviewIntoAnImage)
+{
+    juce::AudioBuffer<float> audio (1, 10000);
+    for (int i = 0; i < 10000; ++i)
+        audio.setSample (0, i, i < 5000 || (i / 50) % 2 == 0 ? 0.5f : -0.5f);
+    const auto file = temp.file ("square.wav");
+    ASSERT_TRUE (writeAudioFile (file, audio));
+
+    AudioPart client (true);
+    auto* overview = load (client, file);
+    ASSERT_NE (overview, nullptr);
+    ASSERT_TRUE (overview->isComplete());
+
+    auto image = blankImage (100, 60);
+    {
+        juce::Graphics g (image);
+        client.getPart()->paint (g, image.getBounds());
+    }
+    EXPECT_EQ (image.getPixelAt (20, 20), colourWhite);
+    EXPECT_EQ (image.getPixelAt (20, 40).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (80, 20), colourDimWhite);
+    EXPECT_EQ (image.getPixelAt (80, 40), colourDimWhite);
+    overview->waitForThreadToExit (-1);
+}
+} // namespace vesk
