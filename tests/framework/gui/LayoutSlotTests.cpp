@@ -5,38 +5,16 @@
 #include "framework/gui/OverLayComponent.h"
 #include "framework/gui/PositionBroadcaster.h"
 #include "tests/framework/objects/ChangeCounter.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own step of its message loop (Linux), used to deliver queued messages in tests.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace vesk
 {
 namespace
 {
-
-// Delivers queued messages until the condition holds or the time is up.
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
-void pumpPending()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-}
+using test::pumpPending;
+using test::pumpUntil;
 
 //==============================================================================
 TEST (PositionBroadcaster, ReadsTheTextFormAndAlwaysAnnounces)
