@@ -23,7 +23,8 @@ fi
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja
-cmake --build build --parallel "$(nproc)"
+# Only what is installed: the tests and benchmarks are built by scripts/test.sh.
+cmake --build build --parallel "$(nproc)" --target Quelix_VST3 Quelix_VST Quelix_Standalone
 
 artefacts=build/Quelix_artefacts/Release
 mkdir -p ~/.vst3 ~/.vst

@@ -10,11 +10,12 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
+# Everything: the plug-ins the hosting tests load, the tests and the benchmarks.
 cmake --build build --parallel "$jobs"
-xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs"
+xvfb-run -a ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs"
 
 [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target quelix_tests
 ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+    xvfb-run -a ctest --test-dir build-asan --output-on-failure --no-tests=error --parallel "$jobs"
