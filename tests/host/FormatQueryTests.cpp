@@ -1,0 +1,139 @@
+// Questions each plug-in format answers through its own interface, below what JUCE's hosting
+// classes show: the VST3 MIDI-controller mapping.
+#include "HostedPlugin.h"
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
+namespace
+{
+HostedFormat formatNamed (const char* name)
+{
+    for (auto& f : hostedFormats())
+        if (juce::String (f.name) == name)
+            return f;
+    return {};
+}
+
+// The format's own object behind a hosted instance: the VST3 component.
+struct FormatObjects : juce::ExtensionsVisitor
+{
+    explicit FormatObjects (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
+
+    void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
+// The plug-in's edit controller, made from the module's factory and connected to the hosted
+// component the way a host connects them.
+class ConnectedController
+{
+public:
+    explicit ConnectedController (juce::AudioPluginInstance& instance)
+    {
+        using namespace Steinberg;
+        component = FormatObjects (instance).component;
+        if (component == nullptr)
+            return;
+
+        TUID controllerId {};
+        if (component->getControllerClassId (controllerId) != kResultTrue)
+            return;
+
+        const auto bundle = juce::File (QUELIX_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Quelix.so");
+        if (! library.open (bundle.getFullPathName()))
+            return;
+        auto getFactory = (IPluginFactory* (*)()) library.getFunction ("GetPluginFactory");
+        if (getFactory == nullptr)
+            return;
+
+        IPluginFactory* factory = getFactory();
+        void* made = nullptr;
+        if (factory == nullptr || factory->createInstance (controllerId, Vst::IEditController::iid, &made) != kResultOk)
+            return;
+        controller = static_cast<Vst::IEditController*> (made);
+        controller->initialize (nullptr);
+
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+            controllerPoint->connect (componentPoint);
+
+        controller->queryInterface (Vst::IMidiMapping::iid, (void**) &mapping);
+        factory->release();
+    }
+
+    ~ConnectedController()
+    {
+        if (mapping != nullptr)
+            mapping->release();
+        if (controllerPoint != nullptr)
+        {
+            controllerPoint->disconnect (componentPoint);
+            controllerPoint->release();
+        }
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+    }
+
+    Steinberg::Vst::IMidiMapping* mapping = nullptr;
+
+private:
+    juce::DynamicLibrary library;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+TEST (VST3MidiMapping, MapsControllerOneOnEveryChannelAndNothingOutsideTheTable)
+{
+    using namespace Steinberg;
+    HostedPlugin host (formatNamed ("VST3"));
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    ConnectedController connected (*instance);
+    auto* mapping = connected.mapping;
+    ASSERT_NE (mapping, nullptr);
+
+    std::set<Vst::ParamID> ids;
+    for (int16 channel = 0; channel < 16; ++channel)
+    {
+        Vst::ParamID id = 0;
+        ASSERT_EQ (mapping->getMidiControllerAssignment (0, channel, 1, id), kResultTrue) << "channel " << channel;
+        ids.insert (id);
+    }
+    EXPECT_EQ (ids.size(), 16u) << "each channel's controller 1 has a parameter of its own";
+
+    struct Case
+    {
+        int32 bus;
+        int16 channel;
+        Vst::CtrlNumber controller;
+    };
+    const Case outside[] = {
+        { 0, 0, 130 }, { 0, 0, 1000 }, { 0, 0, 32767 }, { 0, 0, -1 },
+        { 0, 16, 1 }, { 0, -1, 1 }, { 0, 32767, 1 },
+        { 1, 0, 1 }, { -1, 0, 1 },
+    };
+    for (const auto& c : outside)
+    {
+        Vst::ParamID id = 12345;
+        EXPECT_EQ (mapping->getMidiControllerAssignment (c.bus, c.channel, c.controller, id), kResultFalse)
+            << "bus " << c.bus << ", channel " << c.channel << ", controller " << c.controller;
+    }
+
+    // The last entry of the table still answers.
+    Vst::ParamID id = 0;
+    EXPECT_EQ (mapping->getMidiControllerAssignment (0, 15, 129, id), kResultTrue);
+}
+} // namespace
