@@ -1,6 +1,8 @@
 // Questions each plug-in format answers through its own interface, below what JUCE's hosting
-// classes show: the VST3 MIDI-controller mapping.
+// classes show: the VST2 output pins and the VST3 MIDI-controller mapping.
 #include "HostedPlugin.h"
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -16,15 +18,43 @@ HostedFormat formatNamed (const char* name)
     return {};
 }
 
-// The format's own object behind a hosted instance: the VST3 component.
+// The format's own object behind a hosted instance: the VST2 effect or the VST3 component.
 struct FormatObjects : juce::ExtensionsVisitor
 {
     explicit FormatObjects (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
 
+    void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
     void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
 
+    AEffect* effect = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;
 };
+
+TEST (VST2Pins, OutputsAreOneStereoPair)
+{
+    HostedPlugin host (formatNamed ("VST2"));
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    auto* effect = FormatObjects (*instance).effect;
+    ASSERT_NE (effect, nullptr);
+
+    const int expected[] = { kVstPinIsActive | kVstPinIsStereo | kVstPinUseSpeaker, kVstPinIsActive | kVstPinUseSpeaker };
+    EXPECT_EQ (expected[0], 1 | 2 | 4);
+    for (int pin = 0; pin < 2; ++pin)
+    {
+        VstPinProperties properties {};
+        ASSERT_EQ (effect->dispatcher (effect, effGetOutputProperties, pin, 0, &properties, 0.0f), 1) << pin;
+        EXPECT_EQ (properties.flags, expected[pin]) << "output pin " << pin;
+    }
+    VstPinProperties none {};
+    EXPECT_EQ (effect->dispatcher (effect, effGetOutputProperties, 2, 0, &none, 0.0f), 0);
+
+    // JUCE's VST2 host reads the pins into buses: one stereo output bus.
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+}
 
 // The plug-in's edit controller, made from the module's factory and connected to the hosted
 // component the way a host connects them.

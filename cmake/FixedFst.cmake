@@ -1,0 +1,33 @@
+# The VST 2.4 interface comes from Debian's fst header, which differs from what JUCE's VST2 code
+# was written for in two ways that matter at run time:
+# - VstSpeakerArrangement::speakers is a flexible array. JUCE sizes its arrangements for the
+#   eight entries the interface has always declared and writes up to eight of them, so with the
+#   flexible array it writes past what it allocated (on both the plug-in and the host side).
+# - The pin flags (active, stereo, use-speaker) are 0, so a plug-in reports its stereo outputs
+#   as unflagged mono pins, and a host reading pins sees no stereo pair.
+# Both the plug-in and the hosting tests build against a corrected copy made here, in
+# <build>/fst-fixed/pluginterfaces/vst2.x, with the array at eight entries and the flags at the
+# values hosts expect (active 1, stereo 2, use-speaker 4).
+function(quelix_make_fixed_fst out_root_var)
+    set(header /usr/include/pluginterfaces/fst/fst.h)
+    if(NOT EXISTS ${header})
+        message(FATAL_ERROR "The fst header was not found at ${header} (package fst-dev)")
+    endif()
+    file(READ ${header} text)
+
+    quelix_replace_checked(text "the fst header" "speakers[];" "speakers[8];")
+    quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinIsActive)," "kVstPinIsActive = 1,")
+    quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinIsStereo)," "kVstPinIsStereo = 2,")
+    quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinUseSpeaker)," "kVstPinUseSpeaker = 4,")
+    # The header's own reminders (#warning lines) are noise in our build.
+    string(REGEX REPLACE "\n# *warning [^\n]*" "\n" text "${text}")
+
+    set(root ${CMAKE_BINARY_DIR}/fst-fixed)
+    set(dir ${root}/pluginterfaces/vst2.x)
+    # Written only when they change, so a configure run rebuilds nothing.
+    quelix_write_if_changed(${dir}/fst.h "${text}")
+    foreach(name aeffect.h aeffectx.h)
+        quelix_write_if_changed(${dir}/${name} "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
+    endforeach()
+    set(${out_root_var} ${root} PARENT_SCOPE)
+endfunction()
