@@ -3,6 +3,7 @@
 #include "framework/objects/TrashList.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
+#include "parameters/views/AudioItemComp.h"
 
 namespace vesk
 {
@@ -126,6 +127,11 @@ void AudioItem::setCreatedByTarget (bool created)
 bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
 {
     return tag != nullptr && tag->getTagType().equalsIgnoreCase (getClassTag());
+}
+
+juce::Component* AudioItem::createComponent()
+{
+    return new AudioItemComp (this);
 }
 
 bool AudioItem::canBeRemoved() const

@@ -105,8 +105,8 @@ public:
 
     virtual bool isCounterNonZero() const { return counter != 0; }
 
-    // Views of the item, owned by the caller; none until a view class is given.
-    juce::Component* createComponent() override { return nullptr; }
+    // Views of the item, owned by the caller: the row (mute, solo, name, delete) by default.
+    juce::Component* createComponent() override;
     virtual juce::Component* createAlternativeComponent() { return createComponent(); }
     virtual juce::Component* createSecondAlternativeComponent() { return createAlternativeComponent(); }
 

@@ -19,10 +19,15 @@ public:
 class ModulationConnectionSource : public ModulationSourceProvider
 {
 public:
+    ~ModulationConnectionSource() override { masterReference.clear(); }
+
     virtual juce::Array<ModulationConnection*> getConnections() = 0;
 
     // The sources of the connections (last connection first), each once, without unlisted or
     // deleted sources.
     juce::Array<ModulationSource*> getSources() override;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ModulationConnectionSource)
 };
 } // namespace vesk

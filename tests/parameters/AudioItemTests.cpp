@@ -1,41 +1,15 @@
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
+#include "parameters/TestAudioItems.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk::test::TestItem;
+using vesk::test::TestItemList;
 
 namespace
 {
-class TestItem : public AudioItem
-{
-public:
-    explicit TestItem (const juce::String& name) { setName (name); }
-    void prepare (int, double) override {}
-    void onTrashed (bool, VeskHistory*) override { ++trashedCalls; }
-    int trashedCalls = 0;
-};
-
-class TestItemList : public AudioItemList
-{
-public:
-    using AudioItemList::AudioItemList;
-
-    ListItem* createItemFromXml (const juce::XmlElement*) override
-    {
-        return refuse ? nullptr : new TestItem ("made");
-    }
-
-    TestItem* add (const juce::String& name)
-    {
-        auto* item = new TestItem (name);
-        item->moveToList (this, -1, false, nullptr);
-        return item;
-    }
-
-    bool refuse = false;
-};
-
 class TestClient : public AudioItemClient
 {
 public:
