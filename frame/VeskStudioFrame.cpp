@@ -27,6 +27,12 @@ void VeskStudioFrame::prepareToPlay (double sampleRate, int blockSize)
     VeskFrame::prepareToPlay (sampleRate, blockSize);
     web.rebuildRenderList();
     web.prepareToRender (blockSize);
+    sliceSize = juce::jmax (0, blockSize);
+
+    // A longer block is rendered in slices of this size; each slice's MIDI is copied into a
+    // buffer with room for a short message at every frame of a slice.
+    sliceMidi.ensureSize ((size_t) juce::jmax (sliceSize, 256) * 16);
+    hostMidi.ensureSize ((size_t) juce::jmax (sliceSize, 256) * 16);
 
     // The input endpoint's records point at the host's channels; their own storage is sized
     // here so that a block never allocates it.
@@ -48,12 +54,53 @@ void VeskStudioFrame::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock sl (getLock());
 
+    if (sliceSize <= 0 || numSamples <= sliceSize)
+    {
+        renderSlice (buffer, 0, numSamples, midi);
+
+        if (auto* port = midiOutput.get())
+            midi.swapWith (port->getBuffer());
+        else
+            midi.clear();
+
+        return;
+    }
+
+    // A host may send more frames than it announced in prepareToPlay. The nodes' storage holds
+    // only the announced size, and growing it here would allocate on the audio thread, so the
+    // block is rendered in slices of that size, each with its own share of the MIDI (moved to
+    // the slice's time).
+    hostMidi.swapWith (midi);
+    midi.clear();
+
+    for (int start = 0; start < numSamples; start += sliceSize)
+    {
+        const int length = juce::jmin (sliceSize, numSamples - start);
+        sliceMidi.clear();
+        sliceMidi.addEvents (hostMidi, start, length, -start);
+        renderSlice (buffer, start, length, sliceMidi);
+
+        if (auto* port = midiOutput.get())
+        {
+            midi.addEvents (port->getBuffer(), 0, -1, start);
+            port->getBuffer().clear();
+        }
+    }
+
+    hostMidi.clear();
+}
+
+void VeskStudioFrame::renderSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi)
+{
     web.prepareBlock (numSamples);
 
-    if (auto* port = midiInput.get())
+    // The port holds the slice's MIDI while the web renders; its own storage comes back to it
+    // afterwards, so neither the port nor the caller's buffer changes storage from block to block.
+    auto* midiPort = midiInput.get();
+    if (midiPort != nullptr)
     {
-        port->getBuffer().swapWith (midi);
-        port->raiseWriteCounter();
+        midiPort->getBuffer().swapWith (midi);
+        midiPort->raiseWriteCounter();
     }
 
     const int hostChannels = buffer.getNumChannels();
@@ -65,7 +112,7 @@ void VeskStudioFrame::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         portBuffer.setSize (channels, numSamples);
 
         for (int i = channels; --i >= 0;)
-            portBuffer.getRecord (i)->pointAt (buffer.getWritePointer (juce::jmin (i, hostChannels - 1)), numSamples);
+            portBuffer.getRecord (i)->pointAt (buffer.getWritePointer (juce::jmin (i, hostChannels - 1), start), numSamples);
 
         for (int i = portBuffer.getNumRecords(); --i >= 0;)
             ++portBuffer.getRecord (i)->writeCounter;
@@ -73,10 +120,8 @@ void VeskStudioFrame::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     web.render();
 
-    if (auto* port = midiOutput.get())
-        midi.swapWith (port->getBuffer());
-    else
-        midi.clear();
+    if (midiPort != nullptr)
+        midiPort->getBuffer().swapWith (midi);
 
     if (auto* port = audioOutput.get())
     {
@@ -92,10 +137,10 @@ void VeskStudioFrame::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             const int available = record->isWritten() && record->data != nullptr ? juce::jmin (numSamples, record->length) : 0;
 
             if (available > 0)
-                buffer.copyFrom (i, 0, record->data, available);
+                buffer.copyFrom (i, start, record->data, available);
 
             if (available < numSamples)
-                buffer.clear (i, available, numSamples - available);
+                buffer.clear (i, start + available, numSamples - available);
         }
     }
 }

@@ -12,6 +12,8 @@ namespace vesk
 // it prepares the web, hands the host's MIDI to the MIDI input endpoint, points the audio input
 // endpoint at the host's channels, renders the web, hands MIDI back (or clears it), and copies
 // the audio output endpoint's written channels into the host's buffer, clearing the others.
+// A block longer than the size given to prepareToPlay is rendered in slices of that size, so
+// the audio thread never allocates.
 //
 // An endpoint counts as set only while its port lives.
 class VeskStudioFrame : public VeskFrame
@@ -40,11 +42,21 @@ public:
     using VeskFrame::processBlock;
 
 private:
+    // Renders frames start .. start + numSamples of the host buffer: the web renders that many
+    // frames with `midi` in the MIDI input port, and the output endpoint's written channels are
+    // copied to the same frames of the host buffer (the others cleared there).
+    void renderSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
+
     AudioRoutingWeb web;
     juce::WeakReference<AudioPort> audioInput;
     juce::WeakReference<AudioPort> audioOutput;
     juce::WeakReference<MidiPort> midiInput;
     juce::WeakReference<MidiPort> midiOutput;
+
+    // The block size given to prepareToPlay; longer host blocks are rendered in slices of it,
+    // with the host's MIDI parked in hostMidi and each slice's share copied into sliceMidi.
+    int sliceSize = 0;
+    juce::MidiBuffer hostMidi, sliceMidi;
 
     JUCE_DECLARE_NON_COPYABLE (VeskStudioFrame)
 };

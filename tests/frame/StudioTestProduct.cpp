@@ -26,6 +26,9 @@ void TestNode::processBlock()
    #endif
 
     eventsSeen = midiIn.getBuffer().getNumEvents();
+    eventsTotal += eventsSeen;
+    if (eventsSeen > 0)
+        lastEventTime = midiIn.getBuffer().getLastEventTime();
     ++blocksRendered;
 
     auto& out = audioOut.getBuffer();

@@ -24,6 +24,8 @@ public:
 
     int channelsToWrite = 2;
     int eventsSeen = 0;
+    int eventsTotal = 0;     // over every block rendered
+    int lastEventTime = -1;  // of the last event of the last block that had any
     int blocksRendered = 0;
     int lastBlockSize = 0;
     unsigned int floatingPointFlags = 0;   // flush-to-zero and denormals-are-zero inside the block

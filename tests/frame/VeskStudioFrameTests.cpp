@@ -119,23 +119,38 @@ TEST (VeskStudioFrame, BypassClearsTheOutputsAndKeepsTheHostMidi)
     EXPECT_EQ (instance.product->node.blocksRendered, 1);
 }
 
-TEST (VeskStudioFrame, BlocksLongerThanPreparedAreRenderedWhole)
+TEST (VeskStudioFrame, BlocksLongerThanPreparedAreRenderedInPreparedSizeSlices)
 {
     Instance instance;
+    auto& node = instance.product->node;
+    instance.frame->setAudioInputPort (&node.audioIn);
     instance.frame->prepareToPlay (48000.0, 64);
 
-    auto buffer = hostBuffer (2, 1000);
+    // Input channel c holds 1000 c + i at frame i, so each output frame shows where it was read.
+    juce::AudioBuffer<float> buffer (2, 1000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            buffer.setSample (c, i, (float) (1000 * c + i));
     juce::MidiBuffer midi;
+    for (int at : { 0, 63, 64, 999 })
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 1), at);
+
     instance.frame->processBlock (buffer, midi);
 
-    EXPECT_EQ (instance.product->node.lastBlockSize, 1000);
-    EXPECT_TRUE (channelIs (buffer, 0, 1.0f));
-    EXPECT_TRUE (channelIs (buffer, 1, 2.0f));
+    EXPECT_EQ (node.blocksRendered, 16);   // 15 of 64 frames and one of 40
+    EXPECT_EQ (node.lastBlockSize, 40);
+    EXPECT_EQ (node.eventsTotal, 4);
+    EXPECT_EQ (node.lastEventTime, 999 - 15 * 64) << "events move to their slice's time";
+    EXPECT_TRUE (midi.isEmpty());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), (float) (c + 1 + 1000 * c + i)) << "channel " << c << " frame " << i;
 
-    // And a short block after it.
+    // A short block after it is one slice.
     auto shortBuffer = hostBuffer (2, 16);
     instance.frame->processBlock (shortBuffer, midi);
-    EXPECT_TRUE (channelIs (shortBuffer, 1, 2.0f));
+    EXPECT_EQ (node.blocksRendered, 17);
+    EXPECT_TRUE (channelIs (shortBuffer, 1, 2.0f + 101.0f));
 }
 
 TEST (VeskStudioFrame, BeforePrepareToPlayTheOutputIsSilentAndTheMidiCleared)
@@ -219,7 +234,7 @@ TEST (VeskStudioFrame, BlocksRunWithDenormalsFlushedAndRestoreTheFloatingPointMo
    #endif
 }
 
-TEST (VeskStudioFrame, ProcessBlockAllocatesNothingWithinThePreparedSize)
+TEST (VeskStudioFrame, ProcessBlockAllocatesNothingWhateverTheBlockSize)
 {
     Instance instance;
     instance.frame->setAudioInputPort (&instance.product->node.audioIn);
@@ -244,11 +259,20 @@ TEST (VeskStudioFrame, ProcessBlockAllocatesNothingWithinThePreparedSize)
         EXPECT_EQ (allocations.count(), 0u) << (bypassed ? "bypassed" : "processing");
     }
 
-    // The counter sees the one growth a longer block needs.
+    // A block four times the prepared size, with MIDI in several of its slices.
     instance.frame->setBypassed (false);
-    auto longer = hostBuffer (2, 4096);
-    const ScopedAllocationCounter allocations;
-    instance.frame->processBlock (longer, midi);
-    EXPECT_GT (allocations.count(), 0u);
+    auto longer = hostBuffer (2, 4 * 512);
+    juce::MidiBuffer longMidi;
+    longMidi.ensureSize (1024);
+    for (int block = 0; block < 4; ++block)
+    {
+        longMidi.clear();
+        for (int at = 0; at < 4 * 512; at += 300)
+            longMidi.addEvent (juce::MidiMessage::controllerEvent (1, 1, at % 128), at);
+
+        const ScopedAllocationCounter allocations;
+        instance.frame->processBlock (longer, longMidi);
+        EXPECT_EQ (allocations.count(), 0u) << "long block " << block;
+    }
 }
 } // namespace

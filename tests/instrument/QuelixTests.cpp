@@ -3,6 +3,7 @@
 #include "instrument/AudioFixtures.h"
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
+#include "support/AllocationCounter.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -26,21 +27,29 @@ struct Instrument
     Scratcher& scratcher() { return module().getScratcher(); }
 
     // Renders a sweep of controller 1 through the window, a new value every 64 frames, for
-    // blocks of 512 frames.
-    juce::AudioBuffer<float> renderSweep (int numBlocks)
+    // numBlocks blocks of 512 frames, handed to the processor in host blocks of hostBlockSize
+    // frames (a divisor or multiple of 512). Allocations made while processing are counted.
+    juce::AudioBuffer<float> renderSweep (int numBlocks, int hostBlockSize = 512)
     {
-        juce::AudioBuffer<float> all (2, numBlocks * 512);
-        juce::AudioBuffer<float> block (2, 512);
+        const int numFrames = numBlocks * 512;
+        juce::AudioBuffer<float> all (2, numFrames);
+        juce::AudioBuffer<float> block (2, hostBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
         int step = 0;
-        for (int b = 0; b < numBlocks; ++b)
+        for (int start = 0; start < numFrames; start += hostBlockSize)
         {
-            juce::MidiBuffer midi;
-            for (int at = 0; at < 512; at += 64, ++step)
+            midi.clear();
+            for (int at = 0; at < hostBlockSize; at += 64, ++step)
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (step * 5) % 128), at);
             block.clear();
-            processor->processBlock (block, midi);
+            {
+                const ScopedAllocationCounter counter;
+                processor->processBlock (block, midi);
+                allocations += counter.count();
+            }
             for (int ch = 0; ch < 2; ++ch)
-                all.copyFrom (ch, b * 512, block, ch, 0, 512);
+                all.copyFrom (ch, start, block, ch, 0, hostBlockSize);
         }
         return all;
     }
@@ -55,6 +64,7 @@ struct Instrument
     std::unique_ptr<juce::AudioProcessor> processor;
     VeskStudioFrame* frame;
     Quelix* product;
+    std::size_t allocations = 0;
 };
 
 struct QuelixTest : ::testing::Test
@@ -168,6 +178,26 @@ TEST_F (QuelixTest, StateRestoresTheInstrumentIntoAFreshInstance)
     second.processor->prepareToPlay (44100.0, 512);
     const auto expected = first.renderSweep (40);
     const auto actual = second.renderSweep (40);
+    EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+}
+
+// Hosts may send blocks longer than they announced: such a block allocates nothing and sounds
+// exactly as the same input in blocks of the announced size.
+TEST_F (QuelixTest, BlocksLongerThanPreparedSoundLikePreparedSizeBlocksAndAllocateNothing)
+{
+    Instrument second;
+    for (auto* instrument : { &first, &second })
+    {
+        instrument->scratcher().loadFile (sample);
+        instrument->processor->prepareToPlay (44100.0, 512);
+    }
+
+    const auto expected = first.renderSweep (40);
+    const auto actual = second.renderSweep (40, 4 * 512);
+    EXPECT_EQ (second.allocations, 0u);
     EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
