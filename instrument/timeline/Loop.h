@@ -51,6 +51,7 @@ public:
 
     // Listeners are told last registered first.
     void addLoopListener (LoopListener* listener) { listeners.add (listener); }
+    const juce::Array<LoopListener*>& getLoopListeners() const { return listeners; }
     void sendRangeSelected (double start, double end);
     void sendPositionSelected (double position);
 
