@@ -1,5 +1,8 @@
 #include "dsp/MultiFXChainElement.h"
 
+#include "dsp/MultiFXChain.h"
+
+#include "framework/objects/TrashList.h"
 #include "frame/Translate.h"
 #include "parameters/ModulationConnection.h"
 #include "parameters/ModulationSource.h"
@@ -118,6 +121,16 @@ void MultiFXChainElement::aboutToBeTrashed (VeskHistory* history)
             p->removeAllConnections (history);
 }
 
+void MultiFXChainElement::setList (List* list)
+{
+    chain = dynamic_cast<TrashList*> (list) != nullptr ? nullptr : dynamic_cast<MultiFXChain*> (list);
+}
+
+MultiFXChain* MultiFXChainElement::getChain() const
+{
+    return dynamic_cast<MultiFXChain*> (chain.get());
+}
+
 //==============================================================================
 void MultiFXChainElement::passModulationContext()
 {
@@ -170,6 +183,17 @@ juce::String MultiFXChainElement::getPropertySectionName()
 juce::Array<Parameter*> MultiFXChainElement::getParameters()
 {
     return parameters.getParameters();
+}
+
+std::vector<NamedParameterGroup> MultiFXChainElement::getParameterGroups()
+{
+    return { NamedParameterGroup { {}, getParameters() } };
+}
+
+void MultiFXChainElement::notifyDependents()
+{
+    for (int i = dependents.size(); --i >= 0;)
+        dependents.getUnchecked (i)->elementChanged();
 }
 
 //==============================================================================

@@ -17,6 +17,15 @@
 
 namespace vesk
 {
+class MultiFXChain;
+
+// A named group of parameters, as views that show parameters in sections take them.
+struct NamedParameterGroup
+{
+    juce::String name;
+    juce::Array<Parameter*> parameters;
+};
+
 // The base of every effect that can stand in an effect chain: an audio item with a dry mix
 // ("dry"), a mono switch ("mono"), the effect's own parameter list, two oversamplers (realtime
 // and offline, the offline one linked to the realtime one) with a renderer per channel pair, and
@@ -50,6 +59,12 @@ public:
     void aboutToBeTrashed (VeskHistory* history) override;
     void onTrashed (bool, VeskHistory*) override {}
 
+    // The element's list movements only decide its owning chain: the list it entered when that
+    // is a chain, else none (a trash is never one).
+    void movedToList (List* list) override { setList (list); }
+    void setList (List* list);
+    MultiFXChain* getChain() const;
+
     //==============================================================================
     // What the element offers its views and settings.
     virtual void passModulationContext();
@@ -66,6 +81,23 @@ public:
     juce::Array<ModulationConnection*> getConnections() override { return getModulationConnections(); }
     juce::String getPropertySectionName() override;
     virtual juce::Array<Parameter*> getParameters();
+    // One group, without a name, holding every parameter of getParameters.
+    virtual std::vector<NamedParameterGroup> getParameterGroups();
+
+    //==============================================================================
+    // Objects that follow the element's processing set-up.
+    class Dependent
+    {
+    public:
+        virtual ~Dependent() = default;
+        virtual void elementChanged() = 0;
+    };
+
+    void addDependent (Dependent* d) { dependents.addIfNotAlreadyThere (d); }
+    void removeDependent (Dependent* d) { dependents.removeAllInstancesOf (d); }
+    // Tells every dependent, the last added first.
+    virtual void notifyDependents();
+    void forwardNotification() override { notifyDependents(); }
 
     //==============================================================================
     // Processing.
@@ -123,6 +155,8 @@ private:
     MultiOverSampler& oversamplerInUse() noexcept { return offline ? offlineOversampler : realtimeOversampler; }
     void reserveOversampledBuffers (int factor);
 
+    juce::WeakReference<AudioItemList> chain; // the owning chain, as the list it is
+    juce::Array<Dependent*> dependents;
     MultiOverSampler realtimeOversampler;
     MultiOverSampler offlineOversampler;
     juce::OwnedArray<MultiOverSampler::Renderer> renderers;

@@ -141,9 +141,10 @@ bool AudioItem::canBeRemoved() const
 
 bool AudioItem::isRemovable()
 {
-    auto* list = getAudioItemList();
-    return canBeRemoved() && list != nullptr && getList() == list
-           && list->size() - list->getMinimumCount() > 0;
+    // The list the item is in now: items whose own list handling is replaced (chain elements)
+    // record no AudioItemList of their own.
+    auto* list = dynamic_cast<AudioItemList*> (getList());
+    return canBeRemoved() && list != nullptr && list->size() - list->getMinimumCount() > 0;
 }
 
 //==============================================================================

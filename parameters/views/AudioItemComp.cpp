@@ -54,15 +54,17 @@ void AudioItemComp::buttonClicked (juce::Button* button)
 {
     auto* i = audioItem.get();
 
+    auto* selectedIn = i != nullptr && i->isSelectedInList() ? i->getAudioItemList() : nullptr;
+
     if (button == &muteButton)
     {
-        if (i != nullptr && i->isSelectedInList())
-            i->getAudioItemList()->setSelectedMuted (i->isMuted());
+        if (selectedIn != nullptr)
+            selectedIn->setSelectedMuted (i->isMuted());
     }
     else if (button == &soloButton)
     {
-        if (i != nullptr && i->isSelectedInList())
-            i->getAudioItemList()->setSelectedSoloed (i->isSoloed());
+        if (selectedIn != nullptr)
+            selectedIn->setSelectedSoloed (i->isSoloed());
     }
     else if (button == &getDeleteButton())
     {
