@@ -268,17 +268,31 @@ void MultiFXChainElement::reserveOversampledBuffers (int factor)
         buffers.push_back (&b);
 
     // Larger storage is taken here, while blocks go on with the old; the block lock is held only
-    // to exchange it, and the old storage is released after it. The buffers' contents last one
+    // to read the capacities and to exchange storage, and the old storage is released after it.
+    // A block exchanges storage between its buffers (a renderer without stages swaps its input
+    // and output), so the capacities are read under the lock, and the new storage goes to
+    // whichever buffers are still short when it is exchanged in. The buffers' contents last one
     // block only, so none is carried over.
-    std::vector<AlignedBuffer> larger (buffers.size());
-    for (size_t i = 0; i < buffers.size(); ++i)
-        if (buffers[i]->capacity() < frames)
-            larger[i].reserve (frames);
+    int shortBuffers = 0;
+    {
+        const juce::ScopedLock sl (realtimeOversampler.getLock());
+        for (auto* b : buffers)
+            if (b->capacity() < frames)
+                ++shortBuffers;
+    }
+
+    if (shortBuffers == 0)
+        return;
+
+    std::vector<AlignedBuffer> larger (static_cast<size_t> (shortBuffers));
+    for (auto& b : larger)
+        b.reserve (frames);
 
     const juce::ScopedLock sl (realtimeOversampler.getLock());
-    for (size_t i = 0; i < buffers.size(); ++i)
-        if (larger[i].capacity() > buffers[i]->capacity())
-            buffers[i]->swapContents (larger[i]);
+    auto next = larger.begin();
+    for (auto* b : buffers)
+        if (b->capacity() < frames && next != larger.end())
+            b->swapContents (*next++);
 }
 
 void MultiFXChainElement::setOffline (bool shouldBeOffline)
