@@ -4,6 +4,46 @@
 
 namespace vesk
 {
+void PublishedBiquadCoefficients::store (const BiquadCoefficients& c) noexcept
+{
+    const double fresh[] = { c.inverseA0, c.a1, c.a2, c.b0, c.b1, c.b2 };
+    for (int i = 0; i < 6; ++i)
+        values[i].store (fresh[i], std::memory_order_relaxed);
+}
+
+void PublishedBiquadCoefficients::publish (const BiquadCoefficients& fresh) noexcept
+{
+    const std::lock_guard<std::mutex> writing (writerLock);
+    const auto start = sequence.load (std::memory_order_relaxed);
+    sequence.store (start + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    store (fresh);
+    sequence.store (start + 2, std::memory_order_release);
+}
+
+BiquadCoefficients PublishedBiquadCoefficients::read() const noexcept
+{
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+
+        if ((before & 1u) == 0)
+        {
+            BiquadCoefficients c;
+            c.inverseA0 = values[0].load (std::memory_order_relaxed);
+            c.a1 = values[1].load (std::memory_order_relaxed);
+            c.a2 = values[2].load (std::memory_order_relaxed);
+            c.b0 = values[3].load (std::memory_order_relaxed);
+            c.b1 = values[4].load (std::memory_order_relaxed);
+            c.b2 = values[5].load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+
+            if (sequence.load (std::memory_order_relaxed) == before)
+                return c;
+        }
+    }
+}
+
 bool computeBiquadCoefficients (int type, double w0, double A, double q, BiquadCoefficients& result) noexcept
 {
     if (type < 0 || type >= numBiquadBandTypes)

@@ -2,6 +2,9 @@
 
 #include "frame/routing/DoublePair.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace vesk
 {
 // The seven band shapes of a biquad band, in the order of the band-type parameter's options.
@@ -23,6 +26,27 @@ struct BiquadCoefficients
 {
     double inverseA0 = 1.0;
     double a1 = 0.0, a2 = 0.0, b0 = 1.0, b1 = 0.0, b2 = 0.0;
+};
+
+// One set of coefficients shared between the thread that recalculates them and the audio thread
+// that filters with them. A reader always gets one whole set, never a mix of an old and a new
+// one: a writer marks the set as being written (an odd sequence number) while it stores it, and
+// a reader copies again when the number was odd or changed during its copy. Readers never wait
+// for a lock; writers are serialised among themselves.
+class PublishedBiquadCoefficients
+{
+public:
+    PublishedBiquadCoefficients() noexcept { store (BiquadCoefficients()); }
+
+    void publish (const BiquadCoefficients& fresh) noexcept;
+    BiquadCoefficients read() const noexcept;
+
+private:
+    void store (const BiquadCoefficients& fresh) noexcept;
+
+    std::atomic<unsigned int> sequence { 0 };
+    std::atomic<double> values[6];
+    std::mutex writerLock;
 };
 
 // Computes the coefficients of one band shape for angular frequency w0 (radians per sample),

@@ -251,7 +251,10 @@ void BiquadPeakEQCoeffs::recalculate (Parameter*)
     if (cachedBandType == biquadLowShelf || cachedBandType == biquadHighShelf)
         Q = std::sqrt (A) / Q;
 
-    computeBiquadCoefficients (cachedBandType, frequency.getW0(), A, Q, coefficients);
+    // Calculated aside and published whole: the audio thread may be filtering with the old set.
+    auto fresh = coefficients.read();
+    if (computeBiquadCoefficients (cachedBandType, frequency.getW0(), A, Q, fresh))
+        coefficients.publish (fresh);
 }
 
 double BiquadPeakEQCoeffs::getGainDb() { return gain.getValue() * getMaxGainDb(); }

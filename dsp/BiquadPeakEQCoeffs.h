@@ -134,7 +134,9 @@ public:
     void interactionStarted (Parameter* p, const juce::MouseEvent&) override { beginPartnerDrag (p); }
 
     int getBandType() const noexcept { return cachedBandType; }
-    const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
+    // The coefficients of the last calculation, as one whole set (safe on the audio thread while
+    // another thread recalculates).
+    BiquadCoefficients getCoefficients() const noexcept { return coefficients.read(); }
     double getA() const noexcept { return A; }
     // Q of the last calculation; the shelf term β for the two shelf shapes.
     double getCalculatedQ() const noexcept { return Q; }
@@ -154,7 +156,7 @@ private:
     double sampleRate = 1000.0;
     double A = 1.0;
     double Q = 1.0;
-    BiquadCoefficients coefficients;
+    PublishedBiquadCoefficients coefficients;
 
     JUCE_DECLARE_NON_COPYABLE (BiquadPeakEQCoeffs)
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <thread>
 
 namespace vesk
 {
@@ -52,6 +53,44 @@ TEST (BiquadPeakEQCoeffs, DefaultBandPassesTheSignalAt632Hz)
     EXPECT_DOUBLE_EQ (k.b2, k.a2);
     EXPECT_EQ (band.getWidthParameter().getText(), "1.00");
     EXPECT_EQ (band.getGainParameter().getText(), "0.00db");
+}
+
+TEST (BiquadPeakEQCoeffs, AReaderGetsWholeSetsWhileAnotherThreadRecalculates)
+{
+    BiquadPeakEQCoeffs band (biquadLowPass);
+    band.setSampleRate (44100.0);
+    const auto setOf = [&] (int type)
+    {
+        band.setBandType (type);
+        return band.getCoefficients();
+    };
+    const BiquadCoefficients sets[] = { setOf (biquadLowPass), setOf (biquadHighPass) };
+    const auto isWholeSet = [&] (const BiquadCoefficients& k)
+    {
+        for (const auto& set : sets)
+            if (k.inverseA0 == set.inverseA0 && k.a1 == set.a1 && k.a2 == set.a2 && k.b0 == set.b0 && k.b1 == set.b1 && k.b2 == set.b2)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE (sets[0].b1 == sets[1].b1);
+
+    std::atomic<bool> stop { false };
+    int mixed = 0, reads = 0;
+    std::thread audio ([&]
+    {
+        while (! stop.load() || reads < 1000)
+        {
+            mixed += isWholeSet (band.getCoefficients()) ? 0 : 1;
+            ++reads;
+        }
+    });
+
+    for (int change = 0; change < 20000; ++change)
+        band.setBandType (change % 2 == 0 ? biquadLowPass : biquadHighPass);
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (mixed, 0) << "of " << reads << " reads";
 }
 
 TEST (BiquadPeakEQCoeffs, ValuesAreFiniteBeforeTheFirstRateAndBadRatesAreIgnored)
