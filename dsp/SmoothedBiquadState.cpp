@@ -1,5 +1,7 @@
 #include "dsp/SmoothedBiquadState.h"
 
+#include <cmath>
+
 namespace vesk
 {
 SmoothedBiquadState::SmoothedBiquadState (BiquadPeakEQCoeffs* bandToBind)
@@ -37,6 +39,22 @@ void SmoothedBiquadState::setBand (BiquadPeakEQCoeffs* bandToBind)
         slots.clear();
         copyFromBand();
     }
+}
+
+void SmoothedBiquadState::clearMemory()
+{
+    slots.clear();
+    if (band != nullptr)
+        copyFromBand();
+}
+
+bool SmoothedBiquadState::isFinite() const noexcept
+{
+    for (const auto* slot : { x0, x1, x2, y0, y1, y2 })
+        if (! std::isfinite (slot->first()) || ! std::isfinite (slot->second()))
+            return false;
+
+    return std::isfinite (A) && std::isfinite (w0) && std::isfinite (Q);
 }
 
 void SmoothedBiquadState::copyFromBand()

@@ -21,6 +21,13 @@ struct SmoothedBiquadState
     // zeroes them.
     void allocateSlots();
 
+    // Forgets the signal: zeroes the six slots and, when a band is bound, takes its A, w0 and Q
+    // again. Allocates nothing.
+    void clearMemory();
+
+    // Whether the slots and the tracked values are all finite numbers.
+    bool isFinite() const noexcept;
+
     DoublePair* x0 = nullptr;
     DoublePair* x1 = nullptr;
     DoublePair* x2 = nullptr;

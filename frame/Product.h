@@ -52,6 +52,10 @@ public:
     virtual void releaseResources() = 0;
     virtual void reset() {}
 
+    // The host's reset: forget what the audio road carries from one block to the next (filter
+    // memory, tails). Called under the frame lock; must not allocate or touch files.
+    virtual void resetAudio() {}
+
     // ParameterSource: the product offers no parameters of its own by default.
     Parameter* getParameter (int index) override;
     int getNumParameters() override;

@@ -92,6 +92,13 @@ void VeskFrame::releaseResources()
         product->releaseResources();
 }
 
+void VeskFrame::reset()
+{
+    const juce::ScopedLock sl (getLock());
+    if (product != nullptr)
+        product->resetAudio();
+}
+
 juce::AudioProcessorEditor* VeskFrame::createEditor() { return nullptr; }
 int VeskFrame::getNumPrograms() { return 1; }
 int VeskFrame::getCurrentProgram() { return 0; }

@@ -79,6 +79,7 @@ public:
     const juce::String getProgramName (int index) override;
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
     int getNumPrograms() override;
     int getCurrentProgram() override;

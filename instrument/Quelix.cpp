@@ -28,6 +28,11 @@ void Quelix::releaseResources()
     module.release();
 }
 
+void Quelix::resetAudio()
+{
+    module.reset();
+}
+
 Preset* Quelix::createPreset()
 {
     auto preset = std::make_unique<Preset> (getName(), (double) getVersion());

@@ -23,6 +23,7 @@ public:
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
+    void resetAudio() override;
 
     // A preset of the current state: the product's name and version, then the module's members.
     Preset* createPreset() override;

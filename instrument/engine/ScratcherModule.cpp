@@ -1,5 +1,7 @@
 #include "instrument/engine/ScratcherModule.h"
 
+#include <cmath>
+
 namespace vesk
 {
 namespace
@@ -31,6 +33,14 @@ struct SectionMemory
     double w0, A, Q;
     const double c, oneMinusC;
 };
+
+bool allFinite (const float* data, int numFrames) noexcept
+{
+    bool finite = true;
+    for (int i = 0; i < numFrames; ++i)
+        finite &= std::isfinite (data[i]);
+    return finite;
+}
 
 // One biquad step of a section on one stereo frame.
 inline DoublePair biquadStep (SectionMemory& s, const BiquadCoefficients& k, DoublePair x) noexcept
@@ -115,15 +125,16 @@ void ScratcherModule::prepare (int blockSize, double sampleRate)
     highPassState.c = c;
     highPassState.oneMinusC = 1.0 - c;
 
-    // A new stream starts with the filters at the rate's settings: gliding there from the
+    // A new stream starts with silent filters at the rate's settings: gliding there from the
     // previous rate's (or the bands' initial) settings would filter the first thousand samples
-    // at some other frequency.
-    for (auto [state, band] : { std::pair { &lowPassState, &lowPass }, std::pair { &highPassState, &highPass } })
-    {
-        state->w0 = band->getW0();
-        state->A = band->getA();
-        state->Q = band->getCalculatedQ();
-    }
+    // at some other frequency, and memory of the old stream has no place in the new one.
+    reset();
+}
+
+void ScratcherModule::reset()
+{
+    lowPassState.clearMemory();
+    highPassState.clearMemory();
 }
 
 void ScratcherModule::processBlock()
@@ -202,6 +213,10 @@ void ScratcherModule::handleController (int number, int value)
 
 void ScratcherModule::filter (int numFrames, float* first, float* second)
 {
+    // A NaN or infinity that reached the filters' memory would stay there for good.
+    if (! highPassState.isFinite() || ! lowPassState.isFinite())
+        reset();
+
     SectionMemory high (highPassState), low (lowPassState);
     if (settle (high, highPass) && settle (low, lowPass))
     {
@@ -226,6 +241,16 @@ void ScratcherModule::filter (int numFrames, float* first, float* second)
     }
     high.storeTo (highPassState);
     low.storeTo (lowPassState);
+
+    // A non-finite value that passed the filters has stayed in their memory; a value too large
+    // for a float becomes infinite only here. Either way the block is silenced and the memory
+    // cleared.
+    if (! highPassState.isFinite() || ! lowPassState.isFinite() || ! allFinite (first, numFrames) || ! allFinite (second, numFrames))
+    {
+        juce::FloatVectorOperations::clear (first, numFrames);
+        juce::FloatVectorOperations::clear (second, numFrames);
+        reset();
+    }
 }
 
 void ScratcherModule::addToXml (juce::XmlElement* parent, int mode) { XmlAble::addToXml (parent, mode); }

@@ -23,6 +23,9 @@ public:
     void prepare (int blockSize, double sampleRate) override;
     void processBlock() override;
 
+    // Clears the output filters' memory, as at the start of a new stream. Allocates nothing.
+    void reset();
+
     juce::String getPropertySectionName() override { return "scratcher"; }
 
     // The shared element rules, so that this class's saveMembers and restoreMembers run (the

@@ -1,8 +1,8 @@
 #include "instrument/sample/AudioDataPart.h"
 
-#include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataClient.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/SampleFileReader.h"
 #include "instrument/files/RegularFile.h"
 
 namespace vesk
@@ -43,14 +43,7 @@ AudioDataPart::~AudioDataPart()
 
 std::unique_ptr<juce::AudioFormatReader> AudioDataPart::openReader (const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return nullptr;
-
-    auto* formats = AudioFormatManagerEx::getInstance();
-    if (formats == nullptr)
-        return nullptr;
-
-    return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+    return SampleFileReader::open (file);
 }
 
 bool AudioDataPart::clientsWantMemoryData() const

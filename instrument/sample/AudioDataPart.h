@@ -24,8 +24,8 @@ public:
     explicit AudioDataPart (const juce::File& path);
     ~AudioDataPart() override;
 
-    // A reader on the file through the process-wide format manager, or null when the path
-    // is not a regular file or no format reads it.
+    // A reader on the file (see SampleFileReader), or null when the path is not a regular file
+    // or no format reads it.
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
 
     // Reads the file's properties, decodes it into memory when an attached client wants

@@ -318,6 +318,52 @@ TEST_P (InstrumentHosting, MissingSampleKeepsItsNameAndPlaysSilence)
     EXPECT_EQ (sampleNames (saveOf (*instance)), expected + expected);
 }
 
+// A sample holding NaN and infinite values plays finite sound. Once a clean state is restored
+// and the host prepares again, or resets, nothing of it remains: the instance plays exactly what
+// an instance that only ever had the clean sample plays under the same controller moves.
+TEST_P (InstrumentHosting, NonFiniteSamplePlaysFiniteAndLeavesNoTrace)
+{
+    auto damaged = sample;
+    for (size_t i = 0; i < damaged.front().size(); i += 101)
+    {
+        damaged[0][i] = std::numeric_limits<float>::quiet_NaN();
+        damaged[1][i] = (i / 101) % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    const auto damagedFile = folder.getChildFile ("damaged.wav");
+    writeWav (damagedFile, damaged);
+
+    const auto clean = stateWith (engineFor (sampleFile));
+    auto used = instanceWith (stateWith (engineFor (damagedFile)));
+    auto reference = instanceWith (clean);
+    ASSERT_NE (used, nullptr) << host->lastError;
+    ASSERT_NE (reference, nullptr) << host->lastError;
+
+    const auto steps = controllerSweep();
+    const auto out = render (*used, steps);
+    for (auto* channel : { &out.first, &out.second })
+        for (size_t i = 0; i < channel->size(); ++i)
+            ASSERT_TRUE (std::isfinite ((*channel)[i])) << "frame " << i;
+    EXPECT_GT (peak (out), 0.01f);
+    render (*reference, steps);
+
+    used->setStateInformation (clean.getData(), (int) clean.getSize());
+    const std::pair<const char*, std::function<void (juce::AudioPluginInstance&)>> restarts[] = {
+        { "release and prepare", [] (juce::AudioPluginInstance& p) { p.releaseResources(); p.prepareToPlay (44100.0, 512); } },
+        { "reset", [] (juce::AudioPluginInstance& p) { p.reset(); } },
+    };
+    for (const auto& [name, restart] : restarts)
+    {
+        SCOPED_TRACE (name);
+        restart (*used);
+        restart (*reference);
+        const auto expected = render (*reference, steps);
+        ASSERT_GT (peak (expected), 0.01f);
+        const auto actual = render (*used, steps);
+        EXPECT_EQ (actual.first, expected.first);
+        EXPECT_EQ (actual.second, expected.second);
+    }
+}
+
 // Blobs that are not a state of this plug-in, handed to an instance playing a sample: neither
 // what it saves nor what it plays changes. The plug-in's own part of a valid state is also
 // handed over damaged inside the format's wrapping, so that the plug-in itself must reject it.

@@ -75,6 +75,42 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+bool writeRawWav (const juce::File& file, const juce::AudioBuffer<float>& audio, bool asFloat,
+                  juce::int64 claimedFrames, double sampleRate)
+{
+    const auto channels = audio.getNumChannels();
+    const auto frames = audio.getNumSamples();
+    const int bytesPerSample = asFloat ? 4 : 2;
+    const auto claimed = claimedFrames < 0 ? (juce::int64) frames : claimedFrames;
+    const auto dataSize = (juce::uint32) juce::jmin ((juce::int64) 0xffffffff, claimed * channels * bytesPerSample);
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataSize));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) (asFloat ? 3 : 1));
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) sampleRate * channels * bytesPerSample);
+    out.writeShort ((short) (channels * bytesPerSample));
+    out.writeShort ((short) (bytesPerSample * 8));
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto v = audio.getSample (c, i);
+            if (asFloat)
+                out.writeFloat (v);
+            else
+                out.writeShort ((short) juce::jlimit (-32768, 32767, (int) std::lround (v * 32767.0f)));
+        }
+
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
 juce::AudioBuffer<float> readAudioFile (const juce::File& file)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (basicFormats().createReaderFor (file));

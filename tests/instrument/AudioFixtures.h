@@ -26,6 +26,12 @@ juce::AudioBuffer<float> makeSignal (int numChannels, int numFrames, double freq
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio,
                      double sampleRate = 44100.0, int bitsPerSample = 16);
 
+// Writes a WAV byte by byte, so that the samples and the header can be anything: 32-bit float
+// samples as given (NaN and infinities included) or 16-bit integers, and a "data" chunk whose
+// size field claims claimedFrames frames (-1: the frames written). Answers success.
+bool writeRawWav (const juce::File& file, const juce::AudioBuffer<float>& audio, bool asFloat,
+                  juce::int64 claimedFrames = -1, double sampleRate = 44100.0);
+
 // Reads a whole audio file with JUCE's basic formats; an empty buffer when it can't be read.
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 

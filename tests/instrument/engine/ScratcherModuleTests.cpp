@@ -6,6 +6,8 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 namespace vesk
@@ -189,6 +191,68 @@ TEST_F (ScratcherModuleTest, TheOutputDoesNotDependOnHowTheHostSplitsBlocks)
     unprepared.processBlock();
     for (int i = 0; i < blockSize; ++i)
         ASSERT_EQ (silent.getRecord (0)->data[i], 0.0f) << i;
+}
+
+TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFinite)
+{
+    // Finite samples near the float limit overflow once interpolated and filtered: the filters'
+    // memory turns infinite, and the output must not carry it.
+    TempFolder temp;
+    auto audio = makeSignal (2, 44100);
+    for (int i = 0; i < audio.getNumSamples(); i += 3)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, (i & 4) != 0 ? 3.0e38f : -3.0e38f);
+    const auto file = temp.file ("huge.wav");
+    ASSERT_TRUE (writeRawWav (file, audio, true));
+    module.getScratcher().loadFile (file);
+    module.getScratcher().getStartMarker().setPosition (true, 0.5);
+    module.getScratcher().getStartMarker().dispatchPendingMessages();
+
+    for (int block = 0; block < 40; ++block)
+    {
+        render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, (block * 29) % 128), 7 } }));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (sample (ch, i))) << "block " << block << " channel " << ch << " frame " << i;
+    }
+}
+
+TEST_F (ScratcherModuleTest, PrepareAndResetForgetTheFiltersMemory)
+{
+    TempFolder temp;
+    const auto file = temp.file ("loud.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 44100)));
+
+    const std::pair<const char*, std::function<void (ScratcherModule&)>> forgetting[] = {
+        { "nothing", [] (ScratcherModule&) {} },
+        { "reset", [] (ScratcherModule& m) { m.reset(); } },
+        { "prepare", [] (ScratcherModule& m) { m.prepare (blockSize, 44100.0); } },
+    };
+
+    for (const auto& [name, forget] : forgetting)
+    {
+        SCOPED_TRACE (name);
+        auto& scratcher = module.getScratcher();
+        ASSERT_TRUE (scratcher.getPart().setFile (file, true, true));
+        scratcher.getStartMarker().setPosition (true, 0.5);
+        scratcher.getStartMarker().dispatchPendingMessages();
+        for (int block = 0; block < 5; ++block)
+            render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, (block * 37) % 128), 0 } }));
+
+        // Without its sample the engine renders silence; whatever is heard then comes from the
+        // filters' memory of the sound before.
+        ASSERT_TRUE (scratcher.getPart().setFile ({}, true, true));
+        forget (module);
+        render (blockSize);
+        float loudest = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            loudest = std::max ({ loudest, std::abs (sample (0, i)), std::abs (sample (1, i)) });
+
+        if (std::string (name) == "nothing")
+            EXPECT_GT (loudest, 0.0f);
+        else
+            EXPECT_EQ (loudest, 0.0f);
+    }
 }
 
 TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMovesOrTheWindowIsRebuilt)

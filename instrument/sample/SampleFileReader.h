@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace vesk
+{
+// The one road by which the instrument reads sample files. It opens only regular files
+// through the process-wide format manager and reads through the decoder it finds, with one
+// difference: float samples that are NaN or infinite read as 0, so that a damaged file can
+// never put a non-finite value into the engine's window or the overview.
+class SampleFileReader : public juce::AudioFormatReader
+{
+public:
+    // A reader on the file, or null when the path is not a regular file or no format reads it.
+    static std::unique_ptr<SampleFileReader> open (const juce::File& file);
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    explicit SampleFileReader (std::unique_ptr<juce::AudioFormatReader> decoder);
+
+    std::unique_ptr<juce::AudioFormatReader> decoder;
+};
+} // namespace vesk
