@@ -4,12 +4,54 @@
 #include "instrument/files/RegularFile.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vesk
 {
+namespace
+{
+// An AIFF ("FORM" ... "AIFF"/"AIFC") must have a sound-data chunk that lies whole within the
+// file: the decoder reads from an offset it never set when the chunk is missing, and past the end
+// of the file when it is cut short. Anything that doesn't start like an AIFF passes.
+bool isWholeIfAiff (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    char form[12] {};
+    if (in.read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0
+        || (std::memcmp (form + 8, "AIFF", 4) != 0 && std::memcmp (form + 8, "AIFC", 4) != 0))
+        return true;
+
+    for (juce::int64 position = 12; position + 8 <= size;)
+    {
+        char id[4] {};
+        in.setPosition (position);
+        if (in.read (id, 4) != 4)
+            return false;
+        const auto chunkSize = (juce::int64) (juce::uint32) in.readIntBigEndian();
+        const auto dataStart = position + 8;
+
+        if (std::memcmp (id, "SSND", 4) == 0)
+        {
+            if (chunkSize < 8 || dataStart + chunkSize > size)
+                return false;
+            const auto offset = (juce::int64) (juce::uint32) in.readIntBigEndian();
+            return offset <= chunkSize - 8;
+        }
+
+        position = dataStart + chunkSize + (chunkSize & 1);
+    }
+
+    return false;
+}
+} // namespace
+
 std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! isRegularFile (file) || ! isWholeIfAiff (file))
         return nullptr;
 
     auto* formats = AudioFormatManagerEx::getInstance();

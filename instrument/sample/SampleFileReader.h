@@ -5,9 +5,10 @@
 namespace vesk
 {
 // The one road by which the instrument reads sample files. It opens only regular files
-// through the process-wide format manager and reads through the decoder it finds, with one
-// difference: float samples that are NaN or infinite read as 0, so that a damaged file can
-// never put a non-finite value into the engine's window or the overview.
+// through the process-wide format manager and reads through the decoder it finds, with these
+// differences: an AIFF whose sound data is missing or runs past the end of the file is refused
+// before a decoder sees it, and float samples that are NaN or infinite read as 0, so that a
+// damaged file can never put a non-finite value into the engine's window or the overview.
 class SampleFileReader : public juce::AudioFormatReader
 {
 public:

@@ -1,11 +1,13 @@
 #include "instrument/AudioFixtures.h"
 #include "instrument/engine/Scratcher.h"
 #include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/AudioPart.h"
 #include "instrument/files/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace vesk
@@ -18,6 +20,7 @@ namespace
 enum class Outcome
 {
     finiteWithBadValuesAsZero, // it plays; every sample read is finite, the bad ones read as 0
+    refused,                   // no reader opens on it and a client can't load it
 };
 
 struct HostileSample
@@ -45,6 +48,28 @@ juce::File floatWavWith (const TempFolder& temp, const char* name, float bad)
     return file;
 }
 
+// A whole AIFF written by the format's own writer, changed by edit.
+juce::File aiffWith (const TempFolder& temp, const char* name, const std::function<void (juce::MemoryBlock&)>& edit)
+{
+    const auto file = temp.file (name);
+    EXPECT_TRUE (writeAudioFile (file, makeSignal (2, 4000)));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    edit (bytes);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+// Where the sound-data chunk's id starts in an AIFF.
+size_t soundDataChunk (const juce::MemoryBlock& bytes)
+{
+    for (size_t i = 12; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "SSND", 4) == 0)
+            return i;
+    ADD_FAILURE() << "no sound-data chunk";
+    return 0;
+}
+
 const HostileSample hostileSamples[] = {
     { "NaN", [] (const TempFolder& t) { return floatWavWith (t, "nan.wav", std::numeric_limits<float>::quiet_NaN()); },
       Outcome::finiteWithBadValuesAsZero },
@@ -52,6 +77,21 @@ const HostileSample hostileSamples[] = {
       Outcome::finiteWithBadValuesAsZero },
     { "-Inf", [] (const TempFolder& t) { return floatWavWith (t, "minf.wav", -std::numeric_limits<float>::infinity()); },
       Outcome::finiteWithBadValuesAsZero },
+    { "AIFF cut inside its sound data",
+      [] (const TempFolder& t) { return aiffWith (t, "cut.aiff", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() / 2); }); },
+      Outcome::refused },
+    { "AIFF cut before its sound data",
+      [] (const TempFolder& t) { return aiffWith (t, "short.aif", [] (juce::MemoryBlock& b) { b.setSize (soundDataChunk (b)); }); },
+      Outcome::refused },
+    { "AIFF without a sound-data chunk",
+      [] (const TempFolder& t) { return aiffWith (t, "nodata.aiff", [] (juce::MemoryBlock& b) { b.copyFrom ("JUNK", (int) soundDataChunk (b), 4); }); },
+      Outcome::refused },
+    { "AIFF whose sound data starts past its chunk",
+      [] (const TempFolder& t) { return aiffWith (t, "offset.aiff", [] (juce::MemoryBlock& b) {
+          const auto at = soundDataChunk (b) + 8;
+          const char offset[] = { 0x7f, 0, 0, 0 };
+          b.copyFrom (offset, (int) at, 4); }); },
+      Outcome::refused },
 };
 
 // The file reads whole; the bad frames read as 0 and every other frame as written. The engine's
@@ -78,6 +118,13 @@ void expectFiniteWithBadValuesAsZero (const juce::File& file)
         for (int i = 0; i < window.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (window.getSample (c, i))) << "channel " << c << " index " << i;
 }
+void expectRefused (const juce::File& file)
+{
+    EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
+    AudioPart client (true);
+    EXPECT_FALSE (client.setFile (file, true, true));
+    EXPECT_EQ (client.getPart(), nullptr);
+}
 } // namespace
 
 TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
@@ -93,6 +140,7 @@ TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
         switch (sample.outcome)
         {
             case Outcome::finiteWithBadValuesAsZero: expectFiniteWithBadValuesAsZero (file); break;
+            case Outcome::refused: expectRefused (file); break;
         }
     }
 }
