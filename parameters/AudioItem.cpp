@@ -1,5 +1,6 @@
 #include "parameters/AudioItem.h"
 
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/TrashList.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
@@ -132,6 +133,20 @@ bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
 juce::Component* AudioItem::createComponent()
 {
     return new AudioItemComp (this);
+}
+
+bool AudioItem::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    return payload != nullptr && payload->hasTagNamed (getTagName());
+}
+
+void AudioItem::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* payload)
+{
+    if (payload == nullptr)
+        return;
+
+    const auto dropped = payload->createXmlOfTag (getTagName());
+    replaceWithDropped (dropped.get());
 }
 
 bool AudioItem::canBeRemoved() const

@@ -93,6 +93,11 @@ public:
     void handleTag (TaggedItemBase*) override {}
     virtual juce::String getDefaultTag() { return "star"; }
 
+    // Drops: the item wants a payload carrying a tagged item of its tag name, and is replaced by
+    // the item made from the first such tag's XML (see replaceWithDropped).
+    bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
+    void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
+
     // A copy of the item (name + " copy", a new id), appended to the list (the item's own when
     // null) inside the running transaction of history. Null when the list makes no item.
     virtual AudioItem* duplicate (AudioItemList* list, VeskHistory* history);

@@ -31,6 +31,14 @@ void AudioItemList::setSelectedSoloed (bool value)
             item->setSoloed (value, false);
 }
 
+bool AudioItemList::isInterestedInTag (TaggedItemBase* tag)
+{
+    for (int i = size(); --i >= 0;)
+        if (auto* item = getAudioItem (i); item != nullptr && item->isInterestedInTag (tag))
+            return true;
+    return false;
+}
+
 juce::String AudioItemList::getClassTag() const
 {
     return ClassName.toLowerCase();

@@ -11,7 +11,8 @@ namespace vesk
 class AudioItemList : public MuteSoloSet,
                       public OwnedList<AudioItem>,
                       public virtual XmlAble,
-                      public ListItemFactory
+                      public ListItemFactory,
+                     public TaggedItemHandler
 {
 public:
     static const juce::String ClassName;
@@ -30,6 +31,10 @@ public:
 
     // A new item made for the element (which may be null), or null; subclasses know their kinds.
     ListItem* createItemFromXml (const juce::XmlElement*) override { return nullptr; }
+
+    // The list is interested in tags that one of its items would take; it takes no action on them.
+    bool isInterestedInTag (TaggedItemBase* tag) override;
+    void handleTag (TaggedItemBase*) override {}
 
     // Each item's element, in list order; restoring lets each item find its own.
     juce::String getClassTag() const override;

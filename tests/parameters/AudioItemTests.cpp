@@ -1,3 +1,4 @@
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
 #include "parameters/TestAudioItems.h"
@@ -121,6 +122,43 @@ TEST_F (AudioItemListFixture, ReplaceByDropIsOneStepAndUndoLeavesNoDuplicateId)
     list.refuse = true;
     EXPECT_EQ (b->replaceWithDropped (&dropped), nullptr);
     EXPECT_EQ (names(), juce::StringArray ("a", "b"));
+}
+
+TEST_F (AudioItemListFixture, TakesADroppedItemOfItsOwnTag)
+{
+    auto* a = list.add ("a");
+    auto* b = list.add ("b");
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+
+    // A payload without a tag of the item's tag name is of no interest to items, but the list
+    // takes tags of its items' class.
+    SimpleTaggedItem other ("<audioitem name='x'/>", "preset", "other");
+    payload->addObject (&other);
+    EXPECT_FALSE (b->isInterestedInDragSource (payload));
+    EXPECT_FALSE (payload->hasTagAcceptedBy (&list));
+
+    juce::XmlElement dropped ("audioitem");
+    a->saveMembers (&dropped, 0);
+    dropped.setAttribute ("name", "dropped");
+    SimpleTaggedItem tag (dropped.toString(), b->getTagName().toUpperCase(), "a");
+    payload->addObject (&tag);
+    EXPECT_TRUE (b->isInterestedInDragSource (payload));
+
+    SimpleTaggedItem classTag ({}, "AudioItem", "class");
+    payload->addObject (&classTag);
+    EXPECT_TRUE (payload->hasTagAcceptedBy (&list));
+
+    b->itemDropped (0, 0, payload);
+    EXPECT_EQ (names(), juce::StringArray ("a", "dropped"));
+    EXPECT_EQ (history.getUndoDescription(), "replace b");
+
+    // A tag whose value is no XML still replaces through the list's factory.
+    payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    SimpleTaggedItem broken ("<audioitem", b->getTagName(), "broken");
+    payload->addObject (&broken);
+    list.getAudioItem (1)->itemDropped (0, 0, payload);
+    EXPECT_EQ (names(), juce::StringArray ("a", "made"));
+    payload->clear();
 }
 
 TEST (AudioItem, XmlMembersAndRestoreModes)
