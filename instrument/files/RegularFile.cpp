@@ -3,6 +3,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vesk
 {
@@ -13,6 +15,19 @@ bool isRegularFile (const juce::File& file)
 
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool isReadableRegularFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return false;
+
+    // Opening is the one true test: permissions, ACLs and the process's effective ids all count.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    return true;
 }
 
 juce::String md5OfRegularFile (const juce::File& file)

@@ -10,6 +10,9 @@ namespace vesk
 // states, presets, drops, searches) are opened only when this answers true.
 bool isRegularFile (const juce::File& file);
 
+// True when the path names a regular file that this process may open for reading.
+bool isReadableRegularFile (const juce::File& file);
+
 // The MD5 digest of the file's whole content as 32 lower-case hexadecimal digits, or an
 // empty string when the path is not a regular file or cannot be opened for reading.
 juce::String md5OfRegularFile (const juce::File& file);

@@ -39,7 +39,7 @@ void AudioDataClient::fileRequestFor (const juce::File& file)
 
 bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool wait)
 {
-    if (file == path)
+    if (file == path && unusablePath.isEmpty())
         return true;
 
     if (file == juce::File())
@@ -47,6 +47,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         dropFileRequests();
         uid = juce::Uuid::null();
         path = juce::File();
+        unusablePath = {};
         md5 = {};
         md5Known = false;
         release();
@@ -55,9 +56,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
 
     if (! file.exists() && ! file.isSymbolicLink())
     {
-        uid = juce::Uuid::null();
-        path = file;
-        fileRequestFor (file);
+        nameUnavailableFile (file.getFullPathName());
         return true;
     }
 
@@ -67,9 +66,11 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         return false;
 
     const auto oldPath = path;
+    const auto oldUnusablePath = unusablePath;
     const auto oldUid = uid;
     uid = juce::Uuid::null();
     path = file;
+    unusablePath = {};
 
     if (shouldRequest)
     {
@@ -79,6 +80,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         {
             // Nothing decodes the file: the old sample stays, and so does the state naming it.
             path = oldPath;
+            unusablePath = oldUnusablePath;
             uid = oldUid;
             return false;
         }
@@ -87,6 +89,18 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
     md5 = digest;
     dropFileRequests();
     return true;
+}
+
+void AudioDataClient::nameUnavailableFile (const juce::String& pathName)
+{
+    uid = juce::Uuid::null();
+
+    // A relative path names no file here; it is kept as written, and the search looks for its
+    // file name.
+    const bool absolute = juce::File::isAbsolutePath (pathName);
+    path = absolute ? juce::File (pathName) : juce::File();
+    unusablePath = absolute ? juce::String() : pathName;
+    fileRequestFor (absolute ? path : juce::File ("/").getChildFile (pathName));
 }
 
 Resource* AudioDataClient::createResource()
@@ -175,7 +189,7 @@ bool AudioDataClient::canReceive (const juce::File& file)
 std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
-    element->setAttribute ("path", path.getFullPathName());
+    element->setAttribute ("path", getPathName());
     element->setAttribute ("md5", md5);
     if (! uid.isNull())
         element->setAttribute ("uid", uid.toString());
@@ -186,10 +200,31 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
 {
     if (element.hasAttribute ("path"))
     {
+        // The state's path and digest are taken as they are; the file's own digest would only be
+        // replaced by the saved one. A path that names nothing this process can read (missing,
+        // unreadable, a FIFO, a folder, relative) is kept and saved again, and searched for.
         const auto text = element.getStringAttribute ("path");
+        const bool sameFile = unusablePath.isNotEmpty() ? text == unusablePath
+                                                        : juce::File::isAbsolutePath (text) && juce::File (text) == path;
+        if (text.isEmpty())
+        {
+            setFile ({}, false, false);
+        }
+        else if (! sameFile)
+        {
+            if (juce::File::isAbsolutePath (text) && isReadableRegularFile (juce::File (text)))
+            {
+                dropFileRequests();
+                uid = juce::Uuid::null();
+                path = juce::File (text);
+                unusablePath = {};
+            }
+            else
+            {
+                nameUnavailableFile (text);
+            }
+        }
 
-        // Only a full path names a file; anything else names none.
-        setFile (juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File(), false, false);
         md5 = element.getStringAttribute ("md5");
         md5Known = true;
     }

@@ -52,6 +52,8 @@ public:
     AudioDataPart* getPart() const { return part; }
     bool getNoMemoryData() const { return noMemoryData; }
     const juce::File& getPath() const { return path; }
+    // The path as it is saved: the file's full path, or a relative path kept from a state.
+    juce::String getPathName() const { return unusablePath.isNotEmpty() ? unusablePath : path.getFullPathName(); }
     const juce::String& getMd5() const { return md5; }
     bool isMd5Known() const { return md5Known; }
     juce::Uuid getUid() const { return uid; }
@@ -88,6 +90,9 @@ private:
     void adoptPart (AudioDataPart* p);
     void updateChannelPointers();
     void fileRequestFor (const juce::File& file);
+    // Names a file that can't be used now (missing, unreadable, not a regular file, or a
+    // relative path) and files a search request for it.
+    void nameUnavailableFile (const juce::String& pathName);
     void dropFileRequests();
 
     bool md5Known = false;
@@ -95,6 +100,9 @@ private:
     juce::String md5;
     juce::Uuid uid { juce::Uuid::null() };
     juce::File path;
+    // A path from a saved state that names no file here (a relative one), kept as written so
+    // that it is saved again; empty otherwise.
+    juce::String unusablePath;
     juce::CriticalSection lock;
     juce::Array<AudioDataClientListener*> listeners;
     const float* leftChannel = nullptr;

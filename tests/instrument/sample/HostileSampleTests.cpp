@@ -3,12 +3,16 @@
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
 #include "instrument/files/ResourceManager.h"
+#include "instrument/files/WisedFileList.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk
 {
@@ -21,13 +25,14 @@ enum class Outcome
 {
     finiteWithBadValuesAsZero, // it plays; every sample read is finite, the bad ones read as 0
     refused,                   // no reader opens on it and a client can't load it
+    keptAsMissing,             // restored from a state it is kept, saved again and searched for
 };
 
 struct HostileSample
 {
     const char* name;
     // Makes the file in the folder and answers the path a state would name.
-    std::function<juce::File (const TempFolder&)> make;
+    std::function<juce::String (const TempFolder&)> make;
     Outcome outcome;
 };
 
@@ -41,15 +46,15 @@ juce::AudioBuffer<float> signalWith (float bad)
     return audio;
 }
 
-juce::File floatWavWith (const TempFolder& temp, const char* name, float bad)
+juce::String floatWavWith (const TempFolder& temp, const char* name, float bad)
 {
     const auto file = temp.file (name);
     EXPECT_TRUE (writeRawWav (file, signalWith (bad), true));
-    return file;
+    return file.getFullPathName();
 }
 
 // A whole AIFF written by the format's own writer, changed by edit.
-juce::File aiffWith (const TempFolder& temp, const char* name, const std::function<void (juce::MemoryBlock&)>& edit)
+juce::String aiffWith (const TempFolder& temp, const char* name, const std::function<void (juce::MemoryBlock&)>& edit)
 {
     const auto file = temp.file (name);
     EXPECT_TRUE (writeAudioFile (file, makeSignal (2, 4000)));
@@ -57,7 +62,29 @@ juce::File aiffWith (const TempFolder& temp, const char* name, const std::functi
     file.loadFileAsData (bytes);
     edit (bytes);
     file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
+    return file.getFullPathName();
+}
+
+juce::String unreadableWav (const TempFolder& temp)
+{
+    const auto file = temp.file ("locked.wav");
+    EXPECT_TRUE (writeAudioFile (file, makeSignal (2, 4000)));
+    EXPECT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    return file.getFullPathName();
+}
+
+juce::String fifo (const TempFolder& temp)
+{
+    const auto file = temp.file ("pipe.wav");
+    EXPECT_TRUE (makeFifo (file));
+    return file.getFullPathName();
+}
+
+juce::String folder (const TempFolder& temp)
+{
+    const auto file = temp.file ("folder.wav");
+    EXPECT_TRUE (file.createDirectory());
+    return file.getFullPathName();
 }
 
 // Where the sound-data chunk's id starts in an AIFF.
@@ -92,6 +119,10 @@ const HostileSample hostileSamples[] = {
           const char offset[] = { 0x7f, 0, 0, 0 };
           b.copyFrom (offset, (int) at, 4); }); },
       Outcome::refused },
+    { "unreadable", unreadableWav, Outcome::keptAsMissing },
+    { "FIFO", fifo, Outcome::keptAsMissing },
+    { "folder", folder, Outcome::keptAsMissing },
+    { "relative path", [] (const TempFolder&) { return juce::String ("samples/../takes/kick.wav"); }, Outcome::keptAsMissing },
 };
 
 // The file reads whole; the bad frames read as 0 and every other frame as written. The engine's
@@ -118,6 +149,61 @@ void expectFiniteWithBadValuesAsZero (const juce::File& file)
         for (int i = 0; i < window.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (window.getSample (c, i))) << "channel " << c << " index " << i;
 }
+// Root reads any file: while it lives, the process runs as an unprivileged user, as a user's
+// host would.
+struct AsOrdinaryUser
+{
+    AsOrdinaryUser() : switched (::geteuid() == 0 && ::seteuid (65534) == 0) {}
+    ~AsOrdinaryUser()
+    {
+        if (switched)
+        {
+            EXPECT_EQ (::seteuid (0), 0);
+        }
+    }
+    const bool switched;
+};
+
+int requestsFor (const FileReciever* receiver)
+{
+    int n = 0;
+    if (auto* list = WisedFileList::getInstanceWithoutCreating())
+        for (int i = 0; i < list->getNumRequests(); ++i)
+            n += list->getRequest (i)->getReceiver() == receiver ? 1 : 0;
+    return n;
+}
+
+// Restored into a client that plays another sample, and into a fresh one, the state's path and
+// digest are what is saved again, and one search request is filed.
+void expectKeptAsMissing (const juce::String& statePath, const TempFolder& temp)
+{
+    const auto playing = temp.file ("playing.wav");
+    ASSERT_TRUE (writeAudioFile (playing, makeSignal (1, 3000)));
+    const juce::String digest ("0123456789abcdef0123456789abcdef");
+
+    AudioPart used (true), fresh (true);
+    ASSERT_TRUE (used.setFile (playing, true, true));
+
+    const AsOrdinaryUser user;
+    for (auto* client : { &used, &fresh })
+    {
+        juce::XmlElement loop ("audioloop");
+        auto* element = loop.createNewChildElement ("audiodataclient");
+        element->setAttribute ("path", statePath);
+        element->setAttribute ("md5", digest);
+        client->readXml (loop);
+        client->request (true);
+
+        const auto saved = client->createXml();
+        const auto* savedClient = saved->getChildByName ("audiodataclient");
+        ASSERT_NE (savedClient, nullptr);
+        EXPECT_EQ (savedClient->getStringAttribute ("path"), statePath);
+        EXPECT_EQ (savedClient->getStringAttribute ("md5"), digest);
+        EXPECT_EQ (requestsFor (client), 1);
+    }
+    EXPECT_EQ (fresh.getPart(), nullptr);
+}
+
 void expectRefused (const juce::File& file)
 {
     EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
@@ -135,12 +221,14 @@ TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
     for (const auto& sample : hostileSamples)
     {
         SCOPED_TRACE (sample.name);
-        const auto file = sample.make (temp);
+        const auto path = sample.make (temp);
+        const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
 
         switch (sample.outcome)
         {
             case Outcome::finiteWithBadValuesAsZero: expectFiniteWithBadValuesAsZero (file); break;
             case Outcome::refused: expectRefused (file); break;
+            case Outcome::keptAsMissing: expectKeptAsMissing (path, temp); break;
         }
     }
 }
