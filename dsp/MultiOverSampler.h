@@ -87,6 +87,8 @@ public:
     void parameterChanged (Parameter* changed) override;
 
     juce::String getPropertySectionName() override;
+    // Rows for "sync" (only while linked to a living oversampler), "ratio", "type" and "minRate".
+    juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
 
     juce::String getClassTag() const override;
     void saveMembers (juce::XmlElement* element, int mode) override;

@@ -4,6 +4,8 @@
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
 #include "frame/WholeXml.h"
+#include "parameters/views/ParameterPropertyComp.h"
+#include "parameters/views/ParameterSourceGUI.h"
 
 namespace vesk
 {
@@ -34,7 +36,7 @@ float Product::getVersion()
     return (float) getVersionNumber();
 }
 
-std::unique_ptr<juce::Component> Product::createGUI() { return nullptr; }
+std::unique_ptr<juce::Component> Product::createGUI() { return std::make_unique<ParameterSourceGUI> (this); }
 std::unique_ptr<juce::Component> Product::createStatusBar() { return nullptr; }
 std::unique_ptr<juce::Component> Product::createToolbar() { return nullptr; }
 
@@ -54,6 +56,7 @@ juce::Array<juce::PropertyComponent*> Product::getGlobalPropertyComponents()
 {
     juce::Array<juce::PropertyComponent*> components;
     components.add (new SafeDefaultButton (this));
+    components.add (new ParameterPropertyComp (&helpDelay));
     return components;
 }
 

@@ -42,9 +42,11 @@ public:
 
     virtual float getVersion();
 
-    // The editor's parts the product provides: its content, the status bar and the toolbar. The
-    // framework's views for them come with the editor; until then there are none.
+    // The editor's content: by default a panel with one slider per parameter the product offers.
     virtual std::unique_ptr<juce::Component> createGUI();
+
+    // The editor's status bar and toolbar. The framework's views for them come with the editor;
+    // until then there are none.
     virtual std::unique_ptr<juce::Component> createStatusBar();
     virtual std::unique_ptr<juce::Component> createToolbar();
 
@@ -63,8 +65,8 @@ public:
     // A text built from the text table with product facts filled in.
     virtual juce::String getInfoText();
 
-    // The settings page: the section "global settings" with the "save" button. The caller owns
-    // the components.
+    // The settings page: the section "global settings" with the "save" button and the
+    // "help delay" row. The caller owns the components.
     virtual juce::Array<juce::PropertyComponent*> getGlobalPropertyComponents();
     virtual juce::String getGlobalSettingsName();
 

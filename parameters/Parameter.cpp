@@ -8,6 +8,7 @@
 #include "parameters/ParameterInteractionListener.h"
 #include "parameters/ParameterOption.h"
 #include "parameters/UndoableParameterChange.h"
+#include "parameters/views/ParameterSlider.h"
 
 #include <cmath>
 
@@ -298,7 +299,7 @@ juce::String Parameter::getText()
 
 juce::Component* Parameter::createComponent()
 {
-    return nullptr;
+    return new ParameterSlider (1, this, juce::String(), false);
 }
 
 juce::Component* Parameter::createPopupExtension()

@@ -171,8 +171,7 @@ public:
     virtual juce::String getText();
     double getCentreValue() const { return centreValue; }
 
-    // A view of the parameter, owned by the caller. The slider view is made by its own module;
-    // the model answers none.
+    // A new slider editing the parameter, owned by the caller.
     juce::Component* createComponent() override;
 
     // A component shown under the parameter's slider in its pop-up; none by default.

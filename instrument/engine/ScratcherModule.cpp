@@ -1,5 +1,7 @@
 #include "instrument/engine/ScratcherModule.h"
 
+#include "parameters/views/ParameterPropertyComp.h"
+
 #include <cmath>
 
 namespace vesk
@@ -110,6 +112,13 @@ ScratcherModule::ScratcherModule()
 }
 
 ScratcherModule::~ScratcherModule() = default;
+
+juce::Array<juce::PropertyComponent*> ScratcherModule::getPropertyComponents()
+{
+    juce::Array<juce::PropertyComponent*> rows;
+    rows.add (new ParameterPropertyComp (&fourteenBitMidi));
+    return rows;
+}
 
 void ScratcherModule::prepare (int blockSize, double sampleRate)
 {

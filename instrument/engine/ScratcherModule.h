@@ -27,6 +27,8 @@ public:
     void reset();
 
     juce::String getPropertySectionName() override { return "scratcher"; }
+    // The "14bit midi" row.
+    juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
 
     // The shared element rules, so that this class's saveMembers and restoreMembers run (the
     // routing node's own versions call only the node's members).
