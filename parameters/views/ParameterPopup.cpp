@@ -1,11 +1,38 @@
 #include "parameters/views/ParameterPopup.h"
 
+#include "framework/gui/CompPopup.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/Parameter.h"
 
 namespace vesk
 {
+void ParameterPopup::show (Parameter* p, juce::Component* openedBy, bool editText)
+{
+    auto* compPopup = CompPopup::getInstance();
+    if (p == nullptr || compPopup == nullptr)
+        return;
+
+    auto* shown = dynamic_cast<ParameterPopup*> (compPopup->getContent());
+    auto* popup = shown;
+
+    if (shown != nullptr && shown->getSlider().getParameter() == p)
+    {
+        CompPopup::show (nullptr, openedBy);
+    }
+    else
+    {
+        popup = new ParameterPopup (p, openedBy);
+        CompPopup::show (popup, openedBy);
+    }
+
+    if (editText)
+    {
+        popup->getSlider().showEditor();
+        CompPopup::cancelHide();
+    }
+}
+
 ParameterPopup::ParameterPopup (Parameter* p, juce::Component* openedBy)
     : slider (1, p, juce::String(), true),
       opener (openedBy),

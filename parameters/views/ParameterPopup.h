@@ -20,6 +20,11 @@ class ParameterPopup : public juce::Component,
                        public HistorySource
 {
 public:
+    // Shows the pop-up for the parameter at the opener: the one already shown for the same
+    // parameter is kept and placed again, any other is replaced. With editText the pop-up's
+    // slider opens its text editor and the pop-up stays while the value is typed.
+    static void show (Parameter* parameter, juce::Component* opener, bool editText);
+
     ParameterPopup (Parameter* parameter, juce::Component* opener);
     ~ParameterPopup() override;
 

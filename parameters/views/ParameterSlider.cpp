@@ -10,6 +10,7 @@
 #include "parameters/ParameterInteractionListener.h"
 #include "parameters/ParameterOption.h"
 #include "parameters/views/ParameterAnalyzer.h"
+#include "parameters/views/ParameterPopup.h"
 
 namespace vesk
 {
@@ -28,6 +29,7 @@ ParameterSlider::ParameterSlider (int, Parameter* parameter, const juce::String&
     // The text editor opens on a double click; losing the focus applies the typed text.
     setEditable (false, true, false);
     setRepaintsOnMouseActivity (true);
+    addAndMakeVisible (bevel);
 
     controlledParameters.add (mainParameter);
 
@@ -189,6 +191,9 @@ void ParameterSlider::mouseDown (const juce::MouseEvent& e)
     tellInteractionStarted (e);
     beginDragAll();
     VeskHistory::beginNewTransaction (getUndoName(), this);
+
+    if (usesPopup() && e.mods.isLeftButtonDown())
+        ParameterPopup::show (mainParameter.get(), this, false);
 }
 
 void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
@@ -196,9 +201,10 @@ void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
     if (mainParameter == nullptr)
         return;
 
+    // Every drag event sets the value afresh from the drag start, so a drag that comes back to
+    // its starting row puts the start value back; the release then records nothing, and the
+    // value must not stay where an earlier event of the drag left it.
     const int d = e.getDistanceFromDragStartY();
-    if (d == 0)
-        return;
 
     for (int i = controlledParameters.size(); --i >= 0;)
     {
@@ -218,6 +224,7 @@ void ParameterSlider::mouseUp (const juce::MouseEvent& e)
     if (main == nullptr)
         return;
 
+    CompPopup::hideAfter (CompPopup::hideDelayMilliseconds);
     juce::Component::SafePointer<ParameterSlider> self (this);
 
     if (e.mods.isCommandDown())
@@ -270,7 +277,9 @@ void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
     beginDragAll();
 
-    if (getAlpha() == 0.0f)
+    if (usesPopup())
+        ParameterPopup::show (main, this, true);
+    else if (getAlpha() == 0.0f)
         HelpRenderer::clearHelp (this);
     else if (! e.mods.isShiftDown() && ! main->canStepThroughOptions())
         juce::Label::mouseDoubleClick (e);
@@ -332,6 +341,9 @@ void ParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
     createUndoableChanges();
     wheelSeries = 1;
+
+    if (usesPopup())
+        ParameterPopup::show (main, this, false);
 }
 
 //==============================================================================
@@ -366,7 +378,10 @@ void ParameterSlider::changeListenerCallback (juce::ChangeBroadcaster*)
 void ParameterSlider::timerCallback()
 {
     if (wheelSeries != 0)
+    {
+        CompPopup::hideAfter (CompPopup::hideDelayMilliseconds);
         wheelSeries = 0;
+    }
 
     recentChange = false;
     repaint();
@@ -382,6 +397,7 @@ void ParameterSlider::resized()
         return;
 
     setFont (FrubelLook::getFontForHeight ((float) w, (float) h));
+    bevel.setBounds (0, 0, w, h);
     juce::Label::resized();
 
     // The icon keeps its proportions inside the central 80 % of the slider.

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "framework/gui/CompPopup.h"
 #include "framework/objects/HelpCompSource.h"
 
 namespace vesk
@@ -89,6 +90,7 @@ private:
     void tellInteractionStarted (const juce::MouseEvent&);
     void tellInteractionEnded (const juce::MouseEvent&);
 
+    BevelOverlayComp bevel;
     bool recentChange = false;
     bool popupDisabled = false;
     bool alwaysShowValue = false;

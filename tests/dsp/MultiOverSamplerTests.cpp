@@ -1,5 +1,6 @@
 #include "dsp/MultiOverSamplerRenderer.h"
 #include "support/XmlChecks.h"
+#include "tests/parameters/views/ViewFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,26 @@ TEST (MultiOverSampler, XmlRoundTripAndDefaults)
     juce::XmlElement other ("parent");
     offline.addToXml (&other, 1);
     EXPECT_EQ (other.getChildElement (0)->getTagName(), "offlinemultioversampler");
+}
+
+TEST (MultiOverSampler, SettingsRowsShowSyncOnlyWhileLinkedToALivingOversampler)
+{
+    MultiOverSampler realtime (48), offline (48);
+    auto& sync = offline.getSyncParameter();
+    const std::vector<Parameter*> unlinked { &offline.getRatioParameter(), &offline.getTypeParameter(),
+                                             &offline.getMinRateParameter() };
+    EXPECT_EQ (test::rowParameters (offline.getPropertyComponents()), unlinked);
+
+    offline.linkTo (&realtime);
+    auto linked = unlinked;
+    linked.insert (linked.begin(), &sync);
+    EXPECT_EQ (test::rowParameters (offline.getPropertyComponents()), linked);
+
+    {
+        MultiOverSampler gone (48);
+        offline.linkTo (&gone);
+    }
+    EXPECT_EQ (test::rowParameters (offline.getPropertyComponents()), unlinked);
 }
 
 TEST (MultiOverSamplerRenderer, AttachFollowsTheLinkWhileSynced)

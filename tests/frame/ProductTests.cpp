@@ -3,6 +3,7 @@
 
 #include "frame/Preset.h"
 #include "frame/Translate.h"
+#include "parameters/views/ParameterPropertyComp.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST (Product, FoldersFollowTheProductName)
     EXPECT_FALSE (home.getFolder().getChildFile (".config").exists());
 }
 
-TEST (Product, SettingsPageHoldsTheSaveButton)
+TEST (Product, SettingsPageHoldsTheSaveButtonAndTheHelpDelayRow)
 {
     Instance instance;
     auto& product = *instance.product;
@@ -51,7 +52,12 @@ TEST (Product, SettingsPageHoldsTheSaveButton)
 
     juce::OwnedArray<juce::PropertyComponent> rows;
     rows.addArray (product.getGlobalPropertyComponents());
-    ASSERT_GE (rows.size(), 1);
+    ASSERT_EQ (rows.size(), 2);
+
+    auto* delayRow = dynamic_cast<vesk::ParameterPropertyComp*> (rows[1]);
+    ASSERT_NE (delayRow, nullptr);
+    EXPECT_EQ (delayRow->getSlider().getParameter(), &product.getHelpDelay());
+    EXPECT_EQ (delayRow->getName(), "help delay");
 
     auto* button = dynamic_cast<vesk::Product::SafeDefaultButton*> (rows[0]);
     ASSERT_NE (button, nullptr);

@@ -4,6 +4,7 @@
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 #include "support/AllocationCounter.h"
+#include "tests/parameters/views/ViewFixtures.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -251,5 +252,18 @@ TEST_F (QuelixTest, FactoryInitPresetIsTheConstructedStateWithoutASample)
     // Only the high-pass filter's decaying tail is left.
     const auto after = first.renderSweep (40);
     EXPECT_LT (after.getMagnitude (after.getNumSamples() - 5120, 5120), 1.0e-6f);
+}
+
+TEST_F (QuelixTest, SettingsPageListsTheScratcherSectionBeforeTheProductsOwn)
+{
+    const std::vector<Parameter*> moduleRows { &first.module().getFourteenBitMidi() };
+    EXPECT_EQ (test::rowParameters (first.module().getPropertyComponents()), moduleRows);
+
+    juce::PropertyPanel panel;
+    first.product->addPropertiesToPanel (&panel);
+    EXPECT_EQ (panel.getSectionNames(), juce::StringArray ({ "scratcher", "global settings" }));
+    // Two headers, then the module's one row and the product's two rows of 20 pixels.
+    const int header = panel.getLookAndFeel().getPropertyPanelSectionHeaderHeight ("scratcher");
+    EXPECT_EQ (panel.getTotalContentHeight(), 2 * header + 3 * 20);
 }
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/SVGIcon.h"
+#include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -239,16 +240,7 @@ TEST (IconButton, RendersTheIconSheetPicture)
                                  juce::Justification::centred);
     }
 
-    const auto folder = juce::File (QUELIX_TEST_OUTPUT_DIR);
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("icon-sheet.png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000);
+    test::writePng (sheet, "icon-sheet");
 }
 
 } // namespace
