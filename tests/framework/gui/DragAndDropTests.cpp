@@ -6,6 +6,7 @@
 #include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -338,14 +339,8 @@ TEST_F (PayloadTest, ADragFromViewToViewDropsThePayload)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto mouse = [peer] (float x, float y, juce::ModifierKeys mods)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, y }, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    };
+    ASSERT_NE (window.getPeer(), nullptr);
+    const test::PeerMouse mouse (window);
 
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     mouse (20.0f, 20.0f, left);

@@ -5,6 +5,7 @@
 #include "framework/objects/SimpleNamableObject.h"
 #include "framework/objects/VeskHistory.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -268,14 +269,8 @@ TEST_F (CompPopupTest, TheMouseOverTheContentKeepsItOpen)
 
     // Real mouse moves through the pop-up's window: entering (content or its parts) stops the
     // pending hide, leaving the pop-up starts a new one.
-    auto* peer = popup().getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto move = [peer] (float x, float y)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, y }, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    };
+    ASSERT_NE (popup().getPeer(), nullptr);
+    const test::PeerMouse move (popup());
 
     move (2.0f, 2.0f);
     EXPECT_FALSE (popup().isTimerRunning());
