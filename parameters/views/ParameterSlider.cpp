@@ -6,6 +6,8 @@
 #include "framework/objects/LockSource.h"
 #include "framework/objects/ParameterGroup.h"
 #include "framework/objects/VeskHistory.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "parameters/ModulationSource.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterInteractionListener.h"
 #include "parameters/ParameterOption.h"
@@ -465,9 +467,43 @@ void ParameterSlider::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+// The slider is the drop target itself: JUCE finds it under the mouse, so it needs no target
+// component to register through.
 ToolbarSlider::ToolbarSlider (int style, Parameter* parameter, const juce::String& undoName, bool alwaysShowValue)
-    : ParameterSlider (style, parameter, undoName, alwaysShowValue)
+    : ParameterSlider (style, parameter, undoName, alwaysShowValue),
+      MarduneDragAndDropTarget (nullptr)
 {
+}
+
+juce::Array<ModulationSource*> ToolbarSlider::getModulationSources (MarduneTreeItemDragAndDropComponent* payload)
+{
+    juce::Array<ModulationSource*> sources;
+    if (payload == nullptr)
+        return sources;
+
+    const auto objects = payload->getObjects();
+    for (int i = objects.size(); --i >= 0;)
+        if (auto* source = dynamic_cast<ModulationSource*> (objects.getUnchecked (i)))
+            sources.add (source);
+
+    return sources;
+}
+
+bool ToolbarSlider::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    const auto sources = getModulationSources (payload);
+    auto* p = getParameter();
+    return p != nullptr && ! sources.isEmpty() && p->canBeModulatedByAll (sources, false);
+}
+
+void ToolbarSlider::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* payload)
+{
+    auto* p = getParameter();
+    if (p == nullptr)
+        return;
+
+    VeskHistory::beginNewTransaction ("add modulation", this);
+    p->connectSources (getModulationSources (payload), 0, VeskHistory::getHistory (this));
 }
 
 ToolbarSlider::~ToolbarSlider() = default;

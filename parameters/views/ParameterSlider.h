@@ -2,11 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "framework/gui/AudioDragAndDropTarget.h"
 #include "framework/gui/CompPopup.h"
 #include "framework/objects/HelpCompSource.h"
 
 namespace vesk
 {
+class ModulationSource;
 class Parameter;
 
 // The control through which the user edits a parameter: a label that paints its own face (a
@@ -105,12 +107,25 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterSlider)
 };
 
-// The slider of toolbars and parameter grids (callers pass alwaysShowValue false).
-class ToolbarSlider : public ParameterSlider
+// The slider of toolbars and parameter grids (callers pass alwaysShowValue false). It takes drops
+// of modulation sources and connects them to its parameter.
+class ToolbarSlider : public ParameterSlider,
+                      public MarduneDragAndDropTarget
 {
 public:
     ToolbarSlider (int style, Parameter* parameter, const juce::String& undoName, bool alwaysShowValue);
     ~ToolbarSlider() override;
+
+    using MarduneDragAndDropTarget::isInterestedInDragSource;
+    using MarduneDragAndDropTarget::itemDropped;
+
+    // Wants a drag holding at least one modulation source that may modulate the parameter.
+    bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
+    // Connects the dragged sources at connection index 0, as one transaction "add modulation".
+    void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
+
+    // The dragged objects that are modulation sources, last dragged first.
+    static juce::Array<ModulationSource*> getModulationSources (MarduneTreeItemDragAndDropComponent* payload);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolbarSlider)

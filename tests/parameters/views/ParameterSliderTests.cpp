@@ -1,11 +1,15 @@
 #include "parameters/views/ParameterSlider.h"
 
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/HelpRenderer.h"
 #include "framework/objects/ParameterGroup.h"
 #include "parameters/OnOffParameter.h"
 #include "parameters/ParameterOption.h"
 #include "parameters/SimpleParameter.h"
 #include "parameters/views/ParameterAnalyzer.h"
+#include "tests/parameters/ModulationFakes.h"
 #include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/MessagePump.h"
 
 #include <atomic>
 #include <thread>
@@ -401,6 +405,110 @@ TEST (ParameterSlider, PopsUpOnlyAsAnIconSliderInAContainerThatAllowsIt)
 
     slider.setIcon ({});
     EXPECT_FALSE (slider.hasIcon());
+}
+
+TEST (ParameterSlider, ReleasesWithoutMovementOpenTheMenuOnlyWhenTheyShould)
+{
+    struct Case
+    {
+        const char* what;
+        bool withOptions;
+        Mods mods;
+        bool menu;
+    };
+
+    const Case cases[] = {
+        { "plain click", false, left, false },
+        { "right click", false, right, true },
+        { "ctrl click resets instead", false, ctrlLeft, false },
+        { "plain click with options", true, left, true },
+    };
+
+    // Sources to connect give the menu entries when the parameter has no options.
+    test::Context context;
+    context.group.sources.add (new test::FakeSource ("lfo"));
+
+    for (const auto& c : cases)
+    {
+        SimpleParameter mode ("mode", 0.0, 2.0, 0.0);
+        mode.setFrom (context);
+        if (c.withOptions)
+            for (int i = 0; i < 3; ++i)
+                mode.addOption (new ParameterOption ("mode " + juce::String (i), nullptr, 0, (double) i));
+
+        SliderFixture f (mode);
+        f.editor.addToDesktop (0);
+        f.mouse.click (centre, c.mods);
+
+        EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.menu) << c.what;
+        test::pumpPending();
+        EXPECT_DOUBLE_EQ (mode.getValue(), 0.0) << c.what;
+        f.editor.removeFromDesktop();
+    }
+}
+
+// Stands in for the editor's help bar: shows the help component it is given.
+struct HelpBar : test::EditorStandIn, HelpRenderer
+{
+    void renderHelpFor (HelpCompSource* source) override { shown.reset (source->createHelpComponent()); }
+    std::unique_ptr<juce::Component> shown;
+};
+
+TEST (ParameterSlider, PressShowsTheAnalyserAtOnceAndHoverAfterTheDelay)
+{
+    SimpleParameter gain ("gain", 0.0, 10.0, 2.0);
+    HelpBar bar;
+    ParameterSlider slider (1, &gain, {}, false);
+    bar.addAndMakeVisible (slider);
+    slider.setBounds (0, 0, 100, 20);
+    test::Mouse mouse (slider);
+
+    slider.mouseEnter (mouse.event (centre, {}));
+    EXPECT_EQ (bar.shown, nullptr);
+    EXPECT_TRUE (bar.isWaitingForHelp());
+    slider.mouseExit (mouse.event (centre, {}));
+    EXPECT_FALSE (bar.isWaitingForHelp());
+
+    mouse.down (centre);
+    auto* analyzer = dynamic_cast<ParameterAnalyzer*> (bar.shown.get());
+    ASSERT_NE (analyzer, nullptr);
+    ASSERT_NE (analyzer->getSlider(), nullptr);
+    EXPECT_EQ (analyzer->getSlider()->getParameter(), &gain);
+    mouse.up (centre);
+}
+
+TEST (ToolbarSlider, TakesDropsOfSourcesItsParameterAcceptsAsOneTransaction)
+{
+    test::Context context;
+    auto* lfo = context.group.sources.add (new test::FakeSource ("lfo"));
+    auto* envelope = context.group.sources.add (new test::FakeSource ("envelope"));
+    SimpleParameter gain ("gain", 0.0, 10.0, 2.0);
+    gain.setFrom (context);
+
+    test::EditorStandIn editor;
+    ToolbarSlider slider (0, &gain, {}, false);
+    editor.addAndMakeVisible (slider);
+
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    EXPECT_FALSE (slider.isInterestedInDragSource (payload));
+
+    payload->addObject (lfo);
+    payload->addObject (envelope);
+    EXPECT_EQ (ToolbarSlider::getModulationSources (payload),
+               (juce::Array<ModulationSource*> { envelope, lfo }));
+    context.list.permit = false;
+    EXPECT_FALSE (slider.isInterestedInDragSource (payload));
+    context.list.permit = true;
+    EXPECT_TRUE (slider.isInterestedInDragSource (payload));
+
+    slider.itemDropped (0, 0, payload);
+    EXPECT_EQ (context.list.size(), 2);
+    EXPECT_EQ (gain.getNumConnections(), 2);
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("add modulation"));
+
+    editor.history.undo();
+    EXPECT_EQ (context.list.size(), 0);
+    MarduneTreeItemDragAndDropComponent::beginNewPayload();
 }
 
 TEST (ParameterSlider, PaintedFaces)
