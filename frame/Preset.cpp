@@ -90,20 +90,7 @@ bool isReadablePresetFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly)
 {
-    if (! isReadablePresetFile (file))
-        return nullptr;
-
-    juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return nullptr;
-        // Never more than the limit, even if the file grew after it was checked.
-        in.readIntoMemoryBlock (bytes, maxPresetFileBytes);
-    }
-
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    return parseWholeXml (text, outerElementOnly);
+    return readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly);
 }
 
 bool writePresetXml (const juce::XmlElement& element, const juce::File& file)

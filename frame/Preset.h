@@ -81,10 +81,10 @@ constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
     and folders are never opened, so reading cannot block or run away. */
 bool isReadablePresetFile (const juce::File& file);
 
-/** Reads a preset file as text and parses it from the string, so that no external DTD or
-    entity it names is loaded. With outerElementOnly only the root's tag and attributes are
-    parsed. Null when the file isn't readable (see isReadablePresetFile), is cut short or doesn't
-    parse. */
+/** Reads a preset file through the plug-in's one XML reader (readWholeXmlFile), so that no
+    DTD, entity or runaway nesting reaches JUCE's parser. With outerElementOnly only the root's
+    tag and attributes are parsed. Null when the file isn't readable (see isReadablePresetFile),
+    is refused or doesn't parse. */
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly = false);
 
 /** Writes a preset element as a UTF-8 document with line width 60 and no DTD. The target is

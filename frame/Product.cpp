@@ -3,7 +3,6 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
-#include "frame/WholeXml.h"
 #include "parameters/views/ParameterPropertyComp.h"
 #include "parameters/views/ParameterSourceGUI.h"
 
@@ -129,11 +128,7 @@ bool Product::writeDefaultFile()
 
 void Product::loadDefault()
 {
-    const auto file = getDefaultFile();
-    if (! file.existsAsFile())
-        return;
-
-    if (auto root = parseWholeXml (file.loadFileAsString()))
+    if (auto root = readPresetXml (getDefaultFile()))
         restoreFromParent (root.get(), 1, nullptr);
 }
 

@@ -1,7 +1,7 @@
 #include "instrument/files/WisedFileList.h"
 
 #include "frame/DataFolders.h"
-#include "instrument/files/RegularFile.h"
+#include "frame/WholeXml.h"
 
 #include <set>
 #include <sys/stat.h>
@@ -13,6 +13,9 @@ JUCE_IMPLEMENT_SINGLETON (WisedFileList)
 namespace
 {
 const char* const pathFileName = "path.xml";
+
+// Far more than any list of search folders a person keeps (about 100,000 folders).
+constexpr juce::int64 maxPathFileBytes = 16 * 1024 * 1024;
 
 // Identifies a folder by device and inode, so that a folder reached again through a symbolic
 // link is recognised.
@@ -184,10 +187,7 @@ juce::Array<juce::File> WisedFileList::findEntriesNamed (const juce::String& nam
 
 void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& folders)
 {
-    if (! isRegularFile (file))
-        return;
-
-    const auto xml = juce::parseXML (file.loadFileAsString());
+    const auto xml = readWholeXmlFile (file, maxPathFileBytes);
     if (xml == nullptr)
         return;
 

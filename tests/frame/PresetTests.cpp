@@ -124,6 +124,8 @@ TEST (Preset, LoadsFilesAndCopesWithBadOnes)
         t.write ("garbage.xml", "this is <not xml"),
         t.write ("cut.xml", R"(<?xml version="1.0"?><foo type="bar" name="x"><c v="1"/></fo)"),
         t.write ("empty.xml", ""),
+        t.write ("deep.xml", "<preset type=\"bar\">" + juce::String::repeatedString ("<a>", 30000) + "</preset>"),
+        t.write ("entity.xml", R"(<!DOCTYPE foo [<!ENTITY e "&e;&e;">]><foo type="bar" name="&e;"/>)"),
         t.dir,                          // a folder
         juce::File ("/dev/zero"),       // never ends
         juce::File(),

@@ -409,6 +409,24 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
                                                          (int) otherBlock.getSize() - 9).indexOf ("</");
     ASSERT_GT (firstClosingTag, 0);
 
+    // The other state's text made hostile for JUCE's XML reader, which would overflow its stack
+    // on either: 30,000 elements nested inside the root, or a DTD whose entity names itself.
+    const auto otherText = juce::String::fromUTF8 (static_cast<const char*> (otherBlock.getData()) + 8,
+                                                   (int) otherBlock.getSize() - 9);
+    const auto rootEnd = otherText.indexOf (otherText.indexOf ("<Quelix"), ">") + 1;
+    ASSERT_GT (rootEnd, 0);
+    const auto deep = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
+    const auto selfReferencing = "<!DOCTYPE Quelix [<!ENTITY e \"&e;&e;\">]>"
+                               + otherText.fromFirstOccurrenceOf ("<Quelix", true, false).replaceFirstOccurrenceOf ("<Quelix", "<Quelix note=\"&e;\"");
+    auto binaryXml = [] (const juce::String& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", {} },
         { "1 random byte", randomBytes (1) },
@@ -427,6 +445,8 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
         { "wrapped: cut inside the last closing tag", wrapped (head (otherBlock, otherBlock.getSize() - 4)) },
         { "wrapped: header announcing 100 bytes", wrapped (shortened) },
         { "wrapped: another element", wrapped (foreign) },
+        { "wrapped: 30,000 nested elements", wrapped (binaryXml (otherText.substring (0, rootEnd) + deep + otherText.substring (rootEnd))) },
+        { "wrapped: self-referencing entity", wrapped (binaryXml (selfReferencing)) },
         { "wrapped: private data larger than the state", hosted_state::rewrap (freshState, oversized.getMemoryBlock(), false) },
     };
 

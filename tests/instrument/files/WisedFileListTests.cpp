@@ -121,11 +121,14 @@ TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
         EXPECT_EQ (list.getSearchFolders().toString(), foldersOf ({ a, b }).toString());
     }
 
-    const std::pair<const char*, int> cases[] = {
+    const std::pair<juce::String, int> cases[] = {
         { "<paths/>", 0 },
         { "<whatever><folder path=\"/x\"/><p path=\"/y\"/></whatever>", 2 }, // other tags still count
         { "<paths><path path=\"relative/dir\"/><path/><path path=\"/z\"/></paths>", 1 },
         { "<paths><path path=", 0 }, // malformed
+        // Refused whole: a self-referencing entity, elements nested 30,000 deep.
+        { "<!DOCTYPE paths [<!ENTITY e \"&e;&e;\">]><paths><path path=\"/a\"/><path path=\"/&e;\"/></paths>", 0 },
+        { "<paths><path path=\"/a\"/>" + juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000) + "</paths>", 0 },
         { "", 0 },
     };
     for (const auto& [text, expected] : cases)
