@@ -3,6 +3,8 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
+#include "frame/views/FrameToolbar.h"
+#include "frame/views/StatusBar.h"
 #include "parameters/views/ParameterPropertyComp.h"
 #include "parameters/views/ParameterSourceGUI.h"
 
@@ -36,8 +38,22 @@ float Product::getVersion()
 }
 
 std::unique_ptr<juce::Component> Product::createGUI() { return std::make_unique<ParameterSourceGUI> (this); }
-std::unique_ptr<juce::Component> Product::createStatusBar() { return nullptr; }
-std::unique_ptr<juce::Component> Product::createToolbar() { return nullptr; }
+std::unique_ptr<juce::Component> Product::createStatusBar()
+{
+    // Clicks go through to the help shown in it, never to the bar itself.
+    auto bar = std::make_unique<StatusBar>();
+    bar->setInterceptsMouseClicks (false, true);
+    bar->setSize (0, rowHeight);
+    return bar;
+}
+
+std::unique_ptr<juce::Component> Product::createToolbar()
+{
+    if (auto* f = getFrame())
+        return std::make_unique<FrameToolbar> (f);
+
+    return nullptr;
+}
 
 Parameter* Product::getParameter (int) { return nullptr; }
 int Product::getNumParameters() { return 0; }

@@ -42,11 +42,10 @@ public:
 
     virtual float getVersion();
 
-    // The editor's content: by default a panel with one slider per parameter the product offers.
+    // The editor's parts the product provides, each owned by the caller: its content view (by
+    // default a panel with one slider per parameter the product offers), the help bar (a
+    // StatusBar) and the toolbar (a FrameToolbar on the product's frame).
     virtual std::unique_ptr<juce::Component> createGUI();
-
-    // The editor's status bar and toolbar. The framework's views for them come with the editor;
-    // until then there are none.
     virtual std::unique_ptr<juce::Component> createStatusBar();
     virtual std::unique_ptr<juce::Component> createToolbar();
 

@@ -3,6 +3,7 @@
 #include "frame/Product.h"
 #include "frame/PresetListBase.h"
 #include "frame/routing/PitchRatioTables.h"
+#include "frame/views/VeskFrameGUI.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "framework/objects/XmlNumbers.h"
 
@@ -99,7 +100,13 @@ void VeskFrame::reset()
         product->resetAudio();
 }
 
-juce::AudioProcessorEditor* VeskFrame::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* VeskFrame::createEditor()
+{
+    return new VeskFrameGUI (*this);
+}
+
+bool VeskFrame::hasEditor() const { return true; }
+
 int VeskFrame::getNumPrograms() { return 1; }
 int VeskFrame::getCurrentProgram() { return 0; }
 void VeskFrame::setCurrentProgram (int) {}

@@ -81,6 +81,7 @@ public:
     void releaseResources() override;
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

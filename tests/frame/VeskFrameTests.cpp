@@ -65,8 +65,8 @@ TEST (VeskFrame, AnswersTheHostQueriesOfTheBaseAndOfTheFrame)
         { "tail", [&] (auto& p) { return text (p.getTailLengthSeconds()); }, "0", "0" },
         { "acceptsMidi", [&] (auto& p) { return text (p.acceptsMidi()); }, "1", "1" },
         { "producesMidi", [&] (auto& p) { return text (p.producesMidi()); }, "0", "0" },
-        { "hasEditor", [&] (auto& p) { return text (p.hasEditor()); }, "0", "0" },
-        { "createEditor", [&] (auto& p) { return text (p.createEditor() == nullptr); }, "1", "1" },
+        { "hasEditor", [&] (auto& p) { return text (p.hasEditor()); }, "0", "1" },
+        { "createEditor", [&] (auto& p) { std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditor()); return text (e == nullptr); }, "1", "0" },
         { "getNumParameters", [&] (auto& p) { return text (p.getNumParameters()); }, "0", "0" },
         { "buses", [&] (auto& p) { return text (p.getTotalNumInputChannels()) + "/" + text (p.getTotalNumOutputChannels()); }, "0/2", "0/2" },
     };

@@ -1,0 +1,261 @@
+#include "frame/views/PresetListGUI.h"
+
+#include "frame/PresetListBase.h"
+#include "frame/Translate.h"
+#include "framework/gui/FrubelLook.h"
+#include "framework/objects/PresetListListener.h"
+#include "framework/objects/VeskHistory.h"
+
+namespace vesk
+{
+namespace
+{
+const char* const textSection = "PresetList";
+} // namespace
+
+PresetListGUI::PresetListGUI (PresetListBase* listToShow, PresetListListener* listener)
+    : extraListener (listener),
+      list (listToShow)
+{
+    if (listToShow != nullptr)
+    {
+        nameButton.setButtonText (listToShow->getCurrentPresetName());
+
+        if (extraListener != nullptr)
+            listToShow->addListener (extraListener);
+
+        listToShow->addChangeListener (this);
+    }
+
+    addAndMakeVisible (nextButton);
+    nextButton.setTooltip (Translate::getText (textSection, "next"));
+    addAndMakeVisible (previousButton);
+    previousButton.setTooltip (Translate::getText (textSection, "prev"));
+
+    addAndMakeVisible (loadButton);
+    loadButton.setTooltip (Translate::getText (textSection, "load"));
+    loadButton.addListener (this);
+    addAndMakeVisible (saveButton);
+    saveButton.setTooltip (Translate::getText (textSection, "save"));
+    saveButton.addListener (this);
+
+    addAndMakeVisible (nameButton);
+    nameButton.setTooltip (Translate::getText (textSection, "choose"));
+    nextButton.addListener (this);
+    previousButton.addListener (this);
+    nameButton.addListener (this);
+
+    // The snapshot button has no click listener: its plain and pop-up clicks arrive here.
+    nameButton.addMouseListener (this, true);
+    snapshotButton.addMouseListener (this, true);
+    snapshotButton.setTooltip (Translate::getText (textSection, "snapshot"));
+    addAndMakeVisible (snapshotButton);
+
+    changeListenerCallback (nullptr);
+}
+
+PresetListGUI::~PresetListGUI()
+{
+    if (auto* l = getList())
+    {
+        l->removeChangeListener (this);
+
+        if (extraListener != nullptr)
+            l->removeListener (extraListener);
+    }
+
+    nameButton.removeMouseListener (this);
+    snapshotButton.removeMouseListener (this);
+    masterReference.clear();
+}
+
+PresetListBase* PresetListGUI::getList() const
+{
+    return list.get();
+}
+
+VeskHistory* PresetListGUI::findHistory()
+{
+    return VeskHistory::getHistory (this);
+}
+
+void PresetListGUI::resized()
+{
+    const int h = getHeight(), w = getWidth();
+    int x = 0;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &previousButton, &loadButton })
+    {
+        c->setBounds (x, 0, h, h);
+        x += h;
+    }
+
+    nameButton.setBounds (x, 0, juce::jmax (0, w - 5 * h), h);
+    x += nameButton.getWidth();
+
+    for (auto* c : std::initializer_list<juce::Component*> { &snapshotButton, &saveButton, &nextButton })
+    {
+        c->setBounds (x, 0, h, h);
+        x += h;
+    }
+}
+
+void PresetListGUI::paint (juce::Graphics& g)
+{
+    FrubelLook::fillBackgroundBox (g, 0.0f, 0.0f, (float) getWidth(), (float) getHeight(), -1.0f);
+}
+
+void PresetListGUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* l = getList();
+    if (l == nullptr)
+        return;
+
+    nextButton.setEnabledState (l->hasNextPreset());
+    previousButton.setEnabledState (l->hasPreviousPreset());
+    nameButton.setButtonText (l->getCurrentPresetName());
+    nameButton.setAlpha (l->isCurrentPresetUnchanged() ? 1.0f : 0.5f);
+}
+
+void PresetListGUI::buttonClicked (juce::Button* button)
+{
+    auto* l = getList();
+    if (l == nullptr)
+        return;
+
+    auto* history = findHistory();
+
+    if (button == &loadButton)
+    {
+        chooseFileToOpen();
+    }
+    else if (button == &saveButton)
+    {
+        l->savePresetWithDialog();
+    }
+    else if (button == &nextButton || button == &previousButton || button == &nameButton)
+    {
+        if (history != nullptr)
+            history->beginNewTransaction ("change preset");
+
+        if (button == &nextButton)
+            l->nextPreset (history);
+        else if (button == &previousButton)
+            l->previousPreset (history);
+        else
+            l->choosePreset (history);
+    }
+}
+
+void PresetListGUI::chooseFileToOpen()
+{
+    auto* l = getList();
+    if (l == nullptr)
+        return;
+
+    // JUCE's own browser, kept as a member while it is open; no helper process is started.
+    chooser = std::make_unique<juce::FileChooser> ("open preset", l->getUserFolder(), "*.xml", false);
+
+    juce::WeakReference<PresetListGUI> self (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [self] (const juce::FileChooser& fc) {
+                              if (self == nullptr)
+                                  return;
+
+                              const auto file = fc.getResult();
+                              if (file != juce::File())
+                                  self->openPresetFile (file);
+                          });
+}
+
+bool PresetListGUI::openPresetFile (const juce::File& file)
+{
+    auto* l = getList();
+    if (l == nullptr)
+        return false;
+
+    if (! l->isOwnPresetFile (file))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "open preset",
+                                                file.getFullPathName() + "\nis not a preset of " + l->getName() + ".");
+        return false;
+    }
+
+    auto* history = findHistory();
+    if (history == nullptr)
+        return false;
+
+    history->beginNewTransaction ("change preset");
+    return history->perform (new PresetListBase::UndoablePresetChange (*l, file));
+}
+
+void PresetListGUI::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &snapshotButton)
+        return;
+
+    auto* l = getList();
+    if (l == nullptr)
+        return;
+
+    if (! e.mods.isPopupMenu())
+    {
+        l->takeSnapshot();
+        return;
+    }
+
+    const bool deleteMode = e.mods.isAltDown();
+    juce::WeakReference<PresetListGUI> self (this);
+    createSnapshotMenu (deleteMode)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&snapshotButton),
+                        [self, deleteMode] (int id) {
+                            if (self != nullptr)
+                                self->snapshotChosen (id, deleteMode);
+                        });
+}
+
+juce::PopupMenu PresetListGUI::createSnapshotMenu (bool deleteMode)
+{
+    juce::PopupMenu menu;
+    auto* l = getList();
+    if (l == nullptr)
+        return menu;
+
+    const auto& snapshots = l->getSnapshots();
+    auto* current = l->getCurrentPreset();
+
+    for (int i = snapshots.size(); --i >= 0;)
+    {
+        auto* snapshot = snapshots.getUnchecked (i);
+
+        juce::PopupMenu::Item item (snapshot->getElement().getStringAttribute ("time"));
+        item.itemID = i + 1;
+        item.isTicked = current != nullptr && snapshot->isSamePreset (*current);
+        item.image = SVGIcon::createDrawable (deleteMode ? "delete" : "snapshot", false);
+        menu.addItem (std::move (item));
+    }
+
+    return menu;
+}
+
+void PresetListGUI::snapshotChosen (int id, bool deleteMode)
+{
+    auto* l = getList();
+    if (l == nullptr || id <= 0 || id > l->getSnapshots().size())
+        return;
+
+    const int index = id - 1;
+
+    if (deleteMode)
+    {
+        l->removeSnapshot (index);
+        return;
+    }
+
+    auto* history = findHistory();
+    if (history != nullptr)
+        history->beginNewTransaction ("load snapshot");
+
+    l->applySnapshot (index, history);
+}
+} // namespace vesk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "framework/gui/SVGIcon.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vesk
+{
+class PresetListBase;
+class PresetListListener;
+class VeskHistory;
+
+// The preset bar of the toolbar: previous, load, the current preset's name, snapshot, save and
+// next, over one preset list. The name is dimmed while the state differs from the current preset.
+// Every preset it loads or applies is one named step in the history found above the bar.
+//
+// Clicks on the snapshot button arrive as mouse events: a plain click takes a snapshot, the
+// pop-up click opens the snapshot menu (with alt held, in delete mode).
+class PresetListGUI : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::ChangeListener
+{
+public:
+    // The bar holds the list weakly; an extra listener (may be null) is added to the list for the
+    // bar's lifetime.
+    PresetListGUI (PresetListBase* list, PresetListListener* extraListener);
+    ~PresetListGUI() override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    void buttonClicked (juce::Button*) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // The snapshot menu: one item per snapshot, newest first, id = index + 1, its "time" as text,
+    // ticked when it holds the same state as the current preset.
+    juce::PopupMenu createSnapshotMenu (bool deleteMode);
+    // What choosing menu item id does (0: nothing chosen).
+    void snapshotChosen (int id, bool deleteMode);
+
+    // What the load button does with the chosen file: a preset file of this list's product is
+    // loaded as one undo step "change preset"; any other file changes nothing and the user is
+    // told. Answers whether the file was loaded.
+    bool openPresetFile (const juce::File& file);
+
+    IconButton& getSnapshotButton() { return snapshotButton; }
+    IconButton& getLoadButton() { return loadButton; }
+    IconButton& getSaveButton() { return saveButton; }
+    IconButton& getNextButton() { return nextButton; }
+    IconButton& getPreviousButton() { return previousButton; }
+    juce::TextButton& getNameButton() { return nameButton; }
+
+private:
+    PresetListBase* getList() const;
+    VeskHistory* findHistory();
+    void chooseFileToOpen();
+
+    PresetListListener* extraListener = nullptr;
+    IconButton snapshotButton { "snapshot", {} };
+    IconButton loadButton { "load", {} };
+    IconButton saveButton { "save", {} };
+    IconButton nextButton { "right", {} };
+    IconButton previousButton { "left", {} };
+    juce::TextButton nameButton;
+    juce::WeakReference<PresetListBase> list;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListGUI)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetListGUI)
+};
+} // namespace vesk

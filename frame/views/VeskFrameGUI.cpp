@@ -1,0 +1,438 @@
+#include "frame/views/VeskFrameGUI.h"
+
+#include "frame/Product.h"
+#include "frame/VeskFrame.h"
+#include "frame/views/FrameToolbar.h"
+#include "framework/gui/FrubelLook.h"
+#include "framework/objects/VeskHistory.h"
+
+#include <atomic>
+
+namespace vesk
+{
+namespace
+{
+std::atomic<bool> openGLEnabled { true };
+
+// Editors alive in the process: the last one to go hands JUCE's default look back.
+int liveEditors = 0;
+
+FrameToolbar* asFrameToolbar (juce::Component* c)
+{
+    return dynamic_cast<FrameToolbar*> (c);
+}
+} // namespace
+
+VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
+    : juce::AudioProcessorEditor (frameToEdit),
+      LayoutSlotProvider (&frameToEdit.getLayoutStore(), this),
+      frame (frameToEdit)
+{
+    constrainer.setMinimumSize (minimumWidth, minimumHeight);
+    setResizable (true, false);
+    setConstrainer (&constrainer);
+
+    commandIds.addArray ({ saveCommand, saveAsCommand, openCommand, newCommand, undoCommand, redoCommand,
+                           quitCommand, preferencesCommand, fullScreenCommand });
+
+    // Pop-up menus and alert windows draw with JUCE's default look; the editor's own tree
+    // inherits the look from the editor.
+    ++liveEditors;
+    if (auto* look = frame.getLook())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (look);
+        setLookAndFeel (look);
+    }
+
+    frame.addChangeListener (this);
+
+    addChildComponent (resizeCorner);
+    resizeCorner.setAlwaysOnTop (true);
+    resizeCorner.setAlpha (0.0f);
+
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+
+    if (auto* product = frame.getProduct())
+        helpBar = product->createStatusBar();
+
+    if (helpBar != nullptr)
+        addAndMakeVisible (*helpBar);
+
+    changeListenerCallback (&frame);
+
+    addMouseListener (this, true);
+
+    if (openGLEnabled)
+    {
+        openGLRequested = true;
+        openGLContext.attachTo (*this);
+    }
+}
+
+VeskFrameGUI::~VeskFrameGUI()
+{
+    openGLContext.detach();
+    cancelPendingUpdate();
+    frame.removeChangeListener (this);
+
+    if (auto* window = desktopWindow.getComponent())
+        window->removeKeyListener (frame.getKeyMappings());
+
+    removeMouseListener (this);
+
+    if (helpBar != nullptr)
+        helpBar->deleteAllChildren();
+
+    content.reset();
+    toolbar.reset();
+    helpBar.reset();
+
+    setConstrainer (nullptr);
+    setLookAndFeel (nullptr);
+
+    if (--liveEditors == 0 && frame.getLook() != nullptr
+        && &juce::LookAndFeel::getDefaultLookAndFeel() == frame.getLook())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void VeskFrameGUI::setOpenGLEnabled (bool enabled)
+{
+    openGLEnabled = enabled;
+}
+
+bool VeskFrameGUI::isOpenGLEnabled()
+{
+    return openGLEnabled;
+}
+
+bool VeskFrameGUI::isUsingOpenGL() const
+{
+    return openGLRequested && openGLContext.isAttached();
+}
+
+int VeskFrameGUI::getHelpHeightForWidth (int width)
+{
+    if (width <= 0)
+        return rowHeight;
+
+    const auto rows = (int) (600.0 / (double) width);
+    return juce::jmax (rowHeight, rows * rowHeight);
+}
+
+int VeskFrameGUI::getHelpHeight() const
+{
+    return getHelpHeightForWidth (content != nullptr ? content->getWidth() : getWidth());
+}
+
+//==============================================================================
+void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (desktopWindow != nullptr)
+        resizeCorner.setVisible (! frame.isFullScreen());
+
+    auto* product = frame.getProduct();
+
+    if (content == nullptr && product != nullptr)
+    {
+        content = product->createGUI();
+        if (content != nullptr)
+        {
+            addSlot (content.get(), "product");
+            addAndMakeVisible (*content);
+        }
+    }
+
+    if (toolbar == nullptr && product != nullptr)
+    {
+        toolbar = product->createToolbar();
+        if (toolbar != nullptr)
+            addAndMakeVisible (*toolbar);
+    }
+
+    if (getParentComponent() != nullptr)
+    {
+        // A restored state may carry another size; the editor follows it.
+        const bool sizeChanged = frame.getEditorWidth() != getWidth() || frame.getEditorHeight() != getHeight();
+        if (! frame.isFullScreen() && sizeChanged)
+            setSize (juce::jmax (frame.getEditorWidth(), minimumWidth), juce::jmax (frame.getEditorHeight(), minimumHeight));
+        else
+            resized();
+    }
+    else if (content != nullptr && content->getWidth() >= 1 && content->getHeight() >= 1)
+    {
+        childBoundsChanged (content.get());
+    }
+    else if (! frame.isFullScreen())
+    {
+        setSize (juce::jmax (frame.getEditorWidth(), minimumWidth), juce::jmax (frame.getEditorHeight(), minimumHeight));
+    }
+
+    placeAllOverlays();
+}
+
+VeskHistory* VeskFrameGUI::getHistory()
+{
+    return &frame.getHistory();
+}
+
+juce::CriticalSection& VeskFrameGUI::getLock()
+{
+    return frame.getLock();
+}
+
+//==============================================================================
+void VeskFrameGUI::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    int toolbarHeight = 0;
+    if (toolbar != nullptr)
+    {
+        auto* bar = asFrameToolbar (toolbar.get());
+        toolbar->setBounds (0, 0, w, bar != nullptr ? bar->getHeightForWidth (0) : toolbar->getHeight());
+        toolbarHeight = toolbar->getHeight();
+    }
+
+    // The content view is about to take the editor's width, so the help bar is sized for that.
+    int helpHeight = 0;
+    if (helpBar != nullptr)
+    {
+        helpHeight = getHelpHeightForWidth (content != nullptr ? w : getWidth());
+        helpBar->setBounds (0, h - helpHeight, w, helpHeight);
+        if (auto* first = helpBar->getChildComponent (0))
+            first->setBounds (0, 0, helpBar->getWidth(), helpHeight);
+    }
+
+    if (content != nullptr)
+        content->setBounds (0, toolbarHeight, w, h - helpHeight - toolbarHeight);
+
+    resizeCorner.setBounds (w - rowHeight, h - rowHeight, rowHeight, rowHeight);
+
+    if (! frame.isFullScreen())
+        frame.setEditorSize (w, h);
+}
+
+void VeskFrameGUI::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != content.get())
+        return;
+
+    const int cw = content->getWidth(), ch = content->getHeight();
+    const int helpHeight = helpBar != nullptr ? getHelpHeightForWidth (cw) : 0;
+
+    int toolbarHeight = 0;
+    if (toolbar != nullptr)
+    {
+        auto* bar = asFrameToolbar (toolbar.get());
+        toolbarHeight = bar != nullptr ? bar->getHeightForWidth (cw) : toolbar->getHeight();
+    }
+
+    setSize (cw, ch + helpHeight + toolbarHeight);
+}
+
+void VeskFrameGUI::paint (juce::Graphics& g)
+{
+    g.fillAll (colourBase);
+}
+
+//==============================================================================
+int VeskFrameGUI::getDelay()
+{
+    if (auto* product = frame.getProduct())
+        return (int) (product->getHelpDelay().getValue() * 1000.0);
+
+    return HelpRenderer::getDelay();
+}
+
+void VeskFrameGUI::mouseEnter (const juce::MouseEvent& e)
+{
+    auto* c = e.eventComponent;
+    if (c == nullptr || c == this || helpBar == nullptr)
+        return;
+
+    if (c == helpBar.get() || helpBar->isParentOf (c))
+        return;
+
+    auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (c);
+    if (tooltipClient == nullptr || dynamic_cast<HelpCompSource*> (c) != nullptr)
+        return;
+
+    // An empty tooltip cancels help that is waiting; help already shown stays.
+    setHelpComp (tooltipClient->getTooltip().isNotEmpty() ? c : nullptr);
+}
+
+void VeskFrameGUI::showInHelpBar (juce::Component* help)
+{
+    helpBar->deleteAllChildren();
+
+    if (help == nullptr)
+        return;
+
+    help->setBounds (0, 0, helpBar->getWidth(), getHelpHeight());
+    helpBar->addAndMakeVisible (help);
+}
+
+void VeskFrameGUI::renderHelpFor (juce::Component* component)
+{
+    if (helpBar == nullptr || component == nullptr)
+        return;
+
+    auto* label = new juce::Label ({}, {});
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (component))
+        label->setText (client->getTooltip(), juce::dontSendNotification);
+
+    showInHelpBar (label);
+}
+
+void VeskFrameGUI::renderHelpFor (HelpCompSource* source)
+{
+    if (helpBar == nullptr || source == nullptr)
+        return;
+
+    showInHelpBar (source->createHelpComponent());
+}
+
+void VeskFrameGUI::clearHelpDisplay()
+{
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* VeskFrameGUI::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void VeskFrameGUI::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray (commandIds);
+}
+
+void VeskFrameGUI::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    auto& history = frame.getHistory();
+
+    if (commandID == undoCommand)
+    {
+        const auto text = "undo: " + history.getUndoDescription();
+        result.setInfo (text, text, "edit", 0);
+        result.addDefaultKeypress ('z', juce::ModifierKeys::ctrlModifier);
+        result.setActive (history.canUndo());
+    }
+    else if (commandID == redoCommand)
+    {
+        const auto text = "redo: " + history.getRedoDescription();
+        result.setInfo (text, text, "edit", 0);
+        result.addDefaultKeypress ('y', juce::ModifierKeys::ctrlModifier);
+        result.setActive (history.canRedo());
+    }
+}
+
+bool VeskFrameGUI::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case saveCommand:
+            saveWithChooser();
+            return true;
+
+        case saveAsCommand:
+        case openCommand:
+        case preferencesCommand:
+            return true;
+
+        case newCommand:
+            frame.resetAll();
+            return true;
+
+        case undoCommand:
+        case redoCommand:
+        {
+            // Under the frame lock, as the undo panel's buttons do.
+            const juce::ScopedLock sl (frame.getLock());
+            if (info.commandID == undoCommand)
+                frame.getHistory().undo();
+            else
+                frame.getHistory().redo();
+            return true;
+        }
+
+        case quitCommand:
+            // Inside a host the editor only resets; only the Standalone program ends.
+            if (frame.resetAll() && juce::JUCEApplicationBase::isStandaloneApp())
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            return true;
+
+        case fullScreenCommand:
+            frame.setFullScreen (! frame.isFullScreen());
+            frame.sendChangeMessage();
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void VeskFrameGUI::saveWithChooser()
+{
+    auto* product = frame.getProduct();
+    if (product == nullptr)
+        return;
+
+    auto root = std::make_shared<juce::XmlElement> (XmlAble::makeValidTagName (product->getName()));
+    product->addToXml (root.get(), 0);
+
+    // JUCE's own browser, kept as a member while it is open; no helper process is started.
+    chooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.xml", false);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [root] (const juce::FileChooser& fc) {
+                              const auto file = fc.getResult();
+                              if (file != juce::File())
+                                  root->writeTo (file);
+                          });
+}
+
+//==============================================================================
+void VeskFrameGUI::parentHierarchyChanged()
+{
+    if (desktopWindow == nullptr)
+    {
+        // Key presses reach the commands only in a window of our own (the Standalone); inside a
+        // host's window the host keeps its keys.
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        {
+            desktopWindow = window;
+            window->addKeyListener (frame.getKeyMappings());
+            frame.registerAllCommandsForTarget (this);
+            resizeCorner.setVisible (! frame.isFullScreen());
+        }
+    }
+
+    triggerAsyncUpdate();
+}
+
+void VeskFrameGUI::visibilityChanged()
+{
+    triggerAsyncUpdate();
+}
+
+void VeskFrameGUI::handleAsyncUpdate()
+{
+    // Once on screen the OpenGL context has been made, or could not be: without one the editor
+    // goes on painting in software.
+    if (openGLRequested && isShowing() && getPeer() != nullptr && ! openGLContext.isAttached())
+    {
+        openGLContext.detach();
+        openGLRequested = false;
+        repaint();
+    }
+}
+
+void VeskFrameGUI::componentBroughtToFront (juce::Component& c)
+{
+    if (&c == desktopWindow.getComponent() && frame.isFullScreen())
+        toFront (true);
+}
+} // namespace vesk

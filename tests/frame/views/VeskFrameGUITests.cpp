@@ -1,0 +1,275 @@
+#include "tests/frame/views/EditorFixtures.h"
+#include "tests/framework/objects/ChangeCounter.h"
+
+#include "frame/views/FrameToolbar.h"
+#include "frame/views/VeskFrameGUI.h"
+
+using namespace frame_test;
+using vesk::VeskFrameGUI;
+
+namespace
+{
+TEST (EditorWindow, HelpBarHeightFollowsTheContentWidth)
+{
+    const std::pair<int, int> cases[] = { { 900, 18 }, { 301, 18 }, { 300, 36 }, { 201, 36 },
+                                          { 200, 54 }, { 151, 54 }, { 1, 10800 }, { 0, 18 } };
+    for (auto [width, height] : cases)
+        EXPECT_EQ (VeskFrameGUI::getHelpHeightForWidth (width), height) << width;
+
+    // The editor sizes its help bar for the content's width.
+    EditorInstance instance ({ true, {}, true, true, false });
+    auto& editor = instance.open();
+    editor.setSize (250, 400);
+    EXPECT_EQ (editor.getHelpBar()->getBounds(), juce::Rectangle<int> (0, 364, 250, 36));
+    EXPECT_EQ (editor.getContentView()->getBounds(), juce::Rectangle<int> (0, 18, 250, 346));
+}
+
+TEST (EditorWindow, LaysOutTheProductsParts)
+{
+    struct Case
+    {
+        bool toolbar, helpBar;
+        juce::Rectangle<int> content;
+    };
+
+    for (auto c : { Case { true, true, { 0, 18, 800, 564 } },
+                    Case { false, true, { 0, 0, 800, 582 } },
+                    Case { true, false, { 0, 18, 800, 582 } },
+                    Case { false, false, { 0, 0, 800, 600 } } })
+    {
+        SCOPED_TRACE (juce::String (c.toolbar ? "toolbar" : "no toolbar") + (c.helpBar ? ", help bar" : ", no help bar"));
+        EditorInstance instance ({ true, {}, c.toolbar, c.helpBar, false });
+        auto& editor = instance.open();
+
+        ASSERT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+        EXPECT_EQ (editor.getContentView()->getBounds(), c.content);
+        EXPECT_EQ (editor.getResizeCorner().getBounds(), juce::Rectangle<int> (782, 582, 18, 18));
+        EXPECT_EQ (editor.getToolbar() != nullptr, c.toolbar);
+        if (c.toolbar)
+        {
+            EXPECT_EQ (editor.getToolbar()->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
+        }
+        if (c.helpBar)
+        {
+            EXPECT_EQ (editor.getHelpBar()->getBounds(), juce::Rectangle<int> (0, 582, 800, 18));
+        }
+
+        // Outside a window of its own the corner stays hidden.
+        EXPECT_FALSE (editor.getResizeCorner().isVisible());
+    }
+
+    // A product with no parts at all still gives an editor.
+    EditorInstance bare ({ false, {}, false, false, false });
+    auto& editor = bare.open();
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+    EXPECT_EQ (editor.getNumChildComponents(), 2); // the resize corner and the modal backdrop
+}
+
+TEST (EditorWindow, TakesItsFirstSizeFromTheContentOrTheFrame)
+{
+    {
+        // A content view without a size: the frame's size, at least 200 x 100.
+        EditorInstance instance;
+        instance.frame->setEditorSize (150, 80);
+        EXPECT_EQ (instance.open().getBounds(), juce::Rectangle<int> (0, 0, 200, 100));
+    }
+    {
+        // A content view with a size: the editor wraps toolbar and help bar around it.
+        EditorInstance instance ({ true, { 0, 0, 250, 300 }, true, true, false });
+        EXPECT_EQ (instance.open().getBounds(), juce::Rectangle<int> (0, 0, 250, 300 + 36 + 18));
+        EXPECT_EQ (instance.editor->getContentView()->getBounds(), juce::Rectangle<int> (0, 18, 250, 300));
+    }
+    {
+        // In full screen a new editor keeps whatever size it has.
+        EditorInstance instance;
+        instance.frame->setFullScreen (true);
+        EXPECT_EQ (instance.open().getBounds(), juce::Rectangle<int>());
+    }
+}
+
+TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    auto& frame = *instance.frame;
+
+    editor.setSize (640, 480);
+    EXPECT_EQ (frame.getEditorWidth(), 640);
+    EXPECT_EQ (frame.getEditorHeight(), 480);
+
+    // A content view that grows makes the editor grow around it.
+    editor.getContentView()->setSize (700, 500);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 700, 500 + 18 + 18));
+    EXPECT_EQ (frame.getEditorWidth(), 700);
+
+    frame.setFullScreen (true);
+    editor.setSize (300, 200);
+    EXPECT_EQ (frame.getEditorWidth(), 700);
+    EXPECT_EQ (frame.getEditorHeight(), 536);
+}
+
+TEST (EditorWindow, FollowsAStateRestoredWhileOpen)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    auto& frame = *instance.frame;
+
+    auto state = frame.createStateXml();
+    state->setAttribute ("guiw", 640);
+    state->setAttribute ("guih", 400);
+    state->setAttribute ("bypassed", 1);
+    frame.restoreStateFromXml (*state);
+    frame.dispatchPendingMessages();
+
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 640, 400));
+    EXPECT_EQ (editor.getContentView()->getBounds(), juce::Rectangle<int> (0, 18, 640, 364));
+    auto* toolbar = dynamic_cast<vesk::FrameToolbar*> (editor.getToolbar());
+    ASSERT_NE (toolbar, nullptr);
+    EXPECT_FALSE (toolbar->getPowerButton().getToggleState());
+}
+
+TEST (EditorWindow, HoverHelpShowsTooltipsAfterTheDelay)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    EXPECT_EQ (editor.getDelay(), 200);
+    instance.product->getHelpDelay().setValue (nullptr, false, 0.01);
+    EXPECT_EQ (editor.getDelay(), 10);
+
+    auto* content = editor.getContentView();
+    juce::TextButton helpful ("helpful"), silent ("silent");
+    helpful.setTooltip ("does something");
+    content->addAndMakeVisible (helpful);
+    content->addAndMakeVisible (silent);
+
+    auto* helpBar = editor.getHelpBar();
+    auto shownText = [helpBar] {
+        auto* label = dynamic_cast<juce::Label*> (helpBar->getChildComponent (0));
+        return label != nullptr ? label->getText() : juce::String ("(nothing)");
+    };
+
+    editor.mouseEnter (mouseEventFor (helpful));
+    EXPECT_TRUE (editor.isWaitingForHelp());
+    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return ! editor.isWaitingForHelp(); }));
+    EXPECT_EQ (shownText(), "does something");
+    EXPECT_EQ (helpBar->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
+
+    // An empty tooltip cancels help that waits, but leaves the help shown.
+    editor.mouseEnter (mouseEventFor (helpful));
+    editor.mouseEnter (mouseEventFor (silent));
+    EXPECT_FALSE (editor.isWaitingForHelp());
+    EXPECT_EQ (shownText(), "does something");
+
+    // Components inside the help bar never ask for help.
+    editor.mouseEnter (mouseEventFor (*helpBar->getChildComponent (0)));
+    EXPECT_FALSE (editor.isWaitingForHelp());
+
+    content->removeAllChildren();
+}
+
+TEST (EditorWindow, UndoAndRedoCommandsDescribeTheHistory)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    auto& history = instance.frame->getHistory();
+
+    auto info = [&] (int id) {
+        juce::ApplicationCommandInfo i (id);
+        editor.getCommandInfo (id, i);
+        return i;
+    };
+
+    auto undo = info (VeskFrameGUI::undoCommand);
+    EXPECT_EQ (undo.shortName, "undo: ");
+    EXPECT_EQ (undo.description, "undo: ");
+    EXPECT_EQ (undo.categoryName, "edit");
+    EXPECT_TRUE ((undo.flags & juce::ApplicationCommandInfo::isDisabled) != 0);
+    ASSERT_EQ (undo.defaultKeypresses.size(), 1);
+    EXPECT_EQ (undo.defaultKeypresses[0], juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE ((info (VeskFrameGUI::redoCommand).flags & juce::ApplicationCommandInfo::isDisabled) != 0);
+
+    instance.product->editLevel (0.9, "raise level");
+    undo = info (VeskFrameGUI::undoCommand);
+    EXPECT_EQ (undo.shortName, "undo: raise level");
+    EXPECT_EQ (undo.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+
+    // Undo waits for the frame lock, so it never falls inside a processed block.
+    juce::ApplicationCommandTarget::InvocationInfo invocation (VeskFrameGUI::undoCommand);
+    expectWaitsForLock (
+        instance.frame->getLock(), [&] { EXPECT_TRUE (editor.perform (invocation)); },
+        [&] { return instance.product->level == 0.5; });
+
+    const auto redo = info (VeskFrameGUI::redoCommand);
+    EXPECT_EQ (redo.shortName, "redo: raise level");
+    EXPECT_EQ (redo.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_TRUE (editor.perform (juce::ApplicationCommandTarget::InvocationInfo (VeskFrameGUI::redoCommand)));
+    EXPECT_EQ (instance.product->level, 0.9);
+
+    // With nothing to undo, undo changes nothing.
+    history.clear();
+    EXPECT_TRUE (editor.perform (invocation));
+    EXPECT_EQ (instance.product->level, 0.9);
+}
+
+TEST (EditorWindow, FileAndViewCommands)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    auto& frame = *instance.frame;
+    vesk::test::ChangeCounter changes (frame);
+
+    juce::Array<juce::CommandID> ids;
+    editor.getAllCommands (ids);
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 5, 6, 8, 7, 9, 10, 12, 13, 15 }));
+
+    auto run = [&] (int id) { return editor.perform (juce::ApplicationCommandTarget::InvocationInfo (id)); };
+
+    // Full screen twice: the flag returns, and each toggle is announced.
+    EXPECT_TRUE (run (VeskFrameGUI::fullScreenCommand));
+    EXPECT_TRUE (frame.isFullScreen());
+    EXPECT_EQ (changes.flush(), 1);
+    EXPECT_TRUE (run (VeskFrameGUI::fullScreenCommand));
+    EXPECT_FALSE (frame.isFullScreen());
+    EXPECT_EQ (changes.flush(), 1);
+
+    // New and quit reset the product and empty the history; inside a host nothing quits.
+    for (int id : { (int) VeskFrameGUI::newCommand, (int) VeskFrameGUI::quitCommand })
+    {
+        instance.product->editLevel (0.7);
+        const int resets = instance.product->resets;
+        EXPECT_TRUE (run (id)) << id;
+        EXPECT_EQ (instance.product->resets, resets + 1) << id;
+        EXPECT_FALSE (frame.getHistory().canUndo()) << id;
+    }
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    for (int id : { (int) VeskFrameGUI::saveAsCommand, (int) VeskFrameGUI::openCommand, (int) VeskFrameGUI::preferencesCommand })
+        EXPECT_TRUE (run (id)) << id;
+
+    // Ids it does not know go up the component tree; above this editor there is no target.
+    EXPECT_FALSE (run (3));
+}
+
+TEST (EditorWindow, HandsOutTheFramesLockAndHistory)
+{
+    EditorInstance instance;
+    auto& editor = instance.open();
+    juce::Component child;
+    editor.getContentView()->addAndMakeVisible (child);
+
+    EXPECT_EQ (&vesk::LockSource::getLock (&child), &instance.frame->getLock());
+    EXPECT_EQ (vesk::VeskHistory::getHistory (&child), &instance.frame->getHistory());
+    EXPECT_TRUE (editor.hasSlot ("product"));
+
+    editor.getContentView()->removeAllChildren();
+}
+
+TEST (EditorWindow, PaintsItsParts)
+{
+    EditorInstance instance ({ true, {}, true, true, true });
+    auto& editor = instance.open();
+    instance.product->editLevel (0.8, "raise level");
+    instance.frame->getHistory().dispatchPendingMessages();
+    savePicture (editor, "editor-window");
+}
+} // namespace
