@@ -30,7 +30,34 @@ bool isReadableRegularFile (const juce::File& file)
     return true;
 }
 
-juce::String md5OfRegularFile (const juce::File& file)
+namespace
+{
+// Reads through another stream until asked to stop; then it reads as ended.
+class StoppableInput : public juce::InputStream
+{
+public:
+    StoppableInput (juce::InputStream& in, const std::function<bool()>& stop) : source (in), shouldStop (stop) {}
+
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return stopped || source.isExhausted(); }
+    juce::int64 getPosition() override { return source.getPosition(); }
+    bool setPosition (juce::int64 position) override { return source.setPosition (position); }
+
+    int read (void* dest, int numBytes) override
+    {
+        stopped = stopped || (shouldStop && shouldStop());
+        return stopped ? 0 : source.read (dest, numBytes);
+    }
+
+    bool stopped = false;
+
+private:
+    juce::InputStream& source;
+    const std::function<bool()>& shouldStop;
+};
+} // namespace
+
+juce::String md5OfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
     if (! isRegularFile (file))
         return {};
@@ -41,10 +68,11 @@ juce::String md5OfRegularFile (const juce::File& file)
 
     // The digest reads a few hundred bytes at a time; the buffer makes those reads large.
     juce::BufferedInputStream buffered (stream, 65536);
-    const juce::MD5 digest (buffered);
+    StoppableInput stoppable (buffered, shouldStop);
+    const juce::MD5 digest (stoppable);
 
-    // A read error ends the stream early, which would digest part of the file.
-    if (stream.getStatus().failed())
+    // A read error or a stop ends the stream early, which would digest part of the file.
+    if (stream.getStatus().failed() || stoppable.stopped)
         return {};
 
     return digest.toHexString();

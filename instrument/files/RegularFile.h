@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace vesk
 {
 // True when the path names a regular file (after following symbolic links). Device files,
@@ -14,6 +16,7 @@ bool isRegularFile (const juce::File& file);
 bool isReadableRegularFile (const juce::File& file);
 
 // The MD5 digest of the file's whole content as 32 lower-case hexadecimal digits, or an
-// empty string when the path is not a regular file or cannot be opened for reading.
-juce::String md5OfRegularFile (const juce::File& file);
+// empty string when the path is not a regular file or cannot be opened for reading, or when
+// shouldStop (asked between reads) answers true.
+juce::String md5OfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop = nullptr);
 } // namespace vesk

@@ -14,8 +14,66 @@ AudioDataClient::AudioDataClient (bool noMemory, ResourceManager* manager)
 {
 }
 
+namespace
+{
+// The one thread on which sample files are digested, away from the host's threads.
+juce::ThreadPool& digestThread()
+{
+    static juce::ThreadPool pool (1);
+    return pool;
+}
+} // namespace
+
+// A digest of one file being computed on the digest thread. The client drops it (and tells it
+// to stop) when it names another file before the digest is ready.
+struct AudioDataClient::DigestInProgress
+{
+    juce::File file;
+    std::atomic<bool> stop { false };
+    std::atomic<bool> done { false };
+    juce::String result;
+};
+
+void AudioDataClient::startDigest (const juce::File& file)
+{
+    cancelDigest();
+    md5 = {};
+
+    auto job = std::make_shared<DigestInProgress>();
+    job->file = file;
+    digestInProgress = job;
+    digestThread().addJob ([job]
+    {
+        job->result = md5OfRegularFile (job->file, [&job] { return job->stop.load(); });
+        job->done.store (true, std::memory_order_release);
+    });
+}
+
+void AudioDataClient::cancelDigest()
+{
+    if (digestInProgress != nullptr)
+        digestInProgress->stop = true;
+    digestInProgress.reset();
+}
+
+void AudioDataClient::collectDigest() const
+{
+    if (digestInProgress != nullptr && digestInProgress->done.load (std::memory_order_acquire))
+    {
+        md5 = digestInProgress->result;
+        digestInProgress.reset();
+    }
+}
+
+const juce::String& AudioDataClient::getMd5() const
+{
+    collectDigest();
+    return md5;
+}
+
 AudioDataClient::~AudioDataClient()
 {
+    cancelDigest();
     // A pending search must not hand a file to a client that is gone.
     dropFileRequests();
     masterReference.clear();
@@ -48,6 +106,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         uid = juce::Uuid::null();
         path = juce::File();
         unusablePath = {};
+        cancelDigest();
         md5 = {};
         md5Known = false;
         release();
@@ -60,9 +119,8 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         return true;
     }
 
-    // Device files, FIFOs and folders are never opened; a file that can't be read has no digest.
-    const auto digest = md5OfRegularFile (file);
-    if (digest.isEmpty())
+    // Device files, FIFOs and folders are never opened, nor is a file that can't be read.
+    if (! isReadableRegularFile (file))
         return false;
 
     const auto oldPath = path;
@@ -86,7 +144,10 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         }
     }
 
-    md5 = digest;
+    // Reading a long file whole takes seconds: the digest is computed on the digest thread and
+    // taken when it is ready. Until then the client has none, and a state saved meanwhile names
+    // the file without one.
+    startDigest (file);
     dropFileRequests();
     return true;
 }
@@ -172,7 +233,8 @@ bool AudioDataClient::canReceive (const juce::File& file)
     if (! isRegularFile (file))
         return false;
 
-    if (md5Known && md5OfRegularFile (file) != md5)
+    // An empty digest (a state saved before it was ready) compares with nothing.
+    if (md5Known && getMd5().isNotEmpty() && md5OfRegularFile (file) != getMd5())
         return false;
 
     auto* formats = AudioFormatManagerEx::getInstance();
@@ -190,7 +252,7 @@ std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
     element->setAttribute ("path", getPathName());
-    element->setAttribute ("md5", md5);
+    element->setAttribute ("md5", getMd5());
     if (! uid.isNull())
         element->setAttribute ("uid", uid.toString());
     return element;
@@ -225,6 +287,7 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
             }
         }
 
+        cancelDigest();
         md5 = element.getStringAttribute ("md5");
         md5Known = true;
     }

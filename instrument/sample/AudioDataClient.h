@@ -54,7 +54,8 @@ public:
     const juce::File& getPath() const { return path; }
     // The path as it is saved: the file's full path, or a relative path kept from a state.
     juce::String getPathName() const { return unusablePath.isNotEmpty() ? unusablePath : path.getFullPathName(); }
-    const juce::String& getMd5() const { return md5; }
+    // The file's digest: computed off the caller's thread after setFile, empty until ready.
+    const juce::String& getMd5() const;
     bool isMd5Known() const { return md5Known; }
     juce::Uuid getUid() const { return uid; }
     juce::CriticalSection& getLock() { return lock; }
@@ -93,11 +94,18 @@ private:
     // Names a file that can't be used now (missing, unreadable, not a regular file, or a
     // relative path) and files a search request for it.
     void nameUnavailableFile (const juce::String& pathName);
+
+    struct DigestInProgress;
+    void startDigest (const juce::File& file);
+    void cancelDigest();
+    // Takes a digest that has become ready.
+    void collectDigest() const;
     void dropFileRequests();
 
     bool md5Known = false;
     bool noMemoryData;
-    juce::String md5;
+    mutable juce::String md5;
+    mutable std::shared_ptr<DigestInProgress> digestInProgress;
     juce::Uuid uid { juce::Uuid::null() };
     juce::File path;
     // A path from a saved state that names no file here (a relative one), kept as written so

@@ -9,6 +9,7 @@
 #include "instrument/files/WisedFileList.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 namespace vesk
 {
@@ -44,6 +45,14 @@ protected:
             for (int i = 0; i < list->getNumRequests(); ++i)
                 n += list->getRequest (i)->getReceiver() == receiver ? 1 : 0;
         return n;
+    }
+
+    // The client's digest once the digest thread has computed it.
+    static juce::String digestOf (const AudioDataClient& client)
+    {
+        for (int i = 0; i < 1000 && client.getMd5().isEmpty(); ++i)
+            juce::Thread::sleep (5);
+        return client.getMd5();
     }
 
     static bool waitUntilComplete (const AudioDataOverviewImage* overview)
@@ -189,7 +198,8 @@ TEST_F (AudioDataTest, ClientsOfOneFileShareOnePart)
     EXPECT_EQ (a.getPart()->getNumClients(), 2);
     EXPECT_NE (a.getPart(), c.getPart());
     EXPECT_NE (a.getPart(), d.getPart()); // identical content elsewhere is another file
-    EXPECT_EQ (a.getMd5(), d.getMd5());
+    EXPECT_EQ (digestOf (a), digestOf (d));
+    EXPECT_EQ (digestOf (a).length(), 32);
     EXPECT_EQ (a.getManager()->getNumResources(), 3);
 
     // The same path in other letters is another file on Linux.
@@ -205,7 +215,7 @@ TEST_F (AudioDataTest, MissingFileQueuesOneRequestAndKeepsThePart)
     AudioPart client (true);
     ASSERT_TRUE (client.setFile (file, true, true));
     auto* part = client.getPart();
-    const auto md5 = client.getMd5();
+    const auto md5 = digestOf (client);
 
     const auto missing = temp.file ("gone/kick.wav");
     EXPECT_TRUE (client.setFile (missing, true, true));
@@ -259,7 +269,7 @@ TEST_F (AudioDataTest, BadFilesFailClearlyAndLeaveTheSampleAlone)
     client.addListener (&listener);
     ASSERT_TRUE (client.setFile (good, true, true));
     auto* part = client.getPart();
-    const auto md5 = client.getMd5();
+    const auto md5 = digestOf (client);
     listener.changes.clear();
 
     for (const auto& [file, offerable] : bad)
@@ -294,11 +304,41 @@ TEST_F (AudioDataTest, BadFilesFailClearlyAndLeaveTheSampleAlone)
     }
 }
 
+TEST_F (AudioDataTest, DigestsArriveLaterAndOnlyForTheFileStillNamed)
+{
+    const auto first = writeFixture ("first.wav", makeSignal (2, 200000));
+    const auto second = writeFixture ("second.wav", makeSignal (1, 3000));
+    const auto expected = juce::MD5 (second).toHexString();
+
+    // Each file replaces the previous one before its digest can be ready: only the last counts.
+    AudioPart client (true);
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE (client.setFile (first, true, false));
+        ASSERT_TRUE (client.setFile (second, true, false));
+    }
+    EXPECT_EQ (digestOf (client), expected);
+    juce::Thread::sleep (50);
+    EXPECT_EQ (client.getMd5(), expected);
+    EXPECT_EQ (client.createXml()->getChildByName ("audiodataclient")->getStringAttribute ("md5"), expected);
+
+    // A state saved before its digest was ready names the file without one; such a state
+    // accepts any candidate of a known format.
+    juce::XmlElement loop ("audioloop");
+    auto* element = loop.createNewChildElement ("audiodataclient");
+    element->setAttribute ("path", temp.file ("gone.wav").getFullPathName());
+    element->setAttribute ("md5", "");
+    AudioPart restored (true);
+    restored.readXml (loop);
+    EXPECT_TRUE (restored.canReceive (second));
+}
+
 TEST_F (AudioDataTest, ClientXmlRoundTrips)
 {
     const auto file = writeFixture ("loop.aiff", makeSignal (2, 1200));
     AudioPart saved (true);
     ASSERT_TRUE (saved.setFile (file, true, true));
+    digestOf (saved);
 
     auto xml = saved.createXml();
     EXPECT_EQ (xml->getTagName(), "audioloop");
