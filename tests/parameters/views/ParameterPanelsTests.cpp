@@ -154,6 +154,26 @@ TEST (ParameterPopup, ShowingAgainKeepsItAnotherParameterReplacesIt)
     editor.removeFromDesktop();
 }
 
+TEST (ParameterPopup, DraggingTheTitleMovesTheWindowThatHoldsIt)
+{
+    SimpleParameter gain ("gain", 0.0, 10.0, 2.0);
+    juce::Component window;
+    window.setBounds (100, 100, 200, 100);
+    ParameterPopup popup (&gain, nullptr);
+    window.addAndMakeVisible (popup);
+
+    test::Mouse mouse (popup.getTitle());
+    mouse.downAt = { 5.0f, 5.0f };
+    popup.mouseDown (mouse.event ({ 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier));
+    popup.mouseDrag (mouse.event ({ 25.0f, 15.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (120, 110));
+
+    // Dragging the slider does not move the window.
+    test::Mouse onSlider (popup.getSlider());
+    popup.mouseDrag (onSlider.event ({ 25.0f, 15.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (120, 110));
+}
+
 TEST (ParameterPopup, WithoutItsOpenerItFallsBackToTheDefaults)
 {
     SimpleParameter gain ("gain", 0.0, 10.0, 2.0);

@@ -7,6 +7,7 @@
 #include "parameters/ParameterOption.h"
 #include "parameters/SimpleParameter.h"
 #include "parameters/views/ParameterAnalyzer.h"
+#include "parameters/views/ParameterPopup.h"
 #include "tests/parameters/ModulationFakes.h"
 #include "tests/parameters/views/ViewFixtures.h"
 #include "tests/support/MessagePump.h"
@@ -398,6 +399,31 @@ TEST (ParameterSlider, PopsUpOnlyAsAnIconSliderInAContainerThatAllowsIt)
     slider.setPopupEnabled (false);
     EXPECT_FALSE (slider.usesPopup());
     slider.setPopupEnabled (true);
+
+    // A press opens the pop-up for the parameter; the release asks it to hide a second later.
+    container.addToDesktop (0);
+    slider.setBounds (10, 10, 18, 18);
+    test::Mouse mouse (slider);
+    mouse.down ({ 9.0f, 9.0f });
+    auto& popup = *CompPopup::getInstance();
+    auto* shown = dynamic_cast<ParameterPopup*> (popup.getContent());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getSlider().getParameter(), &gain);
+    EXPECT_EQ (popup.getTarget(), &slider);
+    EXPECT_FALSE (popup.isTimerRunning());
+    mouse.up ({ 9.0f, 9.0f });
+    EXPECT_TRUE (popup.isTimerRunning());
+
+    // A wheel notch shows it again; the end of the series asks it to hide.
+    mouse.wheel (0.0f, 1.0f);
+    EXPECT_EQ (popup.getContent(), shown);
+    EXPECT_FALSE (popup.isTimerRunning());
+    slider.timerCallback();
+    EXPECT_TRUE (popup.isTimerRunning());
+
+    popup.deleteAllChildren();
+    CompPopup::hideAfter (0);
+    container.removeFromDesktop();
 
     test::EditorStandIn plain;
     plain.addAndMakeVisible (slider);
