@@ -28,7 +28,20 @@ std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 
     return reader;
 }
+
+const char* const cacheMark = "Quelix peak cache 1";
+
+bool isPeakCache (const juce::AudioFormatReader& reader)
+{
+    return reader.metadataValues[juce::WavAudioFormat::riffInfoSoftware] == cacheMark;
+}
 } // namespace
+
+juce::String PeakCacheFile::describeAudioFile() const
+{
+    return "size=" + juce::String (audioFile.getSize())
+         + ";modified=" + juce::String (audioFile.getLastModificationTime().toMilliseconds());
+}
 
 std::unique_ptr<juce::AudioFormatReader> PeakCacheFile::openCache() const
 {
@@ -37,11 +50,10 @@ std::unique_ptr<juce::AudioFormatReader> PeakCacheFile::openCache() const
 
 bool PeakCacheFile::read (juce::AudioBuffer<float>& peaks) const
 {
-    if (cacheFile.getLastModificationTime() < audioFile.getLastModificationTime())
-        return false;
-
     auto reader = openCache();
-    if (reader == nullptr
+    if (reader == nullptr || ! isPeakCache (*reader)
+        || reader->metadataValues[juce::WavAudioFormat::riffInfoSource] != audioFile.getFileName()
+        || reader->metadataValues[juce::WavAudioFormat::riffInfoComment] != describeAudioFile()
         || reader->lengthInSamples != (juce::int64) peaks.getNumSamples()
         || (int) reader->numChannels != peaks.getNumChannels()
         || peaks.getNumChannels() <= 0)
@@ -60,7 +72,8 @@ bool PeakCacheFile::mayWrite() const
     if (! cacheFile.exists() && ! cacheFile.isSymbolicLink())
         return true;
 
-    return openCache() != nullptr;
+    auto reader = openCache();
+    return reader != nullptr && isPeakCache (*reader);
 }
 
 bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleRate) const
@@ -75,9 +88,14 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
         if (! stream->openedOk())
             return false;
 
+        juce::StringPairArray header;
+        header.set (juce::WavAudioFormat::riffInfoSoftware, cacheMark);
+        header.set (juce::WavAudioFormat::riffInfoSource, audioFile.getFileName());
+        header.set (juce::WavAudioFormat::riffInfoComment, describeAudioFile());
+
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) peaks.getNumChannels(), 16, {}, 0));
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) peaks.getNumChannels(), 16, header, 0));
         if (writer == nullptr)
             return false;
 

@@ -6,7 +6,9 @@ namespace vesk
 {
 // The peak cache beside an audio file: the same name with the extension "wpk", holding a
 // 16-bit PCM WAV at the audio's sample rate and channel count whose frames are the min/max
-// pairs of the audio's 256-frame blocks.
+// pairs of the audio's 256-frame blocks. Its INFO chunk marks it as a peak cache and names the
+// audio file it was made for (name, size, modification time), so that a cache is told apart
+// from a user's file of that name, and from the cache of another file of the same stem.
 class PeakCacheFile
 {
 public:
@@ -14,14 +16,14 @@ public:
 
     const juce::File& getFile() const { return cacheFile; }
 
-    // Reads a valid cache into peaks and answers true. Valid means: a regular file that is a
-    // readable WAV with the peaks' channel count and length, and not older than the audio
-    // file. Otherwise peaks are left as they were.
+    // Reads a valid cache into peaks and answers true. Valid means: a peak cache made for the
+    // audio file as it is now, with the peaks' channel count and length. Otherwise peaks are left
+    // as they were.
     bool read (juce::AudioBuffer<float>& peaks) const;
 
-    // Whether a cache may be written: no file of that name exists, or the one there is a
-    // regular file holding a readable WAV (an old or mismatching cache). Anything else of that
-    // name is not ours and is left alone.
+    // Whether a cache may be written: no file of that name exists, or the one there is a peak
+    // cache (perhaps a stale one, or another file's). Anything else of that name is not ours
+    // and is left alone.
     bool mayWrite() const;
 
     // Writes the peaks as the cache, replacing an old one. The file is written under a
@@ -31,6 +33,8 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> openCache() const;
+    // What the cache records of the audio file it was made for.
+    juce::String describeAudioFile() const;
 
     juce::File audioFile;
     juce::File cacheFile;

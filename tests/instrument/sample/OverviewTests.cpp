@@ -131,6 +131,27 @@ TEST_F (OverviewTest, AnUnrelatedFileOfTheCachesNameIsLeftAlone)
     EXPECT_EQ (wpk.loadFileAsString(), "someone else's file");
 }
 
+TEST_F (OverviewTest, AUsersWavNamedLikeTheCacheIsNeitherReadNorReplaced)
+{
+    // "take.wpk" is a recording of the user's beside "take.wav", as long as the peaks would be.
+    const auto file = temp.file ("take.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 2560)));
+    const auto wpk = temp.file ("take.wpk");
+    ASSERT_TRUE (writeRawWav (wpk, makeSignal (2, 20), false));
+    juce::MemoryBlock users;
+    ASSERT_TRUE (wpk.loadFileAsData (users));
+
+    AudioPart client (true);
+    auto* overview = load (client, file);
+    ASSERT_NE (overview, nullptr);
+    overview->waitForThreadToExit (-1);
+    EXPECT_TRUE (overview->isComplete());
+    EXPECT_FALSE (overview->wasReadFromCache());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (wpk.loadFileAsData (after));
+    EXPECT_EQ (after, users);
+}
+
 TEST_F (OverviewTest, SixChannelsAreEachScanned)
 {
     const auto audio = makeSignal (6, 2000);

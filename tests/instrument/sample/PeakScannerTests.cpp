@@ -266,5 +266,35 @@ TEST_F (PeakCacheFileTest, FilesOfThatNameThatArentCachesAreLeftAlone)
     EXPECT_FALSE (cache.read (loaded));
     EXPECT_FALSE (cache.write (peaks, 48000.0));
     EXPECT_TRUE (wpk.isDirectory());
+
+    // A user's own WAV of that name, even one whose length and channels would fit the peaks.
+    wpk.deleteRecursively();
+    ASSERT_TRUE (writeRawWav (wpk, makeSignal (2, 8), false, -1, 48000.0));
+    juce::MemoryBlock users;
+    ASSERT_TRUE (wpk.loadFileAsData (users));
+    EXPECT_FALSE (cache.read (loaded));
+    EXPECT_FALSE (cache.mayWrite());
+    EXPECT_FALSE (cache.write (peaks, 48000.0));
+    juce::MemoryBlock after;
+    ASSERT_TRUE (wpk.loadFileAsData (after));
+    EXPECT_EQ (after, users);
+}
+
+TEST_F (PeakCacheFileTest, TheCacheOfAnotherFileOfTheSameStemIsStaleButReplaceable)
+{
+    // "loop.wav" and "loop.aiff" share "loop.wpk", even with the same size and time.
+    const auto other = temp.file ("loop.aiff");
+    ASSERT_TRUE (audio.copyFileTo (other));
+    ASSERT_TRUE (other.setLastModificationTime (audio.getLastModificationTime()));
+    PeakCacheFile otherCache (other);
+    ASSERT_EQ (otherCache.getFile(), cache.getFile());
+
+    ASSERT_TRUE (cache.write (peaks, 48000.0));
+    juce::AudioBuffer<float> loaded (2, 8);
+    EXPECT_FALSE (otherCache.read (loaded));
+    EXPECT_TRUE (otherCache.mayWrite());
+    ASSERT_TRUE (otherCache.write (peaks, 48000.0));
+    EXPECT_TRUE (otherCache.read (loaded));
+    EXPECT_FALSE (cache.read (loaded));
 }
 } // namespace vesk
