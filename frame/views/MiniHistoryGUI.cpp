@@ -18,6 +18,8 @@ MiniHistoryGUI::MiniHistoryGUI (VeskHistory& historyToShow)
     addAndMakeVisible (clearButton);
     clearButton.addListener (this);
 
+    commands.add (undoCommand, redoCommand);
+
     history.addChangeListener (this);
     changeListenerCallback (&history);
 }
@@ -103,11 +105,6 @@ void MiniHistoryGUI::clearHistory()
 juce::ApplicationCommandTarget* MiniHistoryGUI::getNextCommandTarget()
 {
     return nullptr;
-}
-
-void MiniHistoryGUI::getAllCommands (juce::Array<juce::CommandID>& commands)
-{
-    commands.add (undoCommand, redoCommand);
 }
 
 void MiniHistoryGUI::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)

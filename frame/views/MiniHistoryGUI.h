@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/gui/VeskCommandTarget.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk
@@ -14,13 +16,13 @@ class VeskHistory;
 class MiniHistoryGUI : public juce::Component,
                        public juce::ChangeListener,
                        public juce::Button::Listener,
-                       public juce::ApplicationCommandTarget
+                       public VeskCommandTarget
 {
 public:
     enum CommandIds
     {
-        undoCommand = 200,
-        redoCommand = 201
+        undoCommand = commandIds::panelUndo,
+        redoCommand = commandIds::panelRedo
     };
 
     // Listens to history, which must outlive the panel.
@@ -32,7 +34,6 @@ public:
     void buttonClicked (juce::Button*) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 

@@ -3,6 +3,7 @@
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
 #include "framework/gui/FrubelLook.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/PresetListListener.h"
 #include "framework/objects/VeskHistory.h"
 
@@ -14,7 +15,8 @@ const char* const textSection = "PresetList";
 } // namespace
 
 PresetListGUI::PresetListGUI (PresetListBase* listToShow, PresetListListener* listener)
-    : extraListener (listener),
+    : MarduneDragAndDropTarget (this),
+      extraListener (listener),
       list (listToShow)
 {
     if (listToShow != nullptr)
@@ -103,6 +105,11 @@ void PresetListGUI::resized()
 void PresetListGUI::paint (juce::Graphics& g)
 {
     FrubelLook::fillBackgroundBox (g, 0.0f, 0.0f, (float) getWidth(), (float) getHeight(), -1.0f);
+}
+
+void PresetListGUI::paintOverChildren (juce::Graphics& g)
+{
+    paintDropHighlight (g, getLocalBounds().toFloat());
 }
 
 void PresetListGUI::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -257,5 +264,60 @@ void PresetListGUI::snapshotChosen (int id, bool deleteMode)
         history->beginNewTransaction ("load snapshot");
 
     l->applySnapshot (index, history);
+}
+
+void PresetListGUI::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this && e.eventComponent != &nameButton && e.eventComponent != &snapshotButton)
+        return;
+
+    auto* l = getList();
+    if (l == nullptr || e.getDistanceFromDragStart() == 0)
+        return;
+
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    payload->setHistory (findHistory());
+    payload->addObject (l);
+    payload->setModifiers (e.mods);
+    payload->startDrag (this);
+}
+
+bool PresetListGUI::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    auto* l = getList();
+    return l != nullptr && payload != nullptr && payload->hasTagNamed (l->getName());
+}
+
+void PresetListGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* payload)
+{
+    auto* l = getList();
+    if (l == nullptr || payload == nullptr)
+        return;
+
+    // A tagged preset, else the first of the dropped files that is one of the product's presets.
+    juce::File file;
+    const auto tagged = payload->getTagValue (l->getName());
+    if (tagged.isNotEmpty() && juce::File::isAbsolutePath (tagged))
+        file = juce::File (tagged);
+    else
+        for (const auto& path : payload->getFiles())
+            if (juce::File::isAbsolutePath (path) && l->isOwnPresetFile (juce::File (path)))
+            {
+                file = juce::File (path);
+                break;
+            }
+
+    if (file == juce::File() || ! l->isOwnPresetFile (file))
+        return;
+
+    auto preset = l->createPresetFromFile (file);
+    if (preset == nullptr || ! preset->wasLoaded())
+        return;
+
+    auto* history = findHistory();
+    if (history != nullptr)
+        history->beginNewTransaction ("load preset");
+
+    l->setCurrentPreset (std::move (preset), history);
 }
 } // namespace vesk

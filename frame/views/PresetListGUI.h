@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/gui/AudioDragAndDropTarget.h"
 #include "framework/gui/SVGIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,10 +18,12 @@ class VeskHistory;
 // Every preset it loads or applies is one named step in the history found above the bar.
 //
 // Clicks on the snapshot button arrive as mouse events: a plain click takes a snapshot, the
-// pop-up click opens the snapshot menu (with alt held, in delete mode).
+// pop-up click opens the snapshot menu (with alt held, in delete mode). Dragging the bar drags
+// the preset list; a preset of the product dropped on the bar is loaded.
 class PresetListGUI : public juce::Component,
                       public juce::Button::Listener,
-                      public juce::ChangeListener
+                      public juce::ChangeListener,
+                      public MarduneDragAndDropTarget
 {
 public:
     // The bar holds the list weakly; an extra listener (may be null) is added to the list for the
@@ -30,10 +33,20 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
 
     void buttonClicked (juce::Button*) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // Payloads holding a tag named after the list (a preset of the product) are welcome.
+    bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
+    using MarduneDragAndDropTarget::isInterestedInDragSource;
+    // Loads the dropped preset as one undo step "load preset". Anything that is not a preset file
+    // of the product (a tag naming another file, dropped files of any other kind) is ignored.
+    void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
+    using MarduneDragAndDropTarget::itemDropped;
 
     // The snapshot menu: one item per snapshot, newest first, id = index + 1, its "time" as text,
     // ticked when it holds the same state as the current preset.

@@ -5,6 +5,8 @@
 #include "frame/views/FrameToolbar.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/objects/VeskHistory.h"
+#include "parameters/views/ParameterAnalyzer.h"
+#include "parameters/views/ParameterSlider.h"
 
 #include <atomic>
 
@@ -32,7 +34,7 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     setResizable (true, false);
     setConstrainer (&constrainer);
 
-    commandIds.addArray ({ saveCommand, saveAsCommand, openCommand, newCommand, undoCommand, redoCommand,
+    commands.addArray ({ saveCommand, saveAsCommand, openCommand, newCommand, undoCommand, redoCommand,
                            quitCommand, preferencesCommand, fullScreenCommand });
 
     // Pop-up menus and alert windows draw with JUCE's default look; the editor's own tree
@@ -295,19 +297,14 @@ void VeskFrameGUI::renderHelpFor (HelpCompSource* source)
 
 void VeskFrameGUI::clearHelpDisplay()
 {
+    // The value shown in the help bar can then be typed.
+    if (helpBar != nullptr)
+        if (auto* analyzer = dynamic_cast<ParameterAnalyzer*> (helpBar->getChildComponent (0)))
+            if (auto* slider = analyzer->getSlider())
+                slider->showEditor();
 }
 
 //==============================================================================
-juce::ApplicationCommandTarget* VeskFrameGUI::getNextCommandTarget()
-{
-    return findFirstTargetParentComponent();
-}
-
-void VeskFrameGUI::getAllCommands (juce::Array<juce::CommandID>& commands)
-{
-    commands.addArray (commandIds);
-}
-
 void VeskFrameGUI::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
     auto& history = frame.getHistory();
@@ -325,6 +322,10 @@ void VeskFrameGUI::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
         result.setInfo (text, text, "edit", 0);
         result.addDefaultKeypress ('y', juce::ModifierKeys::ctrlModifier);
         result.setActive (history.canRedo());
+    }
+    else
+    {
+        fillCommandInfo (commandID, result);
     }
 }
 
@@ -359,9 +360,8 @@ bool VeskFrameGUI::perform (const InvocationInfo& info)
 
         case quitCommand:
             // Inside a host the editor only resets; only the Standalone program ends.
-            if (frame.resetAll() && juce::JUCEApplicationBase::isStandaloneApp())
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
+            if (frame.resetAll())
+                quitIfStandalone();
             return true;
 
         case fullScreenCommand:
@@ -370,7 +370,7 @@ bool VeskFrameGUI::perform (const InvocationInfo& info)
             return true;
 
         default:
-            return false;
+            return performOnNextTarget (info);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/gui/AudioDragAndDropContainer.h"
 #include "framework/gui/LayoutSlotProvider.h"
+#include "framework/gui/VeskCommandTarget.h"
 #include "framework/objects/HelpRenderer.h"
 #include "framework/objects/HistorySource.h"
 #include "framework/objects/LockSource.h"
@@ -26,7 +28,8 @@ class VeskHistory;
 class VeskFrameGUI : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::ChangeListener,
-                     public juce::ApplicationCommandTarget,
+                     public AudioDragAndDropContainer,
+                     public VeskCommandTarget,
                      public LayoutSlotProvider,
                      public HistorySource,
                      public LockSource,
@@ -36,15 +39,15 @@ class VeskFrameGUI : public juce::AudioProcessorEditor,
 public:
     enum CommandIds
     {
-        saveCommand = 5,
-        saveAsCommand = 6,
-        newCommand = 7,
-        openCommand = 8,
-        undoCommand = 9,
-        redoCommand = 10,
-        quitCommand = 12,
-        preferencesCommand = 13,
-        fullScreenCommand = 15
+        saveCommand = commandIds::save,
+        saveAsCommand = commandIds::saveAs,
+        newCommand = commandIds::blank,
+        openCommand = commandIds::open,
+        undoCommand = commandIds::undo,
+        redoCommand = commandIds::redo,
+        quitCommand = commandIds::quit,
+        preferencesCommand = commandIds::preferences,
+        fullScreenCommand = commandIds::toggleFullscreen
     };
 
     // Smallest size the corner and the frame's stored size give the editor.
@@ -79,8 +82,6 @@ public:
     juce::CriticalSection& getLock() override;
     using LockSource::getLock;
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
@@ -114,7 +115,6 @@ private:
     juce::Component::SafePointer<juce::DocumentWindow> desktopWindow;
     std::unique_ptr<juce::Component> toolbar;
     std::unique_ptr<juce::Component> content;
-    juce::Array<juce::CommandID> commandIds;
     std::unique_ptr<juce::FileChooser> chooser;
     bool openGLRequested = false;
 

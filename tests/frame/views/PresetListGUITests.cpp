@@ -3,6 +3,7 @@
 
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/PresetListGUI.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
 using namespace frame_test;
 using vesk::PresetListGUI;
@@ -173,6 +174,62 @@ TEST_F (PresetBarTest, Snapshots)
     bar->snapshotChosen (0, true);
     bar->snapshotChosen (7, true);
     EXPECT_EQ (list().getSnapshots().size(), 2);
+}
+
+TEST_F (PresetBarTest, DropsLoadOnlyTheProductsPresets)
+{
+    const auto own = writePreset ("user", "dropped", 0.8);
+    const auto foreign = list().getUserFolder().getChildFile ("other.xml");
+    foreign.replaceWithText ("<preset type=\"Otherthing\" name=\"x\" level=\"0.9\"/>");
+    const auto text = list().getUserFolder().getChildFile ("notes.txt");
+    text.replaceWithText ("hello");
+    instance.product->level = 0.5;
+
+    struct Case
+    {
+        const char* what;
+        juce::String tagValue, tagType;
+        juce::StringArray files;
+        bool interested, loads;
+    };
+    const Case cases[] = {
+        { "a tag naming another product's file", foreign.getFullPathName(), "Testrument", {}, true, false },
+        { "a tag naming no file", "", "Testrument", {}, true, false },
+        { "a tag of another kind", own.getFullPathName(), "sample", {}, false, false },
+        { "dropped files that are no presets", {}, {}, { text.getFullPathName(), foreign.getFullPathName() }, false, false },
+        { "a dropped preset file", {}, {}, { text.getFullPathName(), own.getFullPathName() }, false, true },
+        { "a tag naming a preset", own.getFullPathName(), "testrument", {}, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instance.frame->getHistory().clear();
+        instance.product->level = 0.5;
+
+        auto* payload = vesk::MarduneTreeItemDragAndDropComponent::beginNewPayload();
+        vesk::SimpleTaggedItem tag (c.tagValue, c.tagType, "tag");
+        if (c.tagType.isNotEmpty())
+            payload->addObject (&tag);
+        for (const auto& f : c.files)
+            payload->addFile (f);
+
+        EXPECT_EQ (bar->isInterestedInDragSource (payload), c.interested);
+        bar->itemDropped (0, 0, payload);
+        payload->clear();
+
+        EXPECT_EQ (instance.product->level, c.loads ? 0.8 : 0.5);
+        EXPECT_EQ (instance.frame->getHistory().canUndo(), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ (instance.frame->getHistory().getUndoDescription(), "load preset");
+            EXPECT_EQ (list().getCurrentPresetName(), "dropped");
+        }
+        else
+        {
+            EXPECT_EQ (list().getCurrentPreset(), nullptr);
+        }
+    }
 }
 
 TEST_F (PresetBarTest, PaintsAsTheUserSeesIt)

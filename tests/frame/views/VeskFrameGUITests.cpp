@@ -3,6 +3,9 @@
 
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/VeskFrameGUI.h"
+#include "parameters/SimpleParameter.h"
+#include "parameters/views/ParameterAnalyzer.h"
+#include "parameters/views/ParameterSlider.h"
 
 using namespace frame_test;
 using vesk::VeskFrameGUI;
@@ -167,6 +170,36 @@ TEST (EditorWindow, HoverHelpShowsTooltipsAfterTheDelay)
     content->removeAllChildren();
 }
 
+TEST (EditorWindow, ClearingTheHelpOpensTheShownValueForTyping)
+{
+    struct ParameterHelp : vesk::HelpCompSource
+    {
+        juce::Component* createHelpComponent() override { return new vesk::ParameterAnalyzer (&parameter); }
+        vesk::SimpleParameter parameter { "width", 0.0, 1.0, 0.5 };
+    } help;
+
+    EditorInstance instance;
+    auto& editor = instance.open();
+    editor.renderHelpFor (&help);
+    auto* analyzer = dynamic_cast<vesk::ParameterAnalyzer*> (editor.getHelpBar()->getChildComponent (0));
+    ASSERT_NE (analyzer, nullptr);
+    ASSERT_NE (analyzer->getSlider(), nullptr);
+    EXPECT_EQ (analyzer->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
+
+    EXPECT_FALSE (analyzer->getSlider()->isBeingEdited());
+    editor.clearHelpDisplay();
+    EXPECT_TRUE (analyzer->getSlider()->isBeingEdited());
+
+    // A source without help leaves the bar empty.
+    struct NoHelp : vesk::HelpCompSource
+    {
+        juce::Component* createHelpComponent() override { return nullptr; }
+    } none;
+    editor.renderHelpFor (&none);
+    EXPECT_EQ (editor.getHelpBar()->getNumChildComponents(), 0);
+    editor.clearHelpDisplay();
+}
+
 TEST (EditorWindow, UndoAndRedoCommandsDescribeTheHistory)
 {
     EditorInstance instance;
@@ -245,6 +278,12 @@ TEST (EditorWindow, FileAndViewCommands)
 
     for (int id : { (int) VeskFrameGUI::saveAsCommand, (int) VeskFrameGUI::openCommand, (int) VeskFrameGUI::preferencesCommand })
         EXPECT_TRUE (run (id)) << id;
+
+    // The shared commands are described from the command table.
+    juce::ApplicationCommandInfo fullScreen (VeskFrameGUI::fullScreenCommand);
+    editor.getCommandInfo (VeskFrameGUI::fullScreenCommand, fullScreen);
+    EXPECT_EQ (fullScreen.shortName, "toggle fullscreen");
+    EXPECT_EQ (fullScreen.categoryName, "view");
 
     // Ids it does not know go up the component tree; above this editor there is no target.
     EXPECT_FALSE (run (3));
