@@ -1,12 +1,18 @@
 #include "dsp/MultiFXChainElement.h"
 
 #include "dsp/MultiFXChain.h"
+#include "dsp/views/MultiFXChainElemtGUI.h"
+#include "dsp/views/MultiFXEditor.h"
+#include "dsp/views/MultiFXGUI.h"
+#include "framework/gui/FrubelLook.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
 #include "framework/objects/TrashList.h"
 #include "frame/Translate.h"
 #include "parameters/ModulationConnection.h"
 #include "parameters/ModulationSource.h"
 #include "parameters/MuteSoloItem.h"
+#include "parameters/views/ParameterPropertyComp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +137,46 @@ MultiFXChain* MultiFXChainElement::getChain() const
     return dynamic_cast<MultiFXChain*> (chain.get());
 }
 
+bool MultiFXChainElement::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    if (AudioItem::isInterestedInDragSource (payload))
+        return true;
+
+    auto* c = getChain();
+    auto* chainItem = c != nullptr ? c->getChainItem() : nullptr;
+    return chainItem != nullptr && chainItem->AudioItem::isInterestedInDragSource (payload);
+}
+
+void MultiFXChainElement::itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload)
+{
+    if (payload == nullptr)
+        return;
+
+    const auto objects = payload->getObjects();
+    if (objects.contains (static_cast<DraggableObject*> (this)))
+    {
+        AudioItem::itemDropped (x, y, payload);
+        return;
+    }
+
+    auto* c = getChain();
+    if (c == nullptr || ! c->isInterestedInDragSource (payload))
+        return;
+
+    MultiFXChainElement* dropped = nullptr;
+    for (int i = objects.size(); --i >= 0 && dropped == nullptr;)
+        dropped = dynamic_cast<MultiFXChainElement*> (objects.getUnchecked (i));
+
+    // Only an element a list owns changes hands: one in no list belongs to whoever made it, and
+    // a chain taking it in would delete it a second time.
+    auto* list = getList();
+    if (dropped == nullptr || list == nullptr || dropped->getList() == nullptr)
+        return;
+
+    const int index = juce::jlimit (0, juce::jmax (0, list->size() - 1), list->indexOf (this));
+    dropped->moveToList (list, index, false, nullptr);
+}
+
 //==============================================================================
 void MultiFXChainElement::passModulationContext()
 {
@@ -148,6 +194,30 @@ juce::Array<Parameter*> MultiFXChainElement::getToolbarParameters()
     auto all = getParameters();
     all.removeRange (5, all.size());
     return all;
+}
+
+juce::Component* MultiFXChainElement::createComponent()
+{
+    return new MultiFXChainElemtGUI (this);
+}
+
+juce::Component* MultiFXChainElement::createEditor()
+{
+    return new MultiFXEditor (this);
+}
+
+juce::Component* MultiFXChainElement::createParameterRow (juce::Component* old)
+{
+    delete old;
+
+    auto* row = new MultiFXGUI (this, true);
+    row->setSize (row->getWidth(), (int) (rowHeight * 1.2));
+    return row;
+}
+
+juce::Array<juce::PropertyComponent*> MultiFXChainElement::getPropertyComponents()
+{
+    return { new ParameterPropertyComp (&mono), new ParameterPropertyComp (&dry) };
 }
 
 juce::StringArray MultiFXChainElement::getSlotNames() const

@@ -65,6 +65,13 @@ public:
     void setList (List* list);
     MultiFXChain* getChain() const;
 
+    // Drags: the element wants a payload that an audio item of its kind, or its chain's own item,
+    // would take. A drop of chain elements onto an element of a chain that takes the payload
+    // moves the last of them to this element's place; a payload holding this very element is an
+    // audio item's drop.
+    bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
+    void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
+
     //==============================================================================
     // What the element offers its views and settings.
     virtual void passModulationContext();
@@ -72,14 +79,21 @@ public:
     virtual juce::Array<Parameter*> getToolbarParameters();
     juce::StringArray getSlotNames() const override;
 
-    // The element's editor, owned by the caller (none until an effect supplies one); shown in
-    // the "waveView" slot.
-    virtual juce::Component* createEditor() { return nullptr; }
+    // The element's row in a chain list, owned by the caller.
+    juce::Component* createComponent() override;
+    // The element's editor (a grid of its parameters), owned by the caller; shown in the
+    // "waveView" slot.
+    virtual juce::Component* createEditor();
+    // Deletes old (when given) and answers a new parameter row of the look's row height x 1.2,
+    // owned by the caller.
+    virtual juce::Component* createParameterRow (juce::Component* old);
     juce::Component* createSlotComponent() override { return createEditor(); }
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     virtual juce::Array<ModulationConnection*> getModulationConnections();
     juce::Array<ModulationConnection*> getConnections() override { return getModulationConnections(); }
     juce::String getPropertySectionName() override;
+    // Rows for "mono", then "dry"; the caller owns them.
+    juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
     virtual juce::Array<Parameter*> getParameters();
     // One group, without a name, holding every parameter of getParameters.
     virtual std::vector<NamedParameterGroup> getParameterGroups();

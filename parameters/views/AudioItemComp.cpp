@@ -1,12 +1,14 @@
 #include "parameters/views/AudioItemComp.h"
 
 #include "framework/gui/FrubelLook.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
 
 namespace vesk
 {
 AudioItemComp::AudioItemComp (AudioItem* item)
-    : AudioItemCompLight (item), audioItem (item), muteButton (item), soloButton (item)
+    : AudioItemCompLight (item), MarduneDragAndDropTarget (this), audioItem (item), muteButton (item), soloButton (item)
 {
     muteButton.addListener (this);
     soloButton.addListener (this);
@@ -25,12 +27,42 @@ AudioItem* AudioItemComp::getAudioItem() const
     return audioItem.get();
 }
 
+void AudioItemComp::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* i = audioItem.get();
+    if (i == nullptr || isSliderEvent (e) || ! e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    payload->setHistory (VeskHistory::getHistory (this));
+    payload->addObject (i);
+    payload->setModifiers (e.mods);
+    payload->startDrag (this);
+}
+
+bool AudioItemComp::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    auto* i = audioItem.get();
+    return i != nullptr && i->isInterestedInDragSource (payload);
+}
+
+void AudioItemComp::itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload)
+{
+    auto* i = audioItem.get();
+    if (i == nullptr || payload == nullptr)
+        return;
+
+    payload->setHistory (VeskHistory::getHistory (this));
+    i->itemDropped (x, y, payload);
+}
+
 void AudioItemComp::paint (juce::Graphics& g)
 {
     if (audioItem.get() == nullptr)
         return;
 
     AudioItemCompLight::paint (g);
+    paintDropHighlight (g, getLocalBounds().toFloat());
 }
 
 void AudioItemComp::resized()

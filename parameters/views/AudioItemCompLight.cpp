@@ -4,6 +4,7 @@
 #include "framework/objects/List.h"
 #include "framework/objects/ListItem.h"
 #include "framework/objects/VeskHistory.h"
+#include "parameters/views/ParameterSlider.h"
 
 namespace vesk
 {
@@ -66,12 +67,15 @@ List* AudioItemCompLight::getItemList() const
 
 bool AudioItemCompLight::isSliderEvent (const juce::MouseEvent& e)
 {
-    return dynamic_cast<juce::Slider*> (e.eventComponent) != nullptr;
+    return dynamic_cast<ParameterSlider*> (e.eventComponent) != nullptr;
 }
 
 //==============================================================================
 void AudioItemCompLight::mouseDown (const juce::MouseEvent& e)
 {
+    // A press the row leaves alone must not let an earlier press select on this release.
+    selectOnMouseUp = false;
+
     if (isSliderEvent (e))
         return;
 

@@ -1,6 +1,9 @@
 #include "dsp/MultiFXChain.h"
 #include "dsp/TestChainElements.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
+#include "parameters/TestAudioItems.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,116 @@ TEST (MultiFXChainElement, TellsItsDependentsLastAddedFirst)
     element.removeDependent (&second);
     static_cast<MultiOverSampler::Listener&> (element).forwardNotification();
     EXPECT_EQ (log, juce::StringArray ("first"));
+}
+} // namespace
+} // namespace vesk
+
+namespace vesk
+{
+namespace
+{
+// A chain that takes drops when told to, with an item of its own standing for it.
+struct AcceptingChain : MultiFXChain
+{
+    using MultiFXChain::MultiFXChain;
+    bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent*) override { return accepts; }
+    AudioItem* getChainItem() override { return &item; }
+    bool accepts = true;
+    test::TestItem item { "chain" };
+};
+
+struct ChainDrops : ::testing::Test
+{
+    ChainDrops()
+    {
+        for (auto* name : { "a", "b", "c" })
+            add (chain, name);
+        add (other, "x");
+        add (other, "y");
+    }
+
+    ~ChainDrops() override { payload->clear(); }
+
+    static ParameterElement* add (MultiFXChain& to, const char* name)
+    {
+        auto* e = new ParameterElement (1, name);
+        e->moveToList (&to, -1, false, nullptr);
+        return e;
+    }
+
+    static juce::StringArray names (const MultiFXChain& c)
+    {
+        juce::StringArray n;
+        for (int i = 0; i < c.size(); ++i)
+            n.add (c.getAudioItem (i)->getName());
+        return n;
+    }
+
+    MultiFXChainElement* element (MultiFXChain& c, int i) { return dynamic_cast<MultiFXChainElement*> (c.getAudioItem (i)); }
+
+    VeskHistory history;
+    AcceptingChain chain { &history };
+    AcceptingChain other { &history };
+    MarduneTreeItemDragAndDropComponent* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+};
+
+TEST_F (ChainDrops, TheLastDroppedElementTakesThePlaceOfTheOneDroppedOn)
+{
+    payload->addObject (element (other, 1));
+    payload->addObject (element (other, 0));
+    element (chain, 1)->itemDropped (0, 0, payload);
+
+    EXPECT_EQ (names (chain), juce::StringArray ("a", "x", "b", "c"));
+    EXPECT_EQ (names (other), juce::StringArray ("y"));
+    EXPECT_EQ (element (chain, 1)->getChain(), &chain);
+    EXPECT_FALSE (history.canUndo()) << "the move is made without undo";
+}
+
+TEST_F (ChainDrops, DropsThatMoveNothing)
+{
+    ParameterElement loose (1, "loose");
+    test::TestItem plainItem ("plain");
+
+    struct Case { const char* what; DraggableObject* dragged; bool chainAccepts; };
+    const Case cases[] = {
+        { "no chain element in the payload", &plainItem, true },
+        { "the chain refuses the payload", element (other, 0), false },
+        { "an element no list owns", &loose, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        payload->clear();
+        payload->addObject (c.dragged);
+        chain.accepts = c.chainAccepts;
+        element (chain, 0)->itemDropped (0, 0, payload);
+        EXPECT_EQ (names (chain), juce::StringArray ("a", "b", "c")) << c.what;
+        EXPECT_EQ (loose.getList(), nullptr) << c.what;
+    }
+
+    // An element outside any chain takes no drop either.
+    payload->clear();
+    payload->addObject (element (other, 0));
+    loose.itemDropped (0, 0, payload);
+    EXPECT_EQ (names (other), juce::StringArray ("x", "y"));
+}
+
+TEST_F (ChainDrops, AnElementWantsItsOwnKindOrWhatItsChainsItemTakes)
+{
+    auto* a = element (chain, 0);
+    const auto interestIn = [&] (const juce::String& tagType, MultiFXChainElement* e)
+    {
+        payload->clear();
+        SimpleTaggedItem tag ({}, tagType, "tag");
+        payload->addObject (&tag);
+        return e->isInterestedInDragSource (payload);
+    };
+
+    ParameterElement loose (1);
+    EXPECT_TRUE (interestIn (a->getTagName(), a));
+    EXPECT_TRUE (interestIn (chain.item.getTagName(), a)) << "the chain's own item's tag";
+    EXPECT_FALSE (interestIn (chain.item.getTagName(), &loose));
+    EXPECT_FALSE (interestIn ("preset", a));
 }
 } // namespace
 } // namespace vesk

@@ -1,7 +1,12 @@
 #include "framework/gui/FrubelLook.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/TaggedItemBase.h"
 #include "parameters/TestAudioItems.h"
+#include "parameters/SimpleParameter.h"
 #include "parameters/views/AudioItemComp.h"
-#include "support/ViewHarness.h"
+#include "parameters/views/ParameterSlider.h"
+#include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/LockProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,12 @@ struct AudioItemRows : public ::testing::Test
 };
 
 juce::Rectangle<int> box (int x, int w) { return { x, 0, w, R }; }
+
+// A press and release at the centre of c.
+void click (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    test::Mouse (c).click (c.getLocalBounds().getCentre().toFloat(), mods);
+}
 
 TEST (AudioItemRowLayout, ChildrenSitInOneRowOfTheLooksRowHeight)
 {
@@ -133,10 +144,9 @@ TEST_F (AudioItemRows, MouseSelectionFollowsTheSelectedItemSetRules)
         for (auto* i : items)
             i->menuRequests = 0;
 
-        auto& row = *rows[c.row];
-        const juce::Point<float> at (100.0f, 9.0f);
-        row.mouseDown (test::mouseEventOn (row, at, juce::ModifierKeys (c.downMods)));
-        row.mouseUp (test::mouseEventOn (row, at, juce::ModifierKeys (c.upMods), c.dragged));
+        test::Mouse mouse (*rows[c.row]);
+        mouse.down ({ 100.0f, 9.0f }, juce::ModifierKeys (c.downMods));
+        mouse.up ({ c.dragged ? 140.0f : 100.0f, 9.0f }, juce::ModifierKeys (c.upMods));
 
         auto expected = itemsAt (c.after);
         auto actual = selected();
@@ -147,10 +157,23 @@ TEST_F (AudioItemRows, MouseSelectionFollowsTheSelectedItemSetRules)
     }
 }
 
+TEST_F (AudioItemRows, APressOnASliderInsideTheRowLeavesTheSelectionAlone)
+{
+    select ({ 0 });
+    SimpleParameter level ("level", 0.0, 1.0, 0.5);
+    ParameterSlider slider (0, &level, {}, false);
+    rows[1]->addAndMakeVisible (slider);
+
+    const auto onSlider = test::Mouse (slider).event ({ 2.0f, 2.0f }, juce::ModifierKeys::leftButtonModifier);
+    rows[1]->mouseDown (onSlider);
+    rows[1]->mouseUp (onSlider);
+    EXPECT_EQ (selected(), itemsAt ({ 0 }));
+}
+
 TEST_F (AudioItemRows, ALockedItemShowsNoMenuAndItsRowIgnoresAGoneItem)
 {
     items[1]->getLockedParameter().setValue (nullptr, {}, true, 1.0);
-    test::click (*rows[1], juce::ModifierKeys::rightButtonModifier);
+    click (*rows[1], juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (items[1]->menuRequests, 0);
 
     // A row whose item was deleted ignores presses, releases and buttons.
@@ -158,9 +181,9 @@ TEST_F (AudioItemRows, ALockedItemShowsNoMenuAndItsRowIgnoresAGoneItem)
     gone->moveToList (nullptr, -1, false, nullptr);
     delete gone;
     EXPECT_EQ (rows[2]->getAudioItem(), nullptr);
-    test::click (*rows[2], juce::ModifierKeys::rightButtonModifier);
-    test::click (rows[2]->getMuteButton());
-    test::click (rows[2]->getDeleteButton());
+    click (*rows[2], juce::ModifierKeys::rightButtonModifier);
+    click (rows[2]->getMuteButton());
+    click (rows[2]->getDeleteButton());
     EXPECT_EQ (list.size(), 2);
 }
 
@@ -168,18 +191,18 @@ TEST_F (AudioItemRows, ALockedItemShowsNoMenuAndItsRowIgnoresAGoneItem)
 TEST_F (AudioItemRows, MuteOnASelectedItemMutesEverySelectedItem)
 {
     select ({ 0, 1, 2 });
-    test::click (rows[1]->getMuteButton());
+    click (rows[1]->getMuteButton());
     for (auto* i : items)
         EXPECT_TRUE (i->isMuted()) << i->getName();
 
     // Solo works the same way.
-    test::click (rows[0]->getSoloButton());
+    click (rows[0]->getSoloButton());
     for (auto* i : items)
         EXPECT_TRUE (i->isSoloed()) << i->getName();
 
     // An item that is not selected changes alone.
     select ({ 0, 1 });
-    test::click (rows[2]->getMuteButton());
+    click (rows[2]->getMuteButton());
     EXPECT_FALSE (items[2]->isMuted());
     EXPECT_TRUE (items[0]->isMuted());
     EXPECT_TRUE (items[1]->isMuted());
@@ -188,11 +211,10 @@ TEST_F (AudioItemRows, MuteOnASelectedItemMutesEverySelectedItem)
 TEST_F (AudioItemRows, ReleasingOutsideTheButtonSwitchesOnlyThatItem)
 {
     select ({ 0, 1, 2 });
-    juce::Component& mute = rows[1]->getMuteButton();
-    const juce::Point<float> inside (9.0f, 9.0f), outside (100.0f, 9.0f);
-    mute.mouseDown (test::mouseEventOn (mute, inside, juce::ModifierKeys::leftButtonModifier));
-    mute.mouseDrag (test::mouseEventOn (mute, outside, juce::ModifierKeys::leftButtonModifier, true));
-    mute.mouseUp (test::mouseEventOn (mute, outside, {}, true));
+    test::Mouse mouse (rows[1]->getMuteButton());
+    mouse.down ({ 9.0f, 9.0f });
+    mouse.dragTo ({ 100.0f, 9.0f });
+    mouse.up ({ 100.0f, 9.0f });
 
     EXPECT_TRUE (items[1]->isMuted());
     EXPECT_FALSE (items[0]->isMuted());
@@ -221,7 +243,7 @@ TEST_F (AudioItemRows, SwitchingHoldsTheEditorLockOnlyAroundTheChange)
     LockProbe probe (editor.lock, *items[0]);
     mute.addListener (&probe);
 
-    test::click (mute);
+    click (mute);
     mute.removeListener (&probe);
 
     EXPECT_TRUE (probe.heldDuringClick);
@@ -247,7 +269,7 @@ TEST_F (AudioItemRows, ButtonsFollowTheItemsFlags)
 //==============================================================================
 TEST_F (AudioItemRows, DeleteRemovesInOneUndoStepUnlessLockedOrTheListsLastKeptItem)
 {
-    test::click (rows[1]->getDeleteButton());
+    click (rows[1]->getDeleteButton());
     EXPECT_EQ (list.size(), 2);
     EXPECT_EQ (list.indexOf (items[1]), -1);
     EXPECT_EQ (editor.history.getUndoDescription(), "remove");
@@ -255,15 +277,15 @@ TEST_F (AudioItemRows, DeleteRemovesInOneUndoStepUnlessLockedOrTheListsLastKeptI
     EXPECT_EQ (list.indexOf (items[1]), 1);
 
     items[0]->getLockedParameter().setValue (nullptr, {}, true, 1.0);
-    test::click (rows[0]->getDeleteButton());
+    click (rows[0]->getDeleteButton());
     EXPECT_EQ (list.indexOf (items[0]), 0) << "a locked item stays";
 
     list.setMinimumCount (3);
-    test::click (rows[2]->getDeleteButton());
+    click (rows[2]->getDeleteButton());
     EXPECT_EQ (list.indexOf (items[2]), 2) << "the list keeps its minimum";
 
     list.setMinimumCount (2);
-    test::click (rows[2]->getDeleteButton());
+    click (rows[2]->getDeleteButton());
     EXPECT_EQ (list.indexOf (items[2]), -1);
 }
 
@@ -274,16 +296,63 @@ TEST_F (AudioItemRows, TheLightRowNamesItsRemovalAfterTheItem)
     editor.addAndMakeVisible (light);
 
     items[1]->getLockedParameter().setValue (nullptr, {}, true, 1.0);
-    test::click (light.getDeleteButton());
+    click (light.getDeleteButton());
     EXPECT_EQ (list.indexOf (items[1]), 1);
 
     items[1]->getLockedParameter().setValue (nullptr, {}, true, 0.0);
-    test::click (light.getDeleteButton());
+    click (light.getDeleteButton());
     EXPECT_EQ (list.indexOf (items[1]), -1);
     EXPECT_EQ (editor.history.getUndoDescription(), "remove b");
 }
 
 //==============================================================================
+TEST_F (AudioItemRows, DraggingARowCarriesItsItemAndTheEditorsHistory)
+{
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    test::Mouse mouse (*rows[1]);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+
+    mouse.down ({ 100.0f, 9.0f }, shift);
+    mouse.dragTo ({ 100.0f, 9.0f }, shift);
+    EXPECT_TRUE (payload->getObjects().isEmpty()) << "no drag before the mouse moves";
+
+    mouse.dragTo ({ 120.0f, 9.0f }, shift);
+    EXPECT_EQ (payload->getObjects(), juce::Array<DraggableObject*> { items[1] });
+    EXPECT_EQ (payload->getHistory(), &editor.history);
+    EXPECT_TRUE (payload->getModifiers().isShiftDown());
+    payload->clear();
+
+    // A drag that starts on a slider inside the row is the slider's.
+    SimpleParameter level ("level", 0.0, 1.0, 0.5);
+    ParameterSlider slider (0, &level, {}, false);
+    rows[1]->addAndMakeVisible (slider);
+    rows[1]->mouseDrag (test::Mouse (slider).event ({ 30.0f, 2.0f }, shift, 1, true));
+    EXPECT_TRUE (payload->getObjects().isEmpty());
+}
+
+TEST_F (AudioItemRows, ADroppedItemOfTheSameKindReplacesTheRowsItem)
+{
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    payload->setHistory (nullptr);
+    SimpleTaggedItem other ({}, "preset", "other");
+    payload->addObject (&other);
+    EXPECT_FALSE (rows[1]->isInterestedInDragSource (payload));
+
+    juce::XmlElement dropped (items[0]->getTagName());
+    items[0]->saveMembers (&dropped, 0);
+    dropped.setAttribute ("name", "dropped");
+    SimpleTaggedItem tag (dropped.toString(), items[1]->getTagName(), "tag");
+    payload->addObject (&tag);
+    EXPECT_TRUE (rows[1]->isInterestedInDragSource (payload));
+
+    rows[1]->itemDropped (0, 0, payload);
+    EXPECT_EQ (payload->getHistory(), &editor.history);
+    EXPECT_EQ (list.indexOf (items[1]), -1);
+    EXPECT_EQ (list.getAudioItem (1)->getName(), "dropped");
+    EXPECT_EQ (editor.history.getUndoDescription(), "replace b");
+    payload->clear();
+}
+
 TEST_F (AudioItemRows, RowsArePaintedAsTheUserSeesThem)
 {
     select ({ 1 });
@@ -300,7 +369,7 @@ TEST_F (AudioItemRows, RowsArePaintedAsTheUserSeesThem)
     const auto plainImage = rows[1]->getMuteButton().createComponentSnapshot ({ 0, 0, R, R });
     EXPECT_NE (muteImage.getPixelAt (1, R / 2), plainImage.getPixelAt (1, R / 2));
 
-    EXPECT_TRUE (test::writeSnapshot (editor, "audio-item-rows.png"));
+    test::paintToPng (editor, "audio-item-rows");
 }
 } // namespace
 } // namespace vesk

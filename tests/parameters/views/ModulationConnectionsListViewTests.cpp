@@ -1,7 +1,7 @@
 #include "parameters/ModulationConnection.h"
 #include "parameters/ModulationConnectionSource.h"
 #include "parameters/views/ContextModulationConnectionsListGUI.h"
-#include "support/ViewHarness.h"
+#include "tests/parameters/views/ViewFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST (ModulationConnectionsListView, StacksOneEditorPerConnectionFirstConnection
     for (auto e : { Expected { 2, { 0, 0, 120, 30 } }, Expected { 1, { 0, 30, 120, 0 } }, Expected { 0, { 0, 39, 120, 12 } } })
         EXPECT_EQ (view.getEditor (e.editorIndex)->getBounds(), e.bounds) << e.editorIndex;
 
-    EXPECT_TRUE (test::writeSnapshot (view, "modulation-connections-list.png"));
+    test::paintToPng (view, "modulation-connections-list");
 }
 
 TEST (ModulationConnectionsListView, RebuildsOnlyWhenTheConnectionsChange)
