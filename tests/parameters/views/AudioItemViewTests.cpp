@@ -369,6 +369,16 @@ TEST_F (AudioItemRows, RowsArePaintedAsTheUserSeesThem)
     const auto plainImage = rows[1]->getMuteButton().createComponentSnapshot ({ 0, 0, R, R });
     EXPECT_NE (muteImage.getPixelAt (1, R / 2), plainImage.getPixelAt (1, R / 2));
 
+    // Light rows below: the selected item's name on the highlight, the highlighted item greyed.
+    AudioItemCompLight selectedLight (items[1]), highlightedLight (items[2]);
+    editor.setSize (200, 5 * R);
+    selectedLight.setBounds (0, 3 * R, 200, R);
+    highlightedLight.setBounds (0, 4 * R, 200, R);
+    editor.addAndMakeVisible (selectedLight);
+    editor.addAndMakeVisible (highlightedLight);
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_NE (shot.getPixelAt (20, 3 * R + R / 2), shot.getPixelAt (20, 4 * R + R / 2));
+
     test::paintToPng (editor, "audio-item-rows");
 }
 } // namespace
