@@ -3,6 +3,7 @@
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
 #include "frame/views/FrameToolbar.h"
+#include "frame/views/OpenGLSupport.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/views/ParameterAnalyzer.h"
@@ -65,7 +66,7 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
 
     addMouseListener (this, true);
 
-    if (openGLEnabled)
+    if (openGLEnabled && canUseOpenGL())
     {
         openGLRequested = true;
         openGLContext.attachTo (*this);
@@ -75,7 +76,6 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
 VeskFrameGUI::~VeskFrameGUI()
 {
     openGLContext.detach();
-    cancelPendingUpdate();
     frame.removeChangeListener (this);
 
     if (auto* window = desktopWindow.getComponent())
@@ -408,25 +408,6 @@ void VeskFrameGUI::parentHierarchyChanged()
             frame.registerAllCommandsForTarget (this);
             resizeCorner.setVisible (! frame.isFullScreen());
         }
-    }
-
-    triggerAsyncUpdate();
-}
-
-void VeskFrameGUI::visibilityChanged()
-{
-    triggerAsyncUpdate();
-}
-
-void VeskFrameGUI::handleAsyncUpdate()
-{
-    // Once on screen the OpenGL context has been made, or could not be: without one the editor
-    // goes on painting in software.
-    if (openGLRequested && isShowing() && getPeer() != nullptr && ! openGLContext.isAttached())
-    {
-        openGLContext.detach();
-        openGLRequested = false;
-        repaint();
     }
 }
 

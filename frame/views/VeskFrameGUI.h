@@ -24,7 +24,7 @@ class VeskHistory;
 // the help bar after the product's help delay), the layout slot provider (the content view is
 // the slot "product") and the command target for save, new, undo, redo, quit and full screen.
 //
-// It renders through OpenGL where a context can be made and paints in software otherwise.
+// It renders through OpenGL where the display offers it and paints in software otherwise.
 class VeskFrameGUI : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::ChangeListener,
@@ -33,8 +33,7 @@ class VeskFrameGUI : public juce::AudioProcessorEditor,
                      public LayoutSlotProvider,
                      public HistorySource,
                      public LockSource,
-                     public HelpRenderer,
-                     private juce::AsyncUpdater
+                     public HelpRenderer
 {
 public:
     enum CommandIds
@@ -96,7 +95,6 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override {}
     void parentHierarchyChanged() override;
-    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
@@ -105,7 +103,6 @@ private:
     int getHelpHeight() const;
     void showInHelpBar (juce::Component* help);
     void saveWithChooser();
-    void handleAsyncUpdate() override;
 
     juce::OpenGLContext openGLContext;
     VeskFrame& frame;

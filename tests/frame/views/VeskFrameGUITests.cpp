@@ -2,6 +2,7 @@
 #include "tests/framework/objects/ChangeCounter.h"
 
 #include "frame/views/FrameToolbar.h"
+#include "tests/support/WindowSystem.h"
 #include "frame/views/VeskFrameGUI.h"
 #include "parameters/SimpleParameter.h"
 #include "parameters/views/ParameterAnalyzer.h"
@@ -310,5 +311,37 @@ TEST (EditorWindow, PaintsItsParts)
     instance.product->editLevel (0.8, "raise level");
     instance.frame->getHistory().dispatchPendingMessages();
     savePicture (editor, "editor-window");
+}
+} // namespace
+
+namespace
+{
+// On screen the editor renders through OpenGL where the display offers it, and paints in
+// software where no context can be made (run once more on a display without GLX, with
+// QUELIX_EXPECT_NO_OPENGL set).
+TEST (EditorWindow, RendersOnScreenWithOrWithoutOpenGL)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    EditorInstance instance;
+    VeskFrameGUI::setOpenGLEnabled (true);
+    VeskFrameGUI editor (*instance.frame);
+    VeskFrameGUI::setOpenGLEnabled (false);
+
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    const bool expectOpenGL = std::getenv ("QUELIX_EXPECT_NO_OPENGL") == nullptr;
+
+    vesk::test::pumpUntil ([&] { return editor.isShowing(); });
+    vesk::test::pumpPending();
+    EXPECT_EQ (editor.isUsingOpenGL(), expectOpenGL);
+    EXPECT_EQ (editor.getBounds().getWidth(), 800);
+
+    // Either way the editor paints its parts.
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (400, 300).withAlpha ((juce::uint8) 255), vesk::colourBase);
+
+    editor.removeFromDesktop();
 }
 } // namespace
