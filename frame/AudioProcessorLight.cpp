@@ -1,5 +1,6 @@
 #include "frame/AudioProcessorLight.h"
 
+#include "frame/BoundedFile.h"
 #include "frame/WholeXml.h"
 
 namespace vesk
@@ -19,7 +20,7 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
     {
-        reportIgnoredXml ("the host's state", "it is not a saved state of this plug-in");
+        reportIgnored ("the host's state", "it is not a saved state of this plug-in");
         return nullptr;
     }
 
@@ -27,14 +28,14 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
     {
-        reportIgnoredXml ("the host's state", "it is cut short");
+        reportIgnored ("the host's state", "it is cut short");
         return nullptr;
     }
 
     juce::String why;
     auto state = parseWholeXml (juce::String::fromUTF8 (bytes + 8, (int) length), false, &why);
     if (state == nullptr)
-        reportIgnoredXml ("the host's state", why);
+        reportIgnored ("the host's state", why);
     return state;
 }
 } // namespace

@@ -21,7 +21,7 @@ Product::Product (VeskFrame* frameToUse, const juce::String& name)
     if (frameToUse != nullptr)
         frameToUse->setProduct (this);
 
-    Translate::getInstance()->loadLanguageFile (getProductFolder().getChildFile (Translate::languageFileName));
+    Translate::getInstance()->loadLanguageFileOnce (getProductFolder().getChildFile (Translate::languageFileName));
 
     helpDelay.setDisplayName ("help delay");
     helpDelay.setDescription (Translate::getText ("shared", "helpDelay"));

@@ -36,7 +36,8 @@ class Product : public virtual XmlAble,
 {
 public:
     // Attaches the product to frame (which must not be null and owns it from then on) and reads
-    // the language file.
+    // the language file into the shared text table, unless an earlier product of the process
+    // already read it.
     Product (VeskFrame* frame, const juce::String& name);
     ~Product() override;
 

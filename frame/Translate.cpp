@@ -1,5 +1,9 @@
 #include "frame/Translate.h"
 
+#include "frame/BoundedFile.h"
+
+#include <cstring>
+
 namespace vesk
 {
 const char* const Translate::defaultSection = "general";
@@ -45,15 +49,83 @@ void Translate::setTable (const juce::var& newTable)
     table = parsed;
 }
 
+namespace
+{
+// Why a JSON text must not reach JUCE's parser, or an empty text. One pass, no recursion.
+juce::String findJsonRefusal (const char* p, const char* end)
+{
+    int depth = 0, texts = 0;
+    char quote = 0;
+    for (; p < end; ++p)
+    {
+        const char c = *p;
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > Translate::maxLanguageFileDepth)
+                return "it nests deeper than " + juce::String (Translate::maxLanguageFileDepth) + " levels";
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+        else if (c == ':' && ++texts > Translate::maxLanguageFileTexts)
+        {
+            return "it holds more than " + juce::String (Translate::maxLanguageFileTexts) + " texts";
+        }
+    }
+    return {};
+}
+
+juce::var readLanguageFile (const juce::File& file)
+{
+    juce::String text;
+    if (! readBoundedTextFile (file, Translate::maxLanguageFileBytes, text))
+        return {};
+
+    const auto* utf8 = text.toRawUTF8();
+    auto why = findJsonRefusal (utf8, utf8 + std::strlen (utf8));
+    if (why.isEmpty())
+    {
+        juce::var parsed;
+        const auto result = juce::JSON::parse (text, parsed);
+        if (result.wasOk() && parsed.getDynamicObject() != nullptr)
+            return parsed;
+        why = result.failed() ? "it is not well-formed JSON (" + result.getErrorMessage() + ")" : "it holds no object of sections";
+    }
+
+    reportIgnored (file.getFullPathName(), why);
+    return {};
+}
+} // namespace
+
 bool Translate::loadLanguageFile (const juce::File& file)
 {
-    // Read and parse first; only the swap happens under the lock.
-    juce::var parsed;
-    if (file.existsAsFile())
-        parsed = juce::JSON::parse (file.loadFileAsString());
-
+    // Read and parse first; only the swap happens under the table's lock.
+    const auto parsed = readLanguageFile (file);
     setTable (parsed);
     return parsed.isObject();
+}
+
+bool Translate::loadLanguageFileOnce (const juce::File& file)
+{
+    const juce::ScopedLock sl (loadLock);
+    if (filesRead.contains (file.getFullPathName()))
+        return false;
+
+    filesRead.add (file.getFullPathName());
+    loadLanguageFile (file);
+    return true;
 }
 
 juce::String Translate::findText (const juce::String& section, const juce::String& key) const

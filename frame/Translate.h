@@ -35,9 +35,23 @@ public:
     // Replaces the whole table. A value that is not a JSON object gives a void table.
     void setTable (const juce::var& newTable);
 
-    // Replaces the table with the parsed language file; a missing, unreadable or malformed file
-    // gives a void table. Answers whether a table was read.
+    // Largest language file read at all, deepest nesting of its objects and arrays, and most
+    // texts (object members) it may hold: far beyond any real language file. JUCE's JSON reader
+    // recurses once per level and adds each member by searching those before it, so a file past
+    // these would crash or take minutes.
+    static constexpr juce::int64 maxLanguageFileBytes = 4 * 1024 * 1024;
+    static constexpr int maxLanguageFileDepth = 64;
+    static constexpr int maxLanguageFileTexts = 10000;
+
+    // Replaces the table with the parsed language file. A file that is not a regular file of at
+    // most maxLanguageFileBytes is never opened; one that nests too deep, holds too many texts or
+    // does not parse is refused before or by the parser. Each gives a void table and, unless the
+    // file is simply missing, a line saying why (reportIgnored). Answers whether a table was read.
     bool loadLanguageFile (const juce::File& file);
+
+    // The same, once per file for the life of the table: every product of a process shares the
+    // table, so only the first one built reads its language file. Answers whether this call read.
+    bool loadLanguageFileOnce (const juce::File& file);
 
     // The text under section and key, with the variables substituted; the marker
     // "!! " + section + "." + key + " !!" when it is missing or empty.
@@ -56,6 +70,11 @@ private:
 
     juce::var table;
     juce::CriticalSection tableLock;
+
+    // The language files already read (or tried), and the lock that makes a product built on
+    // another thread meanwhile wait for that read instead of repeating it.
+    juce::StringArray filesRead;
+    juce::CriticalSection loadLock;
 
     JUCE_DECLARE_NON_COPYABLE (Translate)
 };

@@ -1,7 +1,8 @@
 #include "frame/WholeXml.h"
 
+#include "frame/BoundedFile.h"
+
 #include <cstring>
-#include <sys/stat.h>
 
 namespace vesk
 {
@@ -146,41 +147,13 @@ std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool 
 
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes, bool outerElementOnly)
 {
-    const auto path = file.getFullPathName();
-    struct stat info {};
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+    juce::String text, why;
+    if (! readBoundedTextFile (file, maxBytes, text))
         return nullptr;
 
-    if (! S_ISREG (info.st_mode))
-    {
-        reportIgnoredXml (path, "it is not a regular file");
-        return nullptr;
-    }
-    if (info.st_size > maxBytes)
-    {
-        reportIgnoredXml (path, "it is larger than " + juce::String (maxBytes) + " bytes");
-        return nullptr;
-    }
-
-    juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return nullptr;
-        // Never more than the limit, even if the file grew after it was checked.
-        in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes);
-    }
-
-    juce::String why;
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     auto element = parseWholeXml (text, outerElementOnly, &why);
     if (element == nullptr)
-        reportIgnoredXml (path, why);
+        reportIgnored (file.getFullPathName(), why);
     return element;
-}
-
-void reportIgnoredXml (const juce::String& what, const juce::String& why)
-{
-    juce::Logger::writeToLog ("Quelix: " + what + " was ignored: " + why + ".");
 }
 } // namespace vesk

@@ -23,14 +23,9 @@ constexpr int maxXmlDepth = 256;
 std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool outerElementOnly = false,
                                                  juce::String* whyRefused = nullptr);
 
-// Reads a file as one XML document through parseWholeXml. Only a regular file (after following
-// links) of at most maxBytes is opened: a device such as /dev/zero would never end and a FIFO
-// would block until a writer appears. Null when the file is missing, not such a file, refused
-// or unparsable; a file that exists but is refused is reported (reportIgnoredXml).
+// Reads a file as one XML document through parseWholeXml; only a regular file of at most maxBytes
+// is opened (readBoundedTextFile). Null when the file is missing, not such a file, refused or
+// unparsable; a file that exists but is not read is reported (reportIgnored).
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes,
                                                     bool outerElementOnly = false);
-
-// Tells the user, as one line to JUCE's logger (standard error unless a host sets a logger),
-// that what (a host state, a file) was ignored and why.
-void reportIgnoredXml (const juce::String& what, const juce::String& why);
 } // namespace vesk

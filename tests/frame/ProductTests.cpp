@@ -131,12 +131,16 @@ TEST (Product, DefaultStateIsWrittenWithoutAskingAndReadBack)
     EXPECT_EQ (product.level, 0.6);
 }
 
-TEST (Product, EveryNewProductReloadsTheSharedTextTable)
+// The language file is read by the first product of the process only: later instances cost no
+// read and share the table it filled.
+TEST (Product, OnlyTheFirstProductOfTheProcessReadsTheLanguageFile)
 {
-    vesk::Translate::getInstance()->setTable (juce::JSON::parse (R"({"shared": {"helpDelay": "stale"}})"));
-    ASSERT_EQ (vesk::Translate::getText ("shared", "helpDelay"), "stale");
+    Instance first;
+    vesk::Translate::getInstance()->setTable (juce::JSON::parse (R"({"shared": {"helpDelay": "kept"}})"));
 
-    Instance instance;
-    EXPECT_EQ (vesk::Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!");
+    Instance second;
+    EXPECT_EQ (vesk::Translate::getText ("shared", "helpDelay"), "kept");
+    EXPECT_EQ (second.product->getHelpDelay().getDescription(), "kept");
+    vesk::Translate::getInstance()->setTable ({});
 }
 } // namespace

@@ -1,4 +1,6 @@
 #include "frame/Translate.h"
+#include "instrument/AudioFixtures.h"
+#include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ protected:
 
     static void useTable (const char* json) { Translate::getInstance()->setTable (juce::JSON::parse (json)); }
 };
+
 
 TEST_F (TranslateTest, MissingTextsGiveTheMarkerByWordAndNothingByNumber)
 {
@@ -107,6 +110,78 @@ TEST_F (TranslateTest, LanguageFilesThatCannotBeReadGiveAVoidTable)
     useTable (R"({"shared": {"helpDelay": "wait"}})");
     EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file.getSiblingFile ("does-not-exist.json")));
     EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!");
+}
+
+// Language files that would hang, run away or crash a reader that trusted them: each is refused
+// at once, with a line saying why, and leaves a void table.
+TEST_F (TranslateTest, HostileLanguageFilesAreRefusedWithTheReason)
+{
+    vesk::testing::TempFolder temp;
+    LogCatcher log;
+
+    const auto fifo = temp.file ("fifo.json");
+    ASSERT_TRUE (vesk::testing::makeFifo (fifo));
+    const auto zero = temp.file ("zero.json");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+
+    auto write = [&] (const char* name, const juce::String& text) {
+        const auto f = temp.file (name);
+        f.replaceWithText (text);
+        return f;
+    };
+    auto keys = [] (int count) {
+        juce::MemoryOutputStream out;
+        out << "{\"shared\": {\"helpDelay\": \"wait\"";
+        for (int i = 1; i < count; ++i)
+            out << ", \"k" << i << "\": \"v\"";
+        out << "}}";
+        return out.toString();
+    };
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { fifo, "not a regular file" },
+        { zero, "not a regular file" },
+        { temp.dir, "not a regular file" },
+        { write ("deep.json", juce::String::repeatedString ("[", 70000) + juce::String::repeatedString ("]", 70000)), "nests deeper than 64" },
+        { write ("deepobjects.json", "{\"shared\": " + juce::String::repeatedString ("{\"a\": ", 70000) + "1" + juce::String::repeatedString ("}", 70001)), "nests deeper than 64" },
+        { write ("keys.json", keys (200000)), "more than 10000 texts" },
+        { write ("huge.json", "{\"shared\": {\"helpDelay\": \"" + juce::String::repeatedString ("x", 5 * 1024 * 1024) + "\"}}"), "larger than" },
+        { write ("string.json", "\"just a string\""), "not well-formed" },
+        { write ("array.json", "[\"a\", \"b\"]"), "no object" },
+        { write ("broken.json", "{\"shared\": {\"helpDelay\": "), "not well-formed" },
+    };
+    for (const auto& [file, reason] : cases)
+    {
+        useTable (R"({"shared": {"helpDelay": "stale"}})");
+        log.lines.clear();
+        EXPECT_FALSE (Translate::getInstance()->loadLanguageFile (file)) << reason;
+        EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "!! shared.helpDelay !!") << reason;
+        ASSERT_EQ (log.lines.size(), 1) << reason;
+        EXPECT_TRUE (log.lines[0].contains (file.getFullPathName()) && log.lines[0].contains (reason)) << log.lines[0];
+    }
+
+    // Just within the limits, a file is read.
+    const auto large = write ("large.json", keys (Translate::maxLanguageFileTexts - 1));
+    EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (large));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "wait");
+}
+
+TEST_F (TranslateTest, EachLanguageFileIsReadOncePerTable)
+{
+    vesk::testing::TempFolder temp;
+    const auto file = temp.file ("language.json");
+    file.replaceWithText (R"({"shared": {"helpDelay": "one"}})");
+
+    EXPECT_TRUE (Translate::getInstance()->loadLanguageFileOnce (file));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "one");
+
+    file.replaceWithText (R"({"shared": {"helpDelay": "two"}})");
+    EXPECT_FALSE (Translate::getInstance()->loadLanguageFileOnce (file));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "one");
+
+    // Asked for directly, the file is read again.
+    EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (file));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "two");
 }
 
 // The shipped language file holds a text for every lookup the program makes.

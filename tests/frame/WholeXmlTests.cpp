@@ -1,5 +1,6 @@
 #include "frame/WholeXml.h"
 #include "instrument/AudioFixtures.h"
+#include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ juce::String nested (int depth)
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
-// Catches what the reader tells the user.
-struct LogCatcher : juce::Logger
-{
-    LogCatcher() { juce::Logger::setCurrentLogger (this); }
-    ~LogCatcher() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
 
 TEST (WholeXml, HostileDocumentsAreRefusedBeforeParsingWithTheReason)
 {
