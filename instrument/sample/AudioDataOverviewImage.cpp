@@ -46,9 +46,13 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
     progress.framesDone = 0;
     readFromCache = false;
     source = buffer;
-    peaks.reset();
+    {
+        const juce::ScopedLock sl (peaksLock);
+        peaks.reset();
+    }
     fileReader.reset();
     file = juce::File();
+    totalFrames = 0;
 
     juce::int64 length = 0;
     int channels = 0;
@@ -77,9 +81,46 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
     if (channels <= 0 || peakFrames <= 0 || peakFrames > std::numeric_limits<int>::max())
         return;
 
-    peaks = std::make_unique<juce::AudioBuffer<float>> (channels, (int) peakFrames);
-    peaks->clear();
+    // A file's header may claim more than it holds: the peaks start small and grow with what
+    // is really read.
+    const auto capacity = fileReader != nullptr ? juce::jmin (peakFrames, (juce::int64) initialPeakFrames) : peakFrames;
+    totalFrames = length;
+    {
+        auto fresh = std::make_unique<juce::AudioBuffer<float>> (channels, (int) capacity);
+        fresh->clear();
+        const juce::ScopedLock sl (peaksLock);
+        peaks = std::move (fresh);
+    }
     startThread (juce::Thread::Priority::low);
+}
+
+juce::AudioBuffer<float>* AudioDataOverviewImage::peaksWithRoomFor (juce::int64 peakFramesNeeded)
+{
+    const auto most = PeakScanner::getNumPeakFrames (totalFrames.load());
+    if (peaks == nullptr || peakFramesNeeded > most)
+        return nullptr;
+
+    if (peakFramesNeeded > peaks->getNumSamples())
+    {
+        const auto size = juce::jmin (most, juce::jmax (peakFramesNeeded, 2 * (juce::int64) peaks->getNumSamples()));
+        auto bigger = std::make_unique<juce::AudioBuffer<float>> (peaks->getNumChannels(), (int) size);
+        bigger->clear();
+        for (int c = 0; c < peaks->getNumChannels(); ++c)
+            bigger->copyFrom (c, 0, *peaks, c, 0, peaks->getNumSamples());
+
+        const juce::ScopedLock sl (peaksLock);
+        std::swap (peaks, bigger);
+    }
+    return peaks.get();
+}
+
+void AudioDataOverviewImage::endPeaksAt (juce::int64 frames)
+{
+    const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
+    const juce::ScopedLock sl (peaksLock);
+    if (peaks != nullptr && peakFrames != peaks->getNumSamples())
+        peaks->setSize (peaks->getNumChannels(), (int) peakFrames, true, true);
+    totalFrames = frames;
 }
 
 void AudioDataOverviewImage::run()
@@ -97,37 +138,48 @@ void AudioDataOverviewImage::run()
     }
 
     const PeakCacheFile cache (file);
-    if (cache.read (*peaks))
+    juce::AudioBuffer<float> cached;
+    const auto cachedFrames = cache.read (cached, peaks->getNumChannels(), fileReader->lengthInSamples);
+    if (cachedFrames >= 0)
     {
-        progress.framesDone = fileReader->lengthInSamples;
+        {
+            auto fromCache = std::make_unique<juce::AudioBuffer<float>> (std::move (cached));
+            const juce::ScopedLock sl (peaksLock);
+            peaks = std::move (fromCache);
+            totalFrames = cachedFrames;
+        }
+        progress.framesDone = cachedFrames;
         progress.columnsDone.store (peaks->getNumSamples(), std::memory_order_release);
         readFromCache = true;
         return;
     }
 
-    if (threadShouldExit() || ! PeakScanner::scan (*fileReader, *peaks, progress, shouldStop))
+    const auto room = [this] (juce::int64 needed) { return peaksWithRoomFor (needed); };
+    if (threadShouldExit() || ! PeakScanner::scan (*fileReader, room, progress, shouldStop))
         return;
 
+    // The peaks and the cache cover what was really read, whatever the header claimed.
+    endPeaksAt (progress.framesDone.load());
+
     if (! threadShouldExit())
-        cache.write (*peaks, fileReader->sampleRate);
+        cache.write (*peaks, fileReader->sampleRate, progress.framesDone.load());
 }
 
 juce::int64 AudioDataOverviewImage::getTotalFrames() const
 {
-    if (fileReader != nullptr)
-        return fileReader->lengthInSamples;
-
-    return source != nullptr ? source->getNumSamples() : 0;
+    return totalFrames.load();
 }
 
 bool AudioDataOverviewImage::isComplete() const
 {
+    const juce::ScopedLock sl (peaksLock);
     return peaks != nullptr && progress.columnsDone.load (std::memory_order_acquire) >= peaks->getNumSamples();
 }
 
 void AudioDataOverviewImage::paint (juce::Graphics& g, int x, int y, int width, int height, int channel,
                                     double startFraction, double endFraction)
 {
+    const juce::ScopedLock sl (peaksLock);
     paintPeaks (g, peaks.get(), source, getTotalFrames(), progress.framesDone.load (std::memory_order_acquire),
                 progress.columnsDone.load (std::memory_order_acquire), x, y, width, height, channel, startFraction, endFraction);
 }

@@ -49,6 +49,8 @@ public:
     juce::String getName() const override { return "Overview Image"; }
 
     AudioDataPart* getPart() const;
+    // The peak buffer; while a scan runs it may be replaced by a larger one, so read it once
+    // the overview is complete (paint itself may be called at any time).
     const juce::AudioBuffer<float>* getPeaks() const { return peaks.get(); }
     juce::int64 getFramesDone() const { return progress.framesDone.load(); }
     juce::int64 getColumnsDone() const { return progress.columnsDone.load(); }
@@ -56,12 +58,27 @@ public:
     // Whether the peaks came from the cache file rather than from a scan.
     bool wasReadFromCache() const { return readFromCache.load(); }
 
-private:
-    void stopScanning();
+    // The audio frames the overview covers: what the file claims until a scan has found where
+    // its data really ends.
     juce::int64 getTotalFrames() const;
 
+private:
+    // Peaks for a file start with room for this many peak frames (about three minutes at
+    // 44.1 kHz) and grow as the scan needs.
+    static constexpr int initialPeakFrames = 1 << 16;
+
+    void stopScanning();
+    // The scan thread's buffer with room for the given peak frames, grown when needed; null
+    // when that is more than the file claims.
+    juce::AudioBuffer<float>* peaksWithRoomFor (juce::int64 peakFramesNeeded);
+    // Cuts the peaks to those of the frames really read.
+    void endPeaksAt (juce::int64 frames);
+
     juce::WeakReference<AudioDataPart> part;
+    // Held by painting and by the scan thread while it replaces the peak buffer.
+    juce::CriticalSection peaksLock;
     std::unique_ptr<juce::AudioBuffer<float>> peaks;
+    std::atomic<juce::int64> totalFrames { 0 };
     std::unique_ptr<juce::AudioFormatReader> fileReader;
     const juce::AudioBuffer<float>* source = nullptr;
     PeakScanner::Progress progress;

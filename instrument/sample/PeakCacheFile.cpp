@@ -1,6 +1,7 @@
 #include "instrument/sample/PeakCacheFile.h"
 
 #include "instrument/files/RegularFile.h"
+#include "instrument/sample/PeakScanner.h"
 
 namespace vesk
 {
@@ -50,21 +51,39 @@ std::unique_ptr<juce::AudioFormatReader> PeakCacheFile::openCache() const
 
 bool PeakCacheFile::read (juce::AudioBuffer<float>& peaks) const
 {
-    auto reader = openCache();
-    if (reader == nullptr || ! isPeakCache (*reader)
-        || reader->metadataValues[juce::WavAudioFormat::riffInfoSource] != audioFile.getFileName()
-        || reader->metadataValues[juce::WavAudioFormat::riffInfoComment] != describeAudioFile()
-        || reader->lengthInSamples != (juce::int64) peaks.getNumSamples()
-        || (int) reader->numChannels != peaks.getNumChannels()
-        || peaks.getNumChannels() <= 0)
-        return false;
-
-    juce::AudioBuffer<float> loaded (peaks.getNumChannels(), peaks.getNumSamples());
-    if (! reader->read (loaded.getArrayOfWritePointers(), loaded.getNumChannels(), 0, loaded.getNumSamples()))
+    juce::AudioBuffer<float> loaded;
+    if (peaks.getNumChannels() <= 0
+        || read (loaded, peaks.getNumChannels(), std::numeric_limits<juce::int64>::max()) < 0
+        || loaded.getNumSamples() != peaks.getNumSamples())
         return false;
 
     peaks.makeCopyOf (loaded, true);
     return true;
+}
+
+juce::int64 PeakCacheFile::read (juce::AudioBuffer<float>& peaks, int numChannels, juce::int64 maxFrames) const
+{
+    auto reader = openCache();
+    if (reader == nullptr || ! isPeakCache (*reader) || numChannels <= 0
+        || reader->metadataValues[juce::WavAudioFormat::riffInfoSource] != audioFile.getFileName()
+        || reader->metadataValues[juce::WavAudioFormat::riffInfoComment] != describeAudioFile()
+        || (int) reader->numChannels != numChannels)
+        return -1;
+
+    // The frames it covers decide its length, and the file must hold that many peak frames.
+    const auto frames = reader->metadataValues[juce::WavAudioFormat::riffInfoLength].getLargeIntValue();
+    const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
+    if (frames < 0 || frames > maxFrames || reader->lengthInSamples != peakFrames
+        || peakFrames > std::numeric_limits<int>::max()
+        || cacheFile.getSize() < peakFrames * numChannels * 2)
+        return -1;
+
+    juce::AudioBuffer<float> loaded (numChannels, (int) peakFrames);
+    if (! reader->read (loaded.getArrayOfWritePointers(), numChannels, 0, loaded.getNumSamples()))
+        return -1;
+
+    peaks = std::move (loaded);
+    return frames;
 }
 
 bool PeakCacheFile::mayWrite() const
@@ -76,8 +95,11 @@ bool PeakCacheFile::mayWrite() const
     return reader != nullptr && isPeakCache (*reader);
 }
 
-bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleRate) const
+bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleRate, juce::int64 audioFrames) const
 {
+    if (audioFrames < 0)
+        audioFrames = (juce::int64) peaks.getNumSamples() / 2 * PeakScanner::framesPerBlock;
+
     if (peaks.getNumChannels() <= 0 || peaks.getNumSamples() <= 0 || sampleRate <= 0.0 || ! mayWrite())
         return false;
 
@@ -92,6 +114,7 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
         header.set (juce::WavAudioFormat::riffInfoSoftware, cacheMark);
         header.set (juce::WavAudioFormat::riffInfoSource, audioFile.getFileName());
         header.set (juce::WavAudioFormat::riffInfoComment, describeAudioFile());
+        header.set (juce::WavAudioFormat::riffInfoLength, juce::String (audioFrames));
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (

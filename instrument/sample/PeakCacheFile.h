@@ -21,15 +21,20 @@ public:
     // as they were.
     bool read (juce::AudioBuffer<float>& peaks) const;
 
+    // Reads a valid cache of numChannels channels that covers at most maxFrames audio frames
+    // into peaks, sized to it, and answers the audio frames it covers; -1 (peaks as they were)
+    // when there is none.
+    juce::int64 read (juce::AudioBuffer<float>& peaks, int numChannels, juce::int64 maxFrames) const;
+
     // Whether a cache may be written: no file of that name exists, or the one there is a peak
     // cache (perhaps a stale one, or another file's). Anything else of that name is not ours
     // and is left alone.
     bool mayWrite() const;
 
-    // Writes the peaks as the cache, replacing an old one. The file is written under a
-    // temporary name and renamed into place, so a reader never sees half a cache. Answers
-    // whether the cache was written.
-    bool write (const juce::AudioBuffer<float>& peaks, double sampleRate) const;
+    // Writes the peaks of audioFrames frames of audio (-1: as many as the peaks cover) as the
+    // cache, replacing an old one. The file is written under a temporary name and renamed into
+    // place, so a reader never sees half a cache. Answers whether the cache was written.
+    bool write (const juce::AudioBuffer<float>& peaks, double sampleRate, juce::int64 audioFrames = -1) const;
 
 private:
     std::unique_ptr<juce::AudioFormatReader> openCache() const;

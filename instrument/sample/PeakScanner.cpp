@@ -1,5 +1,7 @@
 #include "instrument/sample/PeakScanner.h"
 
+#include "instrument/sample/SampleFileReader.h"
+
 namespace vesk
 {
 juce::int64 PeakScanner::getNumBlocks (juce::int64 numFrames)
@@ -51,13 +53,40 @@ bool peaksFit (const juce::AudioBuffer<float>& peaks, int numChannels, juce::int
 bool PeakScanner::scan (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& peaks,
                         Progress& progress, const std::function<bool()>& shouldStop)
 {
+    if (! peaksFit (peaks, (int) reader.numChannels, reader.lengthInSamples))
+    {
+        progress.framesDone = 0;
+        progress.columnsDone = 0;
+        return false;
+    }
+
+    return scan (reader, [&peaks] (juce::int64) { return &peaks; }, progress, shouldStop);
+}
+
+namespace
+{
+// The frames of scratch up to the last one that isn't silent in every channel.
+int framesUpToLastSound (const juce::AudioBuffer<float>& scratch, int numFrames, int numChannels)
+{
+    for (int i = numFrames; --i >= 0;)
+        for (int c = 0; c < numChannels; ++c)
+            if (scratch.getSample (c, i) != 0.0f)
+                return i + 1;
+    return 0;
+}
+} // namespace
+
+bool PeakScanner::scan (juce::AudioFormatReader& reader, const Room& room,
+                        Progress& progress, const std::function<bool()>& shouldStop)
+{
     const auto total = reader.lengthInSamples;
     const auto numChannels = (int) reader.numChannels;
+    auto* sampleFile = dynamic_cast<SampleFileReader*> (&reader);
 
     progress.framesDone = 0;
     progress.columnsDone = 0;
 
-    if (numChannels <= 0 || ! peaksFit (peaks, numChannels, total))
+    if (numChannels <= 0)
         return false;
 
     // One scratch channel per file channel, so that every channel of the file is scanned.
@@ -68,11 +97,24 @@ bool PeakScanner::scan (juce::AudioFormatReader& reader, juce::AudioBuffer<float
         if (shouldStop && shouldStop())
             return false;
 
-        const auto n = (int) juce::jmin ((juce::int64) framesPerRead, total - start);
+        auto n = (int) juce::jmin ((juce::int64) framesPerRead, total - start);
         reader.read (scratch.getArrayOfWritePointers(), numChannels, start, n);
 
-        if (! storeBlocks (scratch, n, numChannels, peaks, progress, shouldStop))
+        // The decoder found the end of the data before the claimed length: what it read past it
+        // is silence that isn't in the file.
+        const bool dataEnded = sampleFile != nullptr && start + n < total && sampleFile->hasReachedEndOfData();
+        if (dataEnded)
+            n = framesUpToLastSound (scratch, n, numChannels);
+
+        auto* peaks = room (getNumPeakFrames (start + n));
+        if (peaks == nullptr || ! peaksFit (*peaks, numChannels, start + n))
             return false;
+
+        if (! storeBlocks (scratch, n, numChannels, *peaks, progress, shouldStop))
+            return false;
+
+        if (dataEnded)
+            break;
     }
 
     return true;

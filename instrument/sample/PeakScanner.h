@@ -38,6 +38,17 @@ public:
     static bool scan (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& peaks,
                       Progress& progress, const std::function<bool()>& shouldStop);
 
+    // Where a scan puts its peaks when the length of the audio is known only once it has been
+    // read: asked before each read's peaks are stored for a buffer with room for the given
+    // number of peak frames that holds the peaks stored so far, or null to give up.
+    using Room = std::function<juce::AudioBuffer<float>* (juce::int64 peakFramesNeeded)>;
+
+    // The same into buffers that room provides. A reader of a sample file that finds the end
+    // of its data before the length its header claims ends the scan there, the silence it
+    // reads past that point left out; progress.framesDone then holds the frames really read.
+    static bool scan (juce::AudioFormatReader& reader, const Room& room,
+                      Progress& progress, const std::function<bool()>& shouldStop);
+
     // The same over samples in memory: frames 0 to numFrames - 1 of source.
     static bool scan (const juce::AudioBuffer<float>& source, int numFrames, juce::AudioBuffer<float>& peaks,
                       Progress& progress, const std::function<bool()>& shouldStop);

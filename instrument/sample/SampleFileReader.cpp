@@ -3,6 +3,7 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/files/RegularFile.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,64 @@ bool isWholeIfAiff (const juce::File& file)
 
     return false;
 }
+
+// Where the sample data of a RIFF WAV starts, or -1 when the file isn't one or has no data
+// chunk.
+juce::int64 wavDataStart (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char riff[12] {};
+    if (! in.openedOk() || in.read (riff, 12) != 12
+        || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0) || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return -1;
+
+    const auto size = in.getTotalLength();
+    for (juce::int64 position = 12; position + 8 <= size;)
+    {
+        char id[4] {};
+        in.setPosition (position);
+        if (in.read (id, 4) != 4)
+            return -1;
+        const auto chunkSize = (juce::int64) (juce::uint32) in.readInt();
+        if (std::memcmp (id, "data", 4) == 0)
+            return position + 8;
+        position += 8 + chunkSize + (chunkSize & 1);
+    }
+    return -1;
+}
+
+// Reads through a file and notes when the decoder reached its end: a read that found nothing
+// more, or the question whether the stream is exhausted answered yes.
+class EndWatchingStream : public juce::InputStream
+{
+public:
+    explicit EndWatchingStream (const juce::File& file) : in (file) {}
+
+    bool openedOk() const { return in.openedOk(); }
+
+    juce::int64 getTotalLength() override { return in.getTotalLength(); }
+    juce::int64 getPosition() override { return in.getPosition(); }
+    bool setPosition (juce::int64 position) override { return in.setPosition (position); }
+
+    bool isExhausted() override
+    {
+        const bool exhausted = in.isExhausted();
+        ended = ended || exhausted;
+        return exhausted;
+    }
+
+    int read (void* dest, int numBytes) override
+    {
+        const auto n = in.read (dest, numBytes);
+        ended = ended || (numBytes > 0 && n <= 0);
+        return n;
+    }
+
+    std::atomic<bool> ended { false };
+
+private:
+    juce::FileInputStream in;
+};
 } // namespace
 
 std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file)
@@ -58,11 +117,32 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
     if (formats == nullptr)
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> decoder (formats->createReaderFor (file));
-    if (decoder == nullptr)
-        return nullptr;
+    // The format is chosen by the file's name, as the format manager does, and the decoder
+    // reads through a stream that notes when the data ends.
+    for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+    {
+        auto* format = formats->getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
 
-    return std::unique_ptr<SampleFileReader> (new SampleFileReader (std::move (decoder)));
+        auto stream = std::make_unique<EndWatchingStream> (file);
+        if (! stream->openedOk())
+            return nullptr;
+
+        auto* watcher = stream.get();
+        std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (stream.release(), true));
+        if (decoder == nullptr)
+            continue;
+
+        // Opening may look at the end of the file (to learn its length); only reads after it count.
+        watcher->ended = false;
+        std::unique_ptr<SampleFileReader> reader (new SampleFileReader (std::move (decoder)));
+        reader->dataEnded = &watcher->ended;
+        reader->limitToData (file);
+        return reader;
+    }
+
+    return nullptr;
 }
 
 SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d)
@@ -71,15 +151,38 @@ SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d)
 {
     sampleRate = decoder->sampleRate;
     bitsPerSample = decoder->bitsPerSample;
-    lengthInSamples = decoder->lengthInSamples;
+    lengthInSamples = juce::jmax ((juce::int64) 0, decoder->lengthInSamples);
     numChannels = decoder->numChannels;
     usesFloatingPointData = decoder->usesFloatingPointData;
     metadataValues = decoder->metadataValues;
 }
 
+void SampleFileReader::limitToData (const juce::File& file)
+{
+    // A WAV's header may claim more frames than its data chunk holds; the bytes in the file
+    // are what counts. (An AIFF's sound data lies whole within the file, or it isn't opened.)
+    const auto bytesPerFrame = (juce::int64) (numChannels * bitsPerSample / 8);
+    if (bytesPerFrame <= 0)
+        return;
+
+    const auto dataStart = wavDataStart (file);
+    if (dataStart >= 0)
+        lengthInSamples = juce::jmin (lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - dataStart) / bytesPerFrame);
+}
+
+bool SampleFileReader::hasReachedEndOfData() const noexcept
+{
+    return dataEnded != nullptr && dataEnded->load();
+}
+
 bool SampleFileReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                                     juce::int64 startSampleInFile, int numSamples)
 {
+    clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer,
+                                       startSampleInFile, numSamples, lengthInSamples);
+    if (numSamples <= 0)
+        return true;
+
     const bool ok = decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer,
                                           startSampleInFile, numSamples);
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+
 namespace vesk
 {
 // The one road by which the instrument reads sample files. It opens only regular files
@@ -9,6 +11,11 @@ namespace vesk
 // differences: an AIFF whose sound data is missing or runs past the end of the file is refused
 // before a decoder sees it, and float samples that are NaN or infinite read as 0, so that a
 // damaged file can never put a non-finite value into the engine's window or the overview.
+//
+// A header may claim more frames than the file holds. A WAV's length is cut to what its data
+// chunk's bytes can hold. A compressed file's real end shows only when decoding reaches it:
+// hasReachedEndOfData tells a reader going through the file that the decoder found no more
+// data, so frames asked for past that point read as silence that isn't in the file.
 class SampleFileReader : public juce::AudioFormatReader
 {
 public:
@@ -18,9 +25,15 @@ public:
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    // Whether the decoder, since the reader was opened, looked for more of the file and found
+    // its end.
+    bool hasReachedEndOfData() const noexcept;
+
 private:
     explicit SampleFileReader (std::unique_ptr<juce::AudioFormatReader> decoder);
+    void limitToData (const juce::File& file);
 
     std::unique_ptr<juce::AudioFormatReader> decoder;
+    const std::atomic<bool>* dataEnded = nullptr; // in the decoder's stream
 };
 } // namespace vesk

@@ -2,6 +2,8 @@
 #include "instrument/engine/Scratcher.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/PeakCacheFile.h"
 #include "instrument/files/ResourceManager.h"
 #include "instrument/files/WisedFileList.h"
 
@@ -26,6 +28,7 @@ enum class Outcome
     finiteWithBadValuesAsZero, // it plays; every sample read is finite, the bad ones read as 0
     refused,                   // no reader opens on it and a client can't load it
     keptAsMissing,             // restored from a state it is kept, saved again and searched for
+    sizedByRealFrames,         // its overview and cache cover the frames really there
 };
 
 struct HostileSample
@@ -34,6 +37,8 @@ struct HostileSample
     // Makes the file in the folder and answers the path a state would name.
     std::function<juce::String (const TempFolder&)> make;
     Outcome outcome;
+    // For sizedByRealFrames: the frames the file really holds.
+    juce::int64 realFrames = 0;
 };
 
 // Two channels of a test signal with the value put at every 97th frame of both channels.
@@ -62,6 +67,40 @@ juce::String aiffWith (const TempFolder& temp, const char* name, const std::func
     file.loadFileAsData (bytes);
     edit (bytes);
     file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file.getFullPathName();
+}
+
+constexpr int realFrames = 4000;
+
+// The format's own decoder takes the header's word for the length.
+void expectDecoderBelieves (const juce::File& file, juce::int64 claimedFrames)
+{
+    std::unique_ptr<juce::AudioFormatReader> decoder (basicFormats().createReaderFor (file));
+    ASSERT_NE (decoder, nullptr);
+    EXPECT_EQ (decoder->lengthInSamples, claimedFrames);
+}
+
+juce::String wavClaiming (const TempFolder& temp, juce::int64 frames)
+{
+    const auto file = temp.file ("claims" + juce::String (frames) + ".wav");
+    EXPECT_TRUE (writeRawWav (file, makeSignal (2, realFrames), false, frames));
+    expectDecoderBelieves (file, frames);
+    return file.getFullPathName();
+}
+
+// A FLAC whose stream header claims 2^36 - 1 frames, the most its 36 bits can say.
+juce::String flacClaimingTwoToTheThirtySix (const TempFolder& temp)
+{
+    const auto file = temp.file ("claims.flac");
+    EXPECT_TRUE (writeAudioFile (file, makeSignal (2, realFrames)));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    EXPECT_EQ (std::memcmp (bytes.getData(), "fLaC", 4), 0);
+    auto* header = static_cast<juce::uint8*> (bytes.getData()) + 8; // the stream information block
+    header[13] |= 0x0f;
+    std::memset (header + 14, 0xff, 4);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    expectDecoderBelieves (file, 0xffffffff);
     return file.getFullPathName();
 }
 
@@ -119,6 +158,11 @@ const HostileSample hostileSamples[] = {
           const char offset[] = { 0x7f, 0, 0, 0 };
           b.copyFrom (offset, (int) at, 4); }); },
       Outcome::refused },
+    { "WAV claiming 10^9 frames", [] (const TempFolder& t) { return wavClaiming (t, 1000000000); },
+      Outcome::sizedByRealFrames, realFrames },
+    { "WAV claiming 2^32 - 1 bytes", [] (const TempFolder& t) { return wavClaiming (t, 0x3fffffff); },
+      Outcome::sizedByRealFrames, realFrames },
+    { "FLAC claiming 2^36 frames", flacClaimingTwoToTheThirtySix, Outcome::sizedByRealFrames, realFrames },
     { "unreadable", unreadableWav, Outcome::keptAsMissing },
     { "FIFO", fifo, Outcome::keptAsMissing },
     { "folder", folder, Outcome::keptAsMissing },
@@ -204,6 +248,35 @@ void expectKeptAsMissing (const juce::String& statePath, const TempFolder& temp)
     EXPECT_EQ (fresh.getPart(), nullptr);
 }
 
+// Loaded twice: the first load scans and writes a cache, the second reads it. Both times the
+// overview covers the real frames only, and the cache holds their peaks and no more.
+void expectSizedByRealFrames (const juce::File& file, juce::int64 frames)
+{
+    const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
+    for (const bool fromCache : { false, true })
+    {
+        SCOPED_TRACE (fromCache ? "from the cache" : "scanned");
+        AudioPart client (true);
+        ASSERT_TRUE (client.setFile (file, true, true));
+        auto* overview = client.getPart()->getOverview();
+        ASSERT_NE (overview, nullptr);
+        for (int i = 0; i < 2000 && ! overview->isComplete(); ++i)
+            juce::Thread::sleep (5);
+        overview->waitForThreadToExit (-1);
+
+        ASSERT_TRUE (overview->isComplete());
+        EXPECT_EQ (overview->wasReadFromCache(), fromCache);
+        EXPECT_EQ (overview->getPeaks()->getNumSamples(), peakFrames);
+        EXPECT_EQ (overview->getTotalFrames(), frames);
+        EXPECT_EQ (overview->getFramesDone(), frames);
+
+        juce::AudioBuffer<float> cached;
+        EXPECT_EQ (PeakCacheFile (file).read (cached, 2, std::numeric_limits<juce::int64>::max()), frames);
+        EXPECT_EQ (cached.getNumSamples(), peakFrames);
+        EXPECT_LT (PeakCacheFile (file).getFile().getSize(), 4096);
+    }
+}
+
 void expectRefused (const juce::File& file)
 {
     EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
@@ -229,6 +302,7 @@ TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
             case Outcome::finiteWithBadValuesAsZero: expectFiniteWithBadValuesAsZero (file); break;
             case Outcome::refused: expectRefused (file); break;
             case Outcome::keptAsMissing: expectKeptAsMissing (path, temp); break;
+            case Outcome::sizedByRealFrames: expectSizedByRealFrames (file, sample.realFrames); break;
         }
     }
 }
