@@ -16,12 +16,20 @@ AudioDataClient::AudioDataClient (bool noMemory, ResourceManager* manager)
 
 namespace
 {
-// The one thread on which sample files are digested, away from the host's threads.
-juce::ThreadPool& digestThread()
+// The one thread on which sample files are digested, away from the host's threads. It goes
+// with the other process-wide objects when the last instance does, before the plug-in's code
+// is unloaded; the instances' clients have told their digests to stop by then.
+class DigestThread : public juce::ThreadPool,
+                     public juce::DeletedAtShutdown
 {
-    static juce::ThreadPool pool (1);
-    return pool;
-}
+public:
+    DigestThread() : juce::ThreadPool (1, 0, juce::Thread::Priority::low) {}
+    ~DigestThread() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (DigestThread, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (DigestThread)
 } // namespace
 
 // A digest of one file being computed on the digest thread. The client drops it (and tells it
@@ -42,7 +50,7 @@ void AudioDataClient::startDigest (const juce::File& file)
     auto job = std::make_shared<DigestInProgress>();
     job->file = file;
     digestInProgress = job;
-    digestThread().addJob ([job]
+    DigestThread::getInstance()->addJob ([job]
     {
         job->result = md5OfRegularFile (job->file, [&job] { return job->stop.load(); });
         job->done.store (true, std::memory_order_release);
