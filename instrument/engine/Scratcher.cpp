@@ -12,14 +12,16 @@ namespace
 constexpr int defaultNumStages = 9;
 constexpr double positionOffset = 1.0e-6;
 
-// Four-point cubic (Catmull-Rom) between y1 and y2 at fraction t.
-inline double cubic (double y0, double y1, double y2, double y3, double t) noexcept
+// Four-point cubic (Catmull-Rom) between y1 and y2 at fraction t, on one value or on both lanes
+// of a stereo frame.
+template <typename Value>
+inline Value cubic (Value y0, Value y1, Value y2, Value y3, double t) noexcept
 {
-    const double c = (y2 - y0) * 0.5;
-    const double v = y1 - y2;
-    const double w = c + v;
-    const double a = (y3 - y1) * 0.5 + (v + w);
-    const double b = w + a;
+    const Value c = (y2 - y0) * 0.5;
+    const Value v = y1 - y2;
+    const Value w = c + v;
+    const Value a = (y3 - y1) * 0.5 + (v + w);
+    const Value b = w + a;
     return ((a * t - b) * t + c) * t + y1;
 }
 
@@ -106,8 +108,9 @@ void Scratcher::prepare (double newSampleRate)
     }
 
     // Without data the window is silent: a fresh cleared buffer of the new length.
-    juce::AudioBuffer<float> silent (2, juce::jmax (0, (int) length));
-    silent.clear();
+    juce::AudioBuffer<float> silentChannels (2, juce::jmax (0, (int) length));
+    silentChannels.clear();
+    Window silent (std::move (silentChannels));
     const juce::ScopedLock sl (lock);
     if (windowLength == length)
         std::swap (window, silent);
@@ -133,14 +136,23 @@ void Scratcher::loadWindow (AudioDataPart* data, int centre)
         std::swap (window, fresh);
 }
 
-juce::AudioBuffer<float> Scratcher::readWindow (AudioDataPart& data, int centre, double length, double rate)
+Scratcher::Window::Window (juce::AudioBuffer<float>&& samples)
+    : channels (std::move (samples)), frames ((size_t) channels.getNumSamples())
+{
+    const float* first = channels.getReadPointer (0);
+    const float* second = channels.getReadPointer (channels.getNumChannels() > 1 ? 1 : 0);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = DoublePair (first[i], second[i]);
+}
+
+Scratcher::Window Scratcher::readWindow (AudioDataPart& data, int centre, double length, double rate)
 {
     const int frames = juce::jmax (0, (int) length);
     const int channels = juce::jlimit (1, 2, data.getNumChannels());
     juce::AudioBuffer<float> fresh (channels, frames);
     fresh.clear();
     if (frames == 0)
-        return fresh;
+        return Window (std::move (fresh));
 
     const int half = (int) (length * 0.5);
     const int dest = juce::jmax (half - centre, 0);
@@ -160,7 +172,7 @@ juce::AudioBuffer<float> Scratcher::readWindow (AudioDataPart& data, int centre,
             fresh.applyGainRamp (ch, frames - fade, fade, 1.0f, 0.0f);
         }
     }
-    return fresh;
+    return Window (std::move (fresh));
 }
 
 void Scratcher::renderBlock (int start, int count, float* first, float* second) noexcept
@@ -170,16 +182,15 @@ void Scratcher::renderBlock (int start, int count, float* first, float* second) 
 
     const juce::ScopedLock sl (lock);
 
-    const int length = window.getNumSamples();
-    if (window.getNumChannels() == 0 || length < 1)
+    const int length = (int) window.frames.size();
+    if (length < 1)
     {
         juce::FloatVectorOperations::clear (first + start, count);
         juce::FloatVectorOperations::clear (second + start, count);
         return;
     }
 
-    const float* left = window.getReadPointer (0);
-    const float* right = window.getReadPointer (window.getNumChannels() > 1 ? 1 : 0);
+    const DoublePair* frames = window.frames.data();
     const double target = targetPosition.load (std::memory_order_relaxed);
 
     // The smoothing cascade runs from the last stage down to the second (the first takes no
@@ -217,9 +228,10 @@ void Scratcher::renderBlock (int start, int count, float* first, float* second) 
             }
             const int i1 = next (i0), i2 = next (i1), i3 = next (i2);
 
-            // The window's first channel feeds the first output.
-            first[offset + j] = (float) cubic (left[i0], left[i1], left[i2], left[i3], t);
-            second[offset + j] = (float) cubic (right[i0], right[i1], right[i2], right[i3], t);
+            // Both channels at once; the window's first channel feeds the first output.
+            const DoublePair y = cubic (frames[i0], frames[i1], frames[i2], frames[i3], t);
+            first[offset + j] = (float) y.first();
+            second[offset + j] = (float) y.second();
         }
     }
 
@@ -293,7 +305,8 @@ void Scratcher::audioDataChanged (AudioDataPart* data)
     {
         // Without a sample the instrument is silent, rather than playing the last window.
         const juce::ScopedLock sl (lock);
-        window.clear();
+        window.channels.clear();
+        std::fill (window.frames.begin(), window.frames.end(), DoublePair::zero());
     }
 
     part.sendChangeMessage();
@@ -367,6 +380,6 @@ double Scratcher::getWindowLength() const
 juce::AudioBuffer<float> Scratcher::copyWindow() const
 {
     const juce::ScopedLock sl (lock);
-    return window;
+    return window.channels;
 }
 } // namespace vesk

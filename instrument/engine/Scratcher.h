@@ -7,6 +7,7 @@
 
 #include "framework/objects/ClassMessageListener.h"
 #include "framework/objects/XmlAble.h"
+#include "frame/routing/DoublePair.h"
 #include "instrument/sample/AudioPart.h"
 #include "instrument/timeline/Loop.h"
 #include "instrument/timeline/Marker.h"
@@ -84,9 +85,21 @@ public:
     void setHistory (VeskHistory* newHistory) { history = newHistory; }
 
 private:
+    // The window twice: as the file's channels (what copyWindow gives), and as stereo frames of
+    // doubles, the first channel in the first lane (a one-channel window in both), which the
+    // renderer reads a whole frame at a time.
+    struct Window
+    {
+        Window() = default;
+        explicit Window (juce::AudioBuffer<float>&& samples);
+
+        juce::AudioBuffer<float> channels { 1, 0 };
+        std::vector<DoublePair> frames;
+    };
+
     // A new window of numChannels x trunc(windowLength) frames: zeros, the file's frames around
     // centre, faded in and out over a thousandth of the rate.
-    static juce::AudioBuffer<float> readWindow (AudioDataPart& data, int centre, double windowLength, double sampleRate);
+    static Window readWindow (AudioDataPart& data, int centre, double windowLength, double sampleRate);
 
     void refillFromMarker();
 
@@ -102,7 +115,7 @@ private:
     double sampleRate = 0.0;
     std::atomic<double> windowLength { 0.0 };
     juce::OwnedArray<DeZipper> stages;
-    juce::AudioBuffer<float> window { 1, 0 };
+    Window window;
     VeskHistory* history = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Scratcher)
