@@ -1,0 +1,173 @@
+#include "HostedPlugin.h"
+#include "HostedState.h"
+#include "XScreen.h"
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/WindowSystem.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+using hosted_state::instrumentState;
+using hosted_state::withInstrumentState;
+using vesk::test::pumpUntil;
+
+namespace
+{
+class EditorHosting : public testing::TestWithParam<HostedFormat>
+{
+protected:
+    void SetUp() override
+    {
+        if (! vesk::test::hasDisplay())
+            GTEST_SKIP() << "the editor needs a display";
+    }
+};
+
+// The host's window around the plug-in's editor.
+struct HostWindow : juce::DocumentWindow
+{
+    HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (0);
+        setTopLeftPosition (0, 0);
+    }
+    void closeButtonPressed() override {}
+
+    // Opens the plug-in's editor in the window; null when the plug-in gives none.
+    std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& instance)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            return nullptr;
+
+        setContentNonOwned (editor.get(), true);
+        setVisible (true);
+        pumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; });
+        // Let the plug-in's window appear and draw.
+        pumpUntil ([] { return false; }, 300);
+        return editor;
+    }
+
+    void close (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        clearContentComponent();
+        editor.reset();
+        vesk::test::pumpPending();
+    }
+};
+
+juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    if (state == nullptr)
+        return {};
+    return { state->getIntAttribute ("guiw"), state->getIntAttribute ("guih") };
+}
+
+// The editor as it is on screen, written to build/test-output; answers how many different
+// colours it shows.
+int screenshot (juce::Component& editor, const juce::String& name)
+{
+    const auto area = editor.getScreenBounds();
+    std::vector<std::uint32_t> pixels;
+    if (! xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+        return 0;
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto p = pixels[(size_t) (y * area.getWidth() + x)];
+            colours.insert (p);
+            image.setPixelAt (x, y, juce::Colour (p));
+        }
+
+    const auto folder = juce::File (QUELIX_TEST_OUTPUT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return (int) colours.size();
+}
+
+TEST_P (EditorHosting, OpensResizesAndReopens)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+    instance->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (instance->hasEditor());
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 600);
+    EXPECT_GT (screenshot (*editor, juce::String ("hosted-editor-") + GetParam().name), 4)
+        << "the editor shows next to nothing";
+
+    // The host resizes the editor; the plug-in keeps the new size in its state.
+    editor->setSize (640, 480);
+    pumpUntil ([&] { return editorSizeInState (*instance) == juce::Point<int> (640, 480); });
+    EXPECT_EQ (editorSizeInState (*instance), juce::Point<int> (640, 480));
+
+    // Closed and opened again, over and over, with blocks rendered in between.
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int round = 0; round < 20; ++round)
+    {
+        window.close (editor);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        editor = window.open (*instance);
+        ASSERT_NE (editor, nullptr) << round;
+        EXPECT_EQ (editor->getWidth(), 640) << round;
+        EXPECT_EQ (editor->getHeight(), 480) << round;
+    }
+
+    window.close (editor);
+    instance->releaseResources();
+}
+
+TEST_P (EditorHosting, SurvivesAStateRestoreWhileOpen)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    auto state = instrumentState (saved);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("guiw", 700);
+    state->setAttribute ("guih", 500);
+    state->setAttribute ("bypassed", 1);
+    const auto restored = withInstrumentState (saved, *state);
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        pumpUntil ([] { return false; }, 200);
+    }
+
+    // The editor follows the restored size and is still alive and answering.
+    pumpUntil ([&] { return editor->getWidth() == 700 && editor->getHeight() == 500; });
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->getHeight(), 500);
+    EXPECT_EQ (editorSizeInState (*instance), juce::Point<int> (700, 500));
+
+    window.close (editor);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);
+} // namespace

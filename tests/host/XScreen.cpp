@@ -1,0 +1,94 @@
+#include "XScreen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace xscreen
+{
+namespace
+{
+struct Connection
+{
+    Connection() : display (XOpenDisplay (nullptr)) {}
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    Display* display;
+};
+
+Window findIn (Display* display, Window parent, const std::string& name)
+{
+    Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, parent, &root, &parentOut, &children, &count) == 0)
+        return 0;
+
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        char* windowName = nullptr;
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+            && XFetchName (display, children[i], &windowName) != 0 && windowName != nullptr)
+        {
+            if (name == windowName)
+                found = children[i];
+            XFree (windowName);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+} // namespace
+
+bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+
+    auto* image = XGetImage (c.display, DefaultRootWindow (c.display), x, y, (unsigned int) width,
+                             (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+
+    pixels.resize ((size_t) width * (size_t) height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels[(size_t) row * (size_t) width + (size_t) column] = 0xff000000u | (std::uint32_t) (XGetPixel (image, column, row) & 0xffffff);
+
+    XDestroyImage (image);
+    return true;
+}
+
+unsigned long findWindowNamed (const std::string& name)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return 0;
+
+    return findIn (c.display, DefaultRootWindow (c.display), name);
+}
+
+bool requestClose (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (c.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (c.display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent (c.display, window, False, NoEventMask, &event) != 0;
+    XFlush (c.display);
+    return sent;
+}
+} // namespace xscreen

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the hosting tests need of the X server directly: pictures of the screen (the plug-in's
+// editor is a window of its own, outside the host's component tree) and the windows of another
+// process.
+namespace xscreen
+{
+// The pixels of a screen area as 0xAARRGGBB, row by row; false without a display.
+bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels);
+
+// The first mapped top-level window whose name is name; 0 when there is none.
+unsigned long findWindowNamed (const std::string& name);
+
+// Asks the window to close, as a window manager's close button does.
+bool requestClose (unsigned long window);
+} // namespace xscreen
