@@ -265,5 +265,8 @@ TEST_F (QuelixTest, SettingsPageListsTheScratcherSectionBeforeTheProductsOwn)
     // Two headers, then the module's one row and the product's two rows of 20 pixels.
     const int header = panel.getLookAndFeel().getPropertyPanelSectionHeaderHeight ("scratcher");
     EXPECT_EQ (panel.getTotalContentHeight(), 2 * header + 3 * 20);
+
+    panel.setSize (300, panel.getTotalContentHeight());
+    test::paintToPng (panel, "settings-page");
 }
 } // namespace vesk
