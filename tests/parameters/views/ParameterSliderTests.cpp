@@ -240,7 +240,7 @@ TEST (ParameterSlider, TypedValueJoinsTheDoubleClicksTransaction)
     EXPECT_DOUBLE_EQ (gain.getValue(), 2.0);
 }
 
-TEST (ParameterSlider, AnEmptyRangeDisablesTheSliderAndAReadOnlyOneTakesNoClicks)
+TEST (ParameterSlider, AnEmptyRangeDisablesTheSlider)
 {
     SimpleParameter fixed ("fixed", 1.0, 1.0, 1.0);
     SliderFixture f (fixed);
