@@ -537,6 +537,16 @@ TEST (ToolbarSlider, TakesDropsOfSourcesItsParameterAcceptsAsOneTransaction)
     MarduneTreeItemDragAndDropComponent::beginNewPayload();
 }
 
+TEST (ParameterSlider, AParameterMakesASliderOfItself)
+{
+    SimpleParameter gain ("gain", 0.0, 10.0, 2.0);
+    std::unique_ptr<juce::Component> view (gain.createComponent());
+    auto* slider = dynamic_cast<ParameterSlider*> (view.get());
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->getParameter(), &gain);
+    EXPECT_EQ (slider->getUndoName(), "gain");
+}
+
 TEST (ParameterSlider, PaintedFaces)
 {
     SimpleParameter gain ("gain", 0.0, 10.0, 2.0);
