@@ -81,6 +81,11 @@ public:
     // from the preset element (preset mode), recording into history when one is given.
     void applyPreset (PresetListBase* sender, juce::XmlElement* preset, VeskHistory* history) override;
 
+    // After a host state has been applied (through the preset it holds): takes on the ids the
+    // state carries for the product's own objects, so that an unchanged instance saves the
+    // state it was given. Nothing by default.
+    virtual void adoptStateIds (const juce::XmlElement& /*state*/) {}
+
     // The frame the product belongs to; null once the frame has begun its destruction.
     VeskFrame* getFrame() const;
 

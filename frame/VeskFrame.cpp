@@ -167,7 +167,10 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
 
         if (auto* presets = product->getPresetList())
         {
+            // The preset applies the settings, as a preset file would, but keeps the objects'
+            // ids; the host's state is this instance's, so its ids are taken on as well.
             presets->restoreFromParent (&state, 0, nullptr);
+            product->adoptStateIds (state);
         }
         else
         {

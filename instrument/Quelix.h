@@ -38,6 +38,9 @@ public:
     void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
     void saveMembers (juce::XmlElement* own, int mode) override;
 
+    // The state's "id" is the module node's (its members are the product's own).
+    void adoptStateIds (const juce::XmlElement& state) override { module.restoreId (state); }
+
     ScratcherModule& getModule() noexcept { return module; }
 
 private:

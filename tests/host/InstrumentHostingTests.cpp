@@ -263,6 +263,26 @@ TEST_P (InstrumentHosting, RestoredSamplePlaysLikeTheReferenceUnderAControllerSw
     }
 }
 
+// A host that saves an untouched session gets back what it saved, with or without a sample:
+// restore adopts every id the state carries.
+TEST_P (InstrumentHosting, UneditedRestoreSavesTheSameBytes)
+{
+    for (const auto& state : { freshState, stateWith (engineFor (sampleFile)) })
+    {
+        auto first = instanceWith (state);
+        ASSERT_NE (first, nullptr) << host->lastError;
+        const auto saved = saveOf (*first);
+
+        auto second = instanceWith (saved);
+        ASSERT_NE (second, nullptr) << host->lastError;
+        const auto savedAgain = saveOf (*second);
+        EXPECT_TRUE (savedAgain == saved) << engineText (savedAgain) << "\nsaved:\n" << engineText (saved);
+        EXPECT_EQ (sampleNames (saved).contains (sampleFile.getFullPathName()), state != freshState);
+    }
+    // The fresh instance's own state comes back as it was.
+    EXPECT_TRUE (saveOf (*instanceWith (freshState)) == freshState);
+}
+
 // Instances in one process share the audio data part of a file: the part reads the file's
 // properties (length, channels) once, when it is first loaded, and a second client of the same
 // file attaches to that part instead of loading it again. So when the file is replaced by a

@@ -48,7 +48,7 @@ TEST_P (PluginHosting, RendersBlocksWithMidi)
     instance->releaseResources();
 }
 
-TEST_P (PluginHosting, StateRoundTripsIntoAFreshInstance)
+TEST_P (PluginHosting, StateRoundTripsIntoAFreshInstanceByteForByte)
 {
     HostedPlugin host (GetParam());
     ASSERT_TRUE (host.found());
@@ -59,23 +59,18 @@ TEST_P (PluginHosting, StateRoundTripsIntoAFreshInstance)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
 
-    auto second = host.createInstance();
-    ASSERT_NE (second, nullptr) << host.lastError;
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MemoryBlock again;
-    second->getStateInformation (again);
-    // The module node gets a fresh id in every instance; everything else comes back as it was.
-    auto first_ = instrumentState (state);
-    auto second_ = instrumentState (again);
-    ASSERT_NE (first_, nullptr);
-    ASSERT_NE (second_, nullptr);
-    for (auto* xml : { first_.get(), second_.get() })
+    // Restored into a fresh instance (whose own ids differ) and saved with no edit, twice over:
+    // the host sees the state it saved, ids included.
+    for (int generation = 0; generation < 2; ++generation)
     {
-        xml->removeAttribute ("id");
-        if (auto* preset = xml->getChildByName ("presetlistbase")->getChildByName ("preset"))
-            preset->removeAttribute ("id");
+        auto next = host.createInstance();
+        ASSERT_NE (next, nullptr) << host.lastError;
+        next->setStateInformation (state.getData(), (int) state.getSize());
+        juce::MemoryBlock again;
+        next->getStateInformation (again);
+        ASSERT_EQ (again, state) << "generation " << generation << ":\n"
+                                 << instrumentState (again)->toString() << "\nsaved:\n" << instrumentState (state)->toString();
     }
-    EXPECT_EQ (second_->toString(), first_->toString());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

@@ -174,6 +174,7 @@ TEST_F (QuelixTest, StateRestoresTheInstrumentIntoAFreshInstance)
     first.product->saveMembers (&saved, 0);
     second.product->saveMembers (&again, 0);
     EXPECT_TRUE (again.getChildByName ("scratcherscratcher")->isEquivalentTo (saved.getChildByName ("scratcherscratcher"), false));
+    EXPECT_TRUE (second.state() == blob) << "the restored instance saves the state it was given, ids included";
 
     first.processor->prepareToPlay (44100.0, 512);
     second.processor->prepareToPlay (44100.0, 512);
