@@ -79,6 +79,10 @@ public:
     // in the history found above component (or the item's own).
     void handleMenuResult (int result, juce::Component* component);
 
+    // Switches the item on or off: forwarded to activationChanged, which does nothing here.
+    virtual void setActive (bool shouldBeActive) { activationChanged (shouldBeActive); }
+    virtual void activationChanged (bool) {}
+
     // Processing classes prepare for playback here.
     virtual void prepare (int blockSize, double sampleRate) = 0;
     // Told when the item arrives in a trash list.

@@ -1,6 +1,7 @@
 #include "frame/routing/RoutingNode.h"
 
 #include "frame/routing/NodePort.h"
+#include "framework/gui/QuickEditorWindow.h"
 
 namespace vesk
 {
@@ -133,14 +134,29 @@ void RoutingNode::onTrashed (bool, VeskHistory*)
 
 void RoutingNode::prepare (int, double) {}
 
-bool RoutingNode::openQuickEditor (const juce::MouseEvent&)
+void RoutingNode::setActive (bool shouldBeActive)
 {
-    // Quick editor windows are not part of this build: nothing opens, and no editor is made only
-    // to be thrown away.
-    return false;
+    AudioItem::setActive (shouldBeActive);
+    closeQuickEditors();
 }
 
-void RoutingNode::closeQuickEditors() {}
+bool RoutingNode::openQuickEditor (const juce::MouseEvent& e)
+{
+    if (QuickEditorWindow::bringToFrontFor (this))
+        return true;
+
+    auto* content = createEditorComponent (e.originalComponent);
+    if (content == nullptr)
+        return false;
+
+    QuickEditorWindow::show (this, content, e.originalComponent, {}, {});
+    return true;
+}
+
+void RoutingNode::closeQuickEditors()
+{
+    QuickEditorWindow::closeAllFor (this);
+}
 
 //==============================================================================
 bool RoutingNode::dependsOn (const RoutingNode* other) const

@@ -81,6 +81,8 @@ public:
     void setList (List* list);
     void onTrashed (bool undoable, VeskHistory* history) override;
     void showContextMenu (const juce::MouseEvent&) override {}
+    // Also closes the node's quick editor windows.
+    void setActive (bool shouldBeActive) override;
     void prepare (int blockSize, double sampleRate) override;
 
     // The node's own operations
@@ -91,6 +93,8 @@ public:
     virtual bool isChainLink() { return false; }
     virtual RoutingNode* getSingleSuccessor() { return nullptr; }
     virtual void release() {}
+    // Brings the node's open editor window forward, or opens one over the event's component with
+    // the node's editor content; false when the node has no editor.
     virtual bool openQuickEditor (const juce::MouseEvent& e);
     virtual juce::Component* createQuickEditorComponent (juce::Component* c) { return createEditorComponent (c); }
     virtual juce::Component* createEditorComponent (juce::Component*) { return nullptr; }

@@ -1,9 +1,7 @@
 #include "framework/gui/CompPopup.h"
-#include "framework/gui/LayoutSlotProvider.h"
-#include "framework/gui/LayoutStore.h"
 #include "framework/gui/QuickEditorWindow.h"
 #include "framework/objects/SimpleNamableObject.h"
-#include "framework/objects/VeskHistory.h"
+#include "tests/support/EditorFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
@@ -32,31 +30,13 @@ struct Owner : SimpleNamableObject
     explicit Owner (const juce::String& name) { setName (name); }
 };
 
-// An editor that is a layout-slot provider, a lock source and a history source, with one view
-// that asks for windows and pop-ups.
-struct Editor : juce::Component, LayoutSlotProvider, LockSource, HistorySource
-{
-    explicit Editor (LayoutStore& store) : LayoutSlotProvider (&store, this)
-    {
-        view.setBounds (40, 30, 60, 20);
-        addAndMakeVisible (view);
-        setSize (400, 300);
-    }
-
-    juce::CriticalSection& getLock() override { return lock; }
-    VeskHistory* getHistory() override { return &history; }
-
-    juce::Component view;
-    juce::CriticalSection lock;
-    VeskHistory history;
-};
+using Editor = test::EditorFixture;
 
 struct QuickEditorWindowTest : ::testing::Test
 {
     ~QuickEditorWindowTest() override { QuickEditorWindow::closeAll(); }
 
-    LayoutStore store;
-    Editor editor { store };
+    Editor editor;
     Owner first { "first" }, second { "second" };
 };
 
@@ -159,8 +139,7 @@ struct CompPopupTest : ::testing::Test
         return c;
     }
 
-    LayoutStore store;
-    Editor editor { store };
+    Editor editor;
 };
 
 TEST_F (CompPopupTest, SitsCentredBelowItsTargetAndFollowsIt)
