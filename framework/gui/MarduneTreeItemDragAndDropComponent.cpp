@@ -1,5 +1,6 @@
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
+#include "frame/WholeXml.h"
 #include "framework/gui/AudioDragAndDropContainer.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/SVGIcon.h"
@@ -96,7 +97,8 @@ std::unique_ptr<juce::XmlElement> MarduneTreeItemDragAndDropComponent::createXml
     if (tag == nullptr)
         return nullptr;
 
-    return juce::parseXML (tag->getTagValue());
+    // Dragged text is read like any other document from outside.
+    return parseWholeXml (tag->getTagValue());
 }
 
 bool MarduneTreeItemDragAndDropComponent::hasTagAcceptedBy (TaggedItemHandler* handler) const

@@ -69,12 +69,14 @@ TEST_F (PayloadTest, TagQueriesTakeTheFirstMatchInTheOrderAdded)
 {
     Tag first ("a.xml", "Preset", "first"), second ("b.xml", "preset", "second");
     Tag xml ("<item name=\"x\"/>", "XML", "xml");
+    Tag entities ("<!DOCTYPE d [<!ENTITY e \"&e;\">]><d>&e;</d>", "doc", "entities");
     Plain plain;
     payload->addObject (&plain);
     payload->addObject (&first);
     payload->addDraggableObject (&second);
     payload->addObject (&xml);
-    EXPECT_EQ (payload->getTaggedItems().size(), 3);
+    payload->addObject (&entities);
+    EXPECT_EQ (payload->getTaggedItems().size(), 4);
 
     struct Case
     {
@@ -87,6 +89,7 @@ TEST_F (PayloadTest, TagQueriesTakeTheFirstMatchInTheOrderAdded)
     for (auto c : { Case { "preset", true, "a.xml", nullptr },    // a value that is no XML
                     Case { "PRESET", true, "a.xml", nullptr },
                     Case { "xml", true, "<item name=\"x\"/>", "item" },
+                    Case { "doc", true, "<!DOCTYPE d [<!ENTITY e \"&e;\">]><d>&e;</d>", nullptr },  // refused
                     Case { "star", false, "", nullptr },
                     Case { "", false, "", nullptr } })
     {
