@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <chrono>
 #include <thread>
 
 namespace vesk
@@ -295,21 +296,41 @@ TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMov
             allocations = allocation_counting::endOnThisThread();
         });
 
-        while (blocks.load() < 5)
-            std::this_thread::yield();
-        const int blocksBeforeEdits = blocks.load();
-
-        if (editing)
+        // The handshake: waits (ten seconds at most, for a machine too busy to run the audio
+        // thread) until the audio thread has finished a block that began after the call. A
+        // block in progress at the call ends with the first count; the second is a new one.
+        const auto audioRendersABlock = [&]
         {
+            const int target = blocks.load() + 2;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (blocks.load() < target && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            return blocks.load() >= target;
+        };
+
+        // (EXPECT rather than ASSERT: the audio thread is joined below in any case.)
+        const bool started = audioRendersABlock();
+        EXPECT_TRUE (started) << "the audio thread started";
+
+        if (editing && started)
+        {
+            // Every group of edits waits for a block rendered after its first edit, so blocks
+            // run between the window's changes all through the edits.
             const double times[] = { 0.05, 0.3, 0.14 };
             for (int edit = 0; edit < 120; ++edit)
             {
                 marker.setPosition (true, 0.1 + 0.8 * ((edit * 37) % 100) / 100.0);
                 marker.dispatchPendingMessages();
                 if (edit % 8 == 0)
+                {
                     scratcher.getTime().setValue (nullptr, false, times[(edit / 8) % 3]);
+                    if (! audioRendersABlock())
+                    {
+                        ADD_FAILURE() << "the audio thread rendered no block after edit " << edit;
+                        break;
+                    }
+                }
             }
-            EXPECT_GT (blocks.load(), blocksBeforeEdits) << "the audio thread rendered while the window changed";
         }
         done = true;
         audio.join();
