@@ -33,7 +33,7 @@ struct ListOf
 };
 } // namespace
 
-TEST (ParameterXml, ObjectPathWritesTheSpecifiedElementAndRoundTrips)
+TEST (ParameterXml, ObjectPathWritesTypeIdNameValueAndEmptyModulationsAndRoundTrips)
 {
     SimpleParameter time ("time", 0.01, 1.0, 0.14);
     time.setValue (nullptr, true, 0.2);

@@ -51,7 +51,11 @@ TEST (AudioNode, UnwrittenInputsAreSilencedWrittenOnesKept)
     node.onProcess = [&] (TestAudioNode& n)
     {
         for (int c = 0; c < 2; ++c)
-            seen[c] = juce::FloatVectorOperations::findMaximum (n.audioIn().getBuffer().getRecord (c)->data, 256);
+        {
+            // The largest magnitude: a channel of negative samples is not silent either.
+            float* data = n.audioIn().getBuffer().getRecord (c)->data;
+            seen[c] = juce::AudioBuffer<float> (&data, 1, 256).getMagnitude (0, 256);
+        }
         midiEvents = n.midiIn().getBuffer().getNumEvents();
     };
     node.renderNode();

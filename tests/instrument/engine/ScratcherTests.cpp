@@ -105,20 +105,30 @@ TEST_F (ScratcherTest, LeftChannelFeedsTheFirstOutputAndMonoFeedsBoth)
     }
 }
 
+namespace
+{
+// Silence is every sample at 0, of either sign.
+float largestMagnitude (std::vector<float>& samples)
+{
+    float* data = samples.data();
+    return juce::AudioBuffer<float> (&data, 1, (int) samples.size()).getMagnitude (0, (int) samples.size());
+}
+} // namespace
+
 TEST_F (ScratcherTest, SilentWithoutDataAndWithoutAWindow)
 {
     Scratcher unprepared;
     std::vector<float> first (64, 1.0f), second (64, 1.0f);
     unprepared.setPosition (0.5);
     unprepared.renderBlock (0, 64, first.data(), second.data());
-    EXPECT_EQ (*std::max_element (first.begin(), first.end()), 0.0f);
-    EXPECT_EQ (*std::max_element (second.begin(), second.end()), 0.0f);
+    EXPECT_EQ (largestMagnitude (first), 0.0f);
+    EXPECT_EQ (largestMagnitude (second), 0.0f);
 
     Scratcher noData;
     noData.prepare (48000.0);
     std::fill (first.begin(), first.end(), 1.0f);
     noData.renderBlock (0, 64, first.data(), second.data());
-    EXPECT_EQ (*std::max_element (first.begin(), first.end()), 0.0f);
+    EXPECT_EQ (largestMagnitude (first), 0.0f);
 }
 
 TEST_F (ScratcherTest, EachMovingStageDelaysAStepByAbout293Samples)
