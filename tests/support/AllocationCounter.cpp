@@ -8,7 +8,7 @@ namespace
 thread_local std::size_t allocationsOnThisThread = 0;
 thread_local std::size_t threadStart = 0;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer owns malloc and free; operator new and delete count for themselves.
 constexpr bool mallocCounts = false;
 #else
@@ -42,7 +42,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-#if ! defined(__SANITIZE_ADDRESS__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 // The malloc family is replaced as well: JUCE's heap blocks (audio buffers, MIDI buffers,
 // arrays) take and give back their memory there directly, not through operator new and delete.
 extern "C"
