@@ -28,14 +28,15 @@ Window findIn (Display* display, Window parent, const std::string& name)
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
+        // The name may be stored as UTF-8 text, which XFetchName does not read.
         XWindowAttributes attributes;
-        char* windowName = nullptr;
+        XTextProperty windowName {};
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && XFetchName (display, children[i], &windowName) != 0 && windowName != nullptr)
+            && XGetWMName (display, children[i], &windowName) != 0 && windowName.value != nullptr)
         {
-            if (name == windowName)
+            if (name == std::string (reinterpret_cast<const char*> (windowName.value), windowName.nitems))
                 found = children[i];
-            XFree (windowName);
+            XFree (windowName.value);
         }
     }
 

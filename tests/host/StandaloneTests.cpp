@@ -1,0 +1,59 @@
+#include "XScreen.h"
+
+#include "tests/support/WindowSystem.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace
+{
+// Points HOME at a throwaway folder while it lives, so the program's settings go there.
+struct ThrowawayHome
+{
+    ThrowawayHome()
+    {
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        folder.getFile().createDirectory();
+        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+    ~ThrowawayHome()
+    {
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+    juce::TemporaryFile folder;
+    juce::String previous;
+};
+
+// The stand-alone program on a display without a sound card: it shows its window and ends
+// cleanly when the window is closed.
+TEST (Standalone, StartsShowsItsWindowAndQuits)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the program needs a display";
+
+    ThrowawayHome home;
+    juce::ChildProcess program;
+    // Its output is not read: a program that writes more than a pipe holds (the sound system's
+    // complaints about missing cards) would stall.
+    ASSERT_TRUE (program.start (juce::StringArray { QUELIX_STANDALONE }, 0));
+
+    unsigned long window = 0;
+    for (int waited = 0; waited < 30000 && window == 0 && program.isRunning(); waited += 100)
+    {
+        juce::Thread::sleep (100);
+        window = xscreen::findWindowNamed ("Quelix");
+    }
+    ASSERT_NE (window, 0u) << (program.isRunning() ? "no window appeared" : "the program ended early");
+
+    // Give it a moment to draw, then close it as a user would.
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (program.isRunning());
+    ASSERT_TRUE (xscreen::requestClose (window));
+    ASSERT_TRUE (program.waitForProcessToFinish (20000)) << "the program did not end";
+    EXPECT_EQ (program.getExitCode(), 0u);
+}
+} // namespace
