@@ -3,7 +3,10 @@
 #include "frame/DataFolders.h"
 #include "frame/WholeXml.h"
 
+#include <map>
 #include <set>
+#include <unordered_set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace vesk
@@ -29,24 +32,70 @@ bool folderIdentity (const juce::File& folder, std::pair<dev_t, ino_t>& identity
     return true;
 }
 
-void collectEntries (const juce::File& folder, const juce::String& name, bool recursive, int limit,
-                     std::set<std::pair<dev_t, ino_t>>& visited, juce::Array<juce::File>& found)
+// What one search may still look at.
+struct SearchBudget
 {
-    std::pair<dev_t, ino_t> identity;
-    if (! folderIdentity (folder, identity) || ! visited.insert (identity).second)
-        return;
+    int folders = WisedFileList::maxFoldersPerSearch;
+    int entries = WisedFileList::maxEntriesPerSearch;
+    bool exhausted = false;
+};
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+// The entries found so far for each name searched for; a name with two entries is settled.
+using Matches = std::map<juce::String, juce::Array<juce::File>>;
+
+bool allSettled (const Matches& matches)
+{
+    for (const auto& [name, found] : matches)
+        if (found.size() < 2)
+            return false;
+    return true;
+}
+
+// Walks one search folder (and its subfolders when recursive), depth first in directory order,
+// with a stack of its own rather than recursion, so that a deep tree needs no deep stack.
+void collectEntries (const juce::File& top, bool recursive, SearchBudget& budget, Matches& matches)
+{
+    std::set<std::pair<dev_t, ino_t>> visited;
+    std::vector<juce::File> toVisit { top };
+    while (! toVisit.empty())
     {
-        if ((int) found.size() >= limit)
+        if (budget.folders <= 0)
+        {
+            budget.exhausted = true;
             return;
+        }
+        --budget.folders;
 
-        const auto file = entry.getFile();
-        if (file.getFileName() == name)
-            found.addIfNotAlreadyThere (file);
+        const auto folder = toVisit.back();
+        toVisit.pop_back();
+        std::pair<dev_t, ino_t> identity;
+        if (! folderIdentity (folder, identity) || ! visited.insert (identity).second)
+            continue;
 
-        if (recursive && entry.isDirectory())
-            collectEntries (file, name, recursive, limit, visited, found);
+        std::vector<juce::File> subfolders;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (budget.entries <= 0)
+            {
+                budget.exhausted = true;
+                return;
+            }
+            --budget.entries;
+
+            const auto file = entry.getFile();
+            const auto match = matches.find (file.getFileName());
+            if (match != matches.end() && match->second.size() < 2)
+            {
+                match->second.addIfNotAlreadyThere (file);
+                if (allSettled (matches))
+                    return;
+            }
+
+            if (recursive && entry.isDirectory())
+                subfolders.push_back (file);
+        }
+
+        toVisit.insert (toVisit.end(), subfolders.rbegin(), subfolders.rend());
     }
 }
 } // namespace
@@ -57,18 +106,15 @@ WisedFileList::WisedFileList()
 {
 }
 
-WisedFileList::WisedFileList (const juce::Array<juce::File>& pathFilesToRead, const juce::File& fileToWrite)
-    : pathFileToWrite (fileToWrite)
+WisedFileList::WisedFileList (const juce::Array<juce::File>& filesToRead, const juce::File& fileToWrite)
+    : pathFilesToRead (filesToRead),
+      pathFileToWrite (fileToWrite)
 {
-    for (const auto& file : pathFilesToRead)
-        readPathFile (file, folders);
-
-    foldersAsRead = folders.toString();
 }
 
 WisedFileList::~WisedFileList()
 {
-    if (folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
+    if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
         writePathFile (pathFileToWrite, folders);
 
     for (int i = pending.size(); --i >= 0;)
@@ -97,24 +143,59 @@ void WisedFileList::removeRequestsFor (const FileReciever* receiver)
         deleteRequests (theirs);
 }
 
+void WisedFileList::readFoldersIfNeeded() const
+{
+    if (foldersRead)
+        return;
+
+    foldersRead = true;
+    for (const auto& file : pathFilesToRead)
+        readPathFile (file, folders);
+
+    foldersAsRead = folders.toString();
+}
+
+const juce::FileSearchPath& WisedFileList::getSearchFolders() const
+{
+    readFoldersIfNeeded();
+    return folders;
+}
+
 void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 {
+    readFoldersIfNeeded();
     folders = newFolders;
 }
 
-void WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
+bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
-    for (int i = 0; i < pending.size(); ++i)
+    Matches matches;
+    for (auto* request : pending)
+        if (const auto name = request->getFile().getFileName(); name.isNotEmpty())
+            matches[name];
+
+    SearchBudget budget;
+    for (int i = 0; i < searchFolders.getNumPaths() && ! matches.empty() && ! allSettled (matches) && ! budget.exhausted; ++i)
+        // Each search folder is searched whole, even when an earlier one contained it.
+        collectEntries (searchFolders[i], recursive, budget, matches);
+
+    // A receiver asked here may change the list; walk a copy.
+    juce::Array<juce::WeakReference<WisedFile>> requests;
+    for (auto* request : pending)
+        requests.add (request);
+
+    for (auto& reference : requests)
     {
-        auto* request = pending[i];
-        const auto name = request->getFile().getFileName();
-        if (name.isEmpty())
+        auto* request = reference.get();
+        if (request == nullptr)
             continue;
 
-        const auto found = findEntriesNamed (name, searchFolders, recursive, 2);
-        if (found.size() == 1 && request->canReceive (found.getFirst()))
-            request->setFile (found.getFirst());
+        const auto match = matches.find (request->getFile().getFileName());
+        if (match != matches.end() && match->second.size() == 1 && request->canReceive (match->second.getFirst()))
+            request->setFile (match->second.getFirst());
     }
+
+    return ! budget.exhausted;
 }
 
 void WisedFileList::handOver()
@@ -167,35 +248,27 @@ void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)
         delete requests[i];
 }
 
-juce::Array<juce::File> WisedFileList::findEntriesNamed (const juce::String& name, const juce::FileSearchPath& searchFolders,
-                                                         bool recursive, int limit)
-{
-    juce::Array<juce::File> found;
-    if (name.isEmpty() || limit <= 0)
-        return found;
-
-    std::set<std::pair<dev_t, ino_t>> visited;
-    for (int i = 0; i < searchFolders.getNumPaths() && found.size() < limit; ++i)
-    {
-        // Each search folder is searched whole, even when an earlier one contained it.
-        visited.clear();
-        collectEntries (searchFolders[i], name, recursive, limit, visited, found);
-    }
-
-    return found;
-}
-
 void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& folders)
 {
     const auto xml = readWholeXmlFile (file, maxPathFileBytes);
     if (xml == nullptr)
         return;
 
+    // FileSearchPath::addIfNotAlreadyThere compares with every folder before it, which takes
+    // minutes for a list of 100,000 folders; a set of the paths already there takes moments.
+    std::unordered_set<juce::String> known;
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        known.insert (folders[i].getFullPathName());
+
     for (auto* child : xml->getChildIterator())
     {
         const auto path = child->getStringAttribute ("path");
-        if (juce::File::isAbsolutePath (path))
-            folders.addIfNotAlreadyThere (juce::File (path));
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File folder (path);
+        if (known.insert (folder.getFullPathName()).second)
+            folders.add (folder);
     }
 }
 

@@ -35,13 +35,25 @@ public:
     int getNumRequests() const { return pending.size(); }
     WisedFile* getRequest (int index) const { return pending[index]; }
 
-    const juce::FileSearchPath& getSearchFolders() const { return folders; }
+    // The search folders. "path.xml" is read when they are first asked for, not when the list is
+    // made: a missing sample met while a host restores a session files its request without
+    // waiting for a long list of folders to be read.
+    const juce::FileSearchPath& getSearchFolders() const;
     void setSearchFolders (const juce::FileSearchPath& newFolders);
 
+    // Most folders and directory entries one search may look at, over all its requests. A search
+    // that reaches either stops there, keeping what it found, so that a long list of folders
+    // or a huge tree cannot freeze the thread that searches.
+    static constexpr int maxFoldersPerSearch = 10000;
+    static constexpr int maxEntriesPerSearch = 200000;
+
     // Looks for every request's file name (matched literally, files and folders alike) in
-    // the given folders, and in their subfolders when recursive is set. A request takes the
-    // one match found when its receiver accepts it; none or several matches change nothing.
-    void search (const juce::FileSearchPath& searchFolders, bool recursive);
+    // the given folders, and in their subfolders when recursive is set, in one walk for all
+    // requests. Symbolic links are followed, but no folder is visited twice from one search
+    // folder. A request takes the one match found when its receiver accepts it; none or several
+    // matches change nothing. Answers false when the walk stopped at the limits above before
+    // it had looked everywhere.
+    bool search (const juce::FileSearchPath& searchFolders, bool recursive);
 
     // Hands every request's current file to its receiver, last first, then deletes those
     // requests. Requests filed while handing over stay pending.
@@ -49,11 +61,6 @@ public:
 
     // Deletes every pending request without handing anything over.
     void dropAll();
-
-    // Entries named exactly name (no wildcards) in the folders, in folder order, stopping
-    // once limit entries are found. Symbolic links are followed, but no folder is visited twice.
-    static juce::Array<juce::File> findEntriesNamed (const juce::String& name, const juce::FileSearchPath& searchFolders,
-                                                     bool recursive, int limit);
 
     // Reads the folders of a "path.xml" document (each child's attribute "path") into folders,
     // skipping entries that are not absolute paths. A missing or malformed file adds nothing.
@@ -71,9 +78,13 @@ private:
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
 
+    void readFoldersIfNeeded() const;
+
     juce::OwnedArray<WisedFile> pending;
-    juce::FileSearchPath folders;
-    juce::String foldersAsRead;
+    juce::Array<juce::File> pathFilesToRead;
+    mutable bool foldersRead = false;
+    mutable juce::FileSearchPath folders;
+    mutable juce::String foldersAsRead;
     juce::File pathFileToWrite;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WisedFileList)

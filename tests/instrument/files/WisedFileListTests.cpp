@@ -1,9 +1,13 @@
 #include "instrument/AudioFixtures.h"
 #include "frame/DataFolders.h"
 #include "frame/TemporaryHome.h"
+#include "frame/VeskStudioFrame.h"
+#include "instrument/Quelix.h"
 #include "instrument/files/WisedFileList.h"
 
 #include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vesk
 {
@@ -248,6 +252,66 @@ TEST (WisedFileList, RecursiveSearchSurvivesSymlinkLoops)
     t.list->search (foldersOf ({ root }), true);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
     EXPECT_EQ (request->getFile(), root.getChildFile ("a/b/loop.wav")); // one file, however reached
+}
+
+// A long list of folders (20,000, as "path.xml" may hold): one search looks at a bounded number
+// of them, keeps what it found there and says it stopped; within the bounds it covers everything.
+TEST (WisedFileList, OneSearchLooksAtABoundedNumberOfFolders)
+{
+    ListInTemp t;
+    juce::FileSearchPath folders;
+    for (int i = 0; i < 20000; ++i)
+        folders.add (t.temp.file ("f" + juce::String (i)));
+    const auto early = t.temp.file ("f5"), late = t.temp.file ("f15000");
+    ASSERT_TRUE (early.createDirectory() && late.createDirectory());
+    early.getChildFile ("early.wav").replaceWithText ("e");
+    late.getChildFile ("late.wav").replaceWithText ("l");
+
+    RecordingReceiver receiver;
+    auto* first = t.request (juce::File ("/gone/early.wav"), &receiver);
+    auto* second = t.request (juce::File ("/gone/late.wav"), &receiver);
+    EXPECT_FALSE (t.list->search (folders, true));
+    EXPECT_EQ (first->getFile(), early.getChildFile ("early.wav"));
+    EXPECT_EQ (second->getFile(), juce::File ("/gone/late.wav"));
+
+    EXPECT_TRUE (t.list->search (foldersOf ({ early, late }), true));
+    EXPECT_EQ (second->getFile(), late.getChildFile ("late.wav"));
+}
+
+// Restoring a state whose sample is missing files a request; a long "path.xml" is read only when
+// the folders are first asked for, whole and in its order.
+TEST (WisedFileList, MissingSampleInAStateIsRequestedWithALongPathList)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    juce::FileSearchPath listed;
+    for (int i = 0; i < 20000; ++i)
+        listed.add (home.getFolder().getChildFile ("folders/f" + juce::String (i)));
+    ASSERT_TRUE (WisedFileList::writePathFile (getUserDataFolder().getChildFile ("path.xml"), listed));
+
+    const auto sample = home.getFolder().getChildFile ("gone.wav");
+    ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 4410)));
+    juce::MemoryBlock state;
+    {
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        auto* frame = dynamic_cast<VeskStudioFrame*> (source.get());
+        dynamic_cast<Quelix*> (frame->getProduct())->getModule().getScratcher().loadFile (sample);
+        source->getStateInformation (state);
+    }
+    ASSERT_TRUE (sample.deleteFile());
+
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    auto* list = WisedFileList::getInstanceWithoutCreating();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumRequests(), 1);
+    EXPECT_EQ (list->getRequest (0)->getFile(), sample);
+    EXPECT_EQ (list->getSearchFolders().toString(), listed.toString());
+
+    list->dropAll();
+    instance.reset();
+    WisedFileList::deleteInstance();
 }
 
 TEST (WisedFileList, HandOverGivesEveryReceiverItsFileAndEmptiesTheList)
