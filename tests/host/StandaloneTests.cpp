@@ -1,33 +1,13 @@
 #include "XScreen.h"
 
+#include "tests/frame/TemporaryHome.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <cstdlib>
-
 namespace
 {
-// Points HOME at a throwaway folder while it lives, so the program's settings go there.
-struct ThrowawayHome
-{
-    ThrowawayHome()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        folder.getFile().createDirectory();
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ThrowawayHome()
-    {
-        ::setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-    juce::TemporaryFile folder;
-    juce::String previous;
-};
-
 // The stand-alone program on a display without a sound card: it shows its window and ends
 // cleanly when the window is closed.
 TEST (Standalone, StartsShowsItsWindowAndQuits)
@@ -35,7 +15,7 @@ TEST (Standalone, StartsShowsItsWindowAndQuits)
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the program needs a display";
 
-    ThrowawayHome home;
+    TemporaryHome home; // the program's settings go to a throwaway folder
     juce::ChildProcess program;
     // Its output is not read: a program that writes more than a pipe holds (the sound system's
     // complaints about missing cards) would stall.
