@@ -304,6 +304,39 @@ TEST (EditorWindow, HandsOutTheFramesLockAndHistory)
     editor.getContentView()->removeAllChildren();
 }
 
+TEST (EditorWindow, InsideItsOwnWindowTakesTheKeysAndShowsTheCorner)
+{
+    EditorInstance instance;
+    auto& frame = *instance.frame;
+    {
+        juce::DocumentWindow window ("Testrument", vesk::colourBase, 0, false);
+        VeskFrameGUI editor (frame);
+        window.setContentNonOwned (&editor, true);
+
+        EXPECT_EQ (editor.getDesktopWindow(), &window);
+        EXPECT_TRUE (editor.getResizeCorner().isVisible());
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), frame.getLook());
+
+        // The shared commands are known to the frame's key mappings from now on.
+        EXPECT_NE (frame.getCommandForID (VeskFrameGUI::fullScreenCommand), nullptr);
+        EXPECT_EQ (frame.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F1Key)),
+                   VeskFrameGUI::fullScreenCommand);
+
+        // In full screen the corner goes.
+        editor.perform (juce::ApplicationCommandTarget::InvocationInfo (VeskFrameGUI::fullScreenCommand));
+        frame.dispatchPendingMessages();
+        EXPECT_FALSE (editor.getResizeCorner().isVisible());
+        editor.perform (juce::ApplicationCommandTarget::InvocationInfo (VeskFrameGUI::fullScreenCommand));
+        frame.dispatchPendingMessages();
+        EXPECT_TRUE (editor.getResizeCorner().isVisible());
+
+        window.clearContentComponent();
+    }
+
+    // Once the last editor has gone, JUCE's own look is the default again.
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), frame.getLook());
+}
+
 TEST (EditorWindow, PaintsItsParts)
 {
     EditorInstance instance ({ true, {}, true, true, true });
