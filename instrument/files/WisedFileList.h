@@ -6,6 +6,8 @@
 
 namespace vesk
 {
+class LayoutSlotProvider;
+
 // The process-wide list of pending requests for missing files, with the search folders that
 // "path.xml" keeps between runs. A search looks in those folders for every request's file
 // name; "ok" hands the results to the receivers, "cancel" drops the requests. Message thread
@@ -72,6 +74,13 @@ public:
     // List box model: one row per request.
     int getNumRows() override { return pending.size(); }
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+
+    // The views of the list live with its dialog (instrument/views/WisedFileDialog.cpp).
+    // Shows the search dialog over the provider's editor while requests are pending; while the
+    // list's dialog shows already, it stays as it is and lists new requests itself.
+    void showSearchDialog (LayoutSlotProvider* provider);
+    // The row of a request (the existing row when it shows that request); none past the end.
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
 private:
     // Takes the given requests out of the list, lets listeners (the rows of a dialog) refresh

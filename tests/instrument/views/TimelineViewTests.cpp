@@ -4,6 +4,7 @@
 #include "instrument/timeline/Loop.h"
 #include "instrument/views/LoopGUI.h"
 #include "tests/instrument/views/ViewTestSupport.h"
+#include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST_F (LoopViewFixture, HandlesSitAtTheirPositionWithEndHandlesInsideTheirRegio
     middle.dispatchPendingMessages();
     EXPECT_EQ (view->getMarkerView (0)->getX(), 1000);
 
-    test::savePng (test::snapshot (*view, colourBaseDark), "loop-view");
+    test::writePng (test::snapshot (*view, colourBaseDark), "loop-view");
 
     loop.removeRegion (&startsMid, false);
     loop.removeRegion (&endsMid, false);

@@ -87,20 +87,6 @@ juce::Image snapshot (juce::Component& component, juce::Colour background)
     return image;
 }
 
-juce::File savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (QUELIX_TEST_OUTPUT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-
-    return file;
-}
-
 int countPixelsNotOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
     int n = 0;

@@ -41,9 +41,6 @@ private:
 // background colour.
 juce::Image snapshot (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack);
 
-// Writes the image as a PNG into the test output folder; answers the file.
-juce::File savePng (const juce::Image& image, const juce::String& name);
-
 // Counts the pixels of the image area that differ from the colour (alpha included).
 int countPixelsNotOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
 } // namespace vesk::test

@@ -5,6 +5,7 @@
 #include "instrument/sample/AudioPart.h"
 #include "instrument/views/AudioLoopGUI.h"
 #include "tests/instrument/views/ViewTestSupport.h"
+#include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F (WaveformView, RendersOnlyTheVisibleSliceWithOneBandPerChannel)
     EXPECT_EQ (view.getVisibleArea(), juce::Rectangle<int> (300, 0, 200, 100));
 
     const auto shown = test::snapshot (viewport);
-    test::savePng (shown, "waveform-visible-slice");
+    test::writePng (shown, "waveform-visible-slice");
     const auto& image = view.getImage();
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 200, 100));
 
@@ -130,7 +131,7 @@ TEST_F (WaveformView, VeilsThePartNotYetLoaded)
     AudioLoopGUI view (overview);
     view.setBounds (0, 0, 1000, 100);
     const auto image = test::snapshot (view);
-    test::savePng (image, "waveform-loading-veil");
+    test::writePng (image, "waveform-loading-veil");
 
     const auto veiled = colourBaseDark.overlaidWith (colourHighlight.withAlpha (0.3f));
     for (int x : { 0, 399 })
@@ -148,7 +149,7 @@ TEST_F (WaveformView, ShowsATextWithoutASampleAndPollsOnlyWhileLoading)
     AudioLoopGUI view (nullptr);
     view.setBounds (0, 0, 400, 60);
     const auto image = test::snapshot (view, colourBaseDark);
-    test::savePng (image, "waveform-no-sample");
+    test::writePng (image, "waveform-no-sample");
     EXPECT_GT (test::countPixelsNotOf (image, image.getBounds(), colourBaseDark), 0) << "the text";
     EXPECT_FALSE (view.isTimerRunning());
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesk
+{
+class WisedFile;
+class WisedFileList;
+
+// One row of the missing-file dialog: the request's current candidate in an editable file box,
+// highlighted while that file does not exist. Typing or browsing hands the choice to the
+// request, which takes it when its receiver would; a new candidate of the request shows here.
+class WisedFileComponent : public juce::FilenameComponent,
+                           public juce::ChangeListener,
+                           private juce::FilenameComponentListener
+{
+public:
+    explicit WisedFileComponent (WisedFile* request);
+    ~WisedFileComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    WisedFile* getRequest() const;
+
+private:
+    void filenameComponentChanged (juce::FilenameComponent*) override;
+
+    // The list deletes requests on "ok" and "cancel"; a row never calls one that is gone.
+    juce::WeakReference<WisedFile> request;
+
+    JUCE_DECLARE_NON_COPYABLE (WisedFileComponent)
+};
+
+// The dialog that finds missing files: a row per pending request, the search folders, and the
+// buttons "search" (looks for every request's file name in the folders, with their subfolders
+// when "include subfolders" is on), "ok" (hands the results to the waiting clients) and
+// "cancel" (drops the requests). Folder edits become the list's search folders when the dialog
+// goes. "ok" and "cancel" close the editor's modal display that shows the dialog.
+class WisedFileDialog : public juce::Component,
+                        public juce::Button::Listener,
+                        public juce::ChangeListener
+{
+public:
+    // The size the dialog asks for; an editor too small for it gets its area less a margin.
+    static constexpr int preferredWidth = 400;
+    static constexpr int preferredHeight = 600;
+    static constexpr int editorMargin = 20;
+
+    WisedFileDialog (WisedFileList* list, const juce::FileSearchPath& folders);
+    ~WisedFileDialog() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    // The list changed: rows follow, before any request they show is deleted.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    juce::ListBox& getListBox() { return listBox; }
+    juce::FileSearchPathListComponent& getFolderEditor() { return folderEditor; }
+    juce::TextButton& getSearchButton() { return searchButton; }
+    juce::TextButton& getSubfoldersButton() { return subfoldersButton; }
+    juce::TextButton& getOkButton() { return okButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+
+private:
+    // The list box's model: the list while it exists, then no rows (the list may be deleted at
+    // shutdown before the dialog).
+    struct Rows : juce::ListBoxModel
+    {
+        explicit Rows (WisedFileList* l);
+        int getNumRows() override;
+        void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+        juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+
+        juce::WeakReference<WisedFileList> list;
+    };
+
+    void close();
+
+    juce::WeakReference<WisedFileList> list;
+    Rows rows;
+    juce::ListBox listBox;
+    juce::FileSearchPathListComponent folderEditor;
+    juce::TextButton searchButton { "search" };
+    juce::TextButton subfoldersButton { "include subfolders" };
+    juce::TextButton okButton { "ok" };
+    juce::TextButton cancelButton { "cancel" };
+
+    JUCE_DECLARE_NON_COPYABLE (WisedFileDialog)
+};
+} // namespace vesk
