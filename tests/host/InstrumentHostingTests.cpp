@@ -438,14 +438,7 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
     const auto deep = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
     const auto selfReferencing = "<!DOCTYPE Quelix [<!ENTITY e \"&e;&e;\">]>"
                                + otherText.fromFirstOccurrenceOf ("<Quelix", true, false).replaceFirstOccurrenceOf ("<Quelix", "<Quelix note=\"&e;\"");
-    auto binaryXml = [] (const juce::String& text) {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356); // "VC2!"
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
+    using hosted_state::binaryXml;
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", {} },
