@@ -21,6 +21,9 @@ public:
     explicit Quelix (VeskStudioFrame* frame);
     ~Quelix() override;
 
+    // The editor's content: the module's view of the instrument.
+    std::unique_ptr<juce::Component> createGUI() override { return module.createGUI(); }
+
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
     void resetAudio() override;

@@ -1,5 +1,6 @@
 #include "instrument/engine/ScratcherModule.h"
 
+#include "instrument/views/ScratcherGUI.h"
 #include "parameters/views/ParameterPropertyComp.h"
 
 #include <cmath>
@@ -112,6 +113,11 @@ ScratcherModule::ScratcherModule()
 }
 
 ScratcherModule::~ScratcherModule() = default;
+
+std::unique_ptr<juce::Component> ScratcherModule::createGUI()
+{
+    return std::make_unique<ScratcherGUI> (scratcher);
+}
 
 juce::Array<juce::PropertyComponent*> ScratcherModule::getPropertyComponents()
 {

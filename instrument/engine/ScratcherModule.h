@@ -30,6 +30,9 @@ public:
     // The "14bit midi" row.
     juce::Array<juce::PropertyComponent*> getPropertyComponents() override;
 
+    // The instrument's editor content, on this module's engine; the caller owns it.
+    std::unique_ptr<juce::Component> createGUI();
+
     // The shared element rules, so that this class's saveMembers and restoreMembers run (the
     // routing node's own versions call only the node's members).
     void addToXml (juce::XmlElement* parent, int mode) override;

@@ -2,6 +2,7 @@
 
 #include "frame/Translate.h"
 #include "framework/gui/FrubelLook.h"
+#include "framework/gui/Zoomer.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
 
@@ -97,6 +98,20 @@ void AudioLoopGUI::timerCallback()
 
 void AudioLoopGUI::parentHierarchyChanged()
 {
+    juce::Component* target = nullptr;
+    if (auto* zoomer = findParentComponentOfClass<Zoomer>())
+        if (auto* zoomed = zoomer->getZoomed())
+            target = zoomed->getTarget();
+
+    if (target == listened.getComponent())
+        return;
+
+    if (auto* old = listened.getComponent())
+        old->removeComponentListener (this);
+
+    listened = target;
+    if (target != nullptr)
+        target->addComponentListener (this);
 }
 
 juce::Rectangle<int> AudioLoopGUI::getVisibleArea() const

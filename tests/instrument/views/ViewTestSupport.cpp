@@ -49,10 +49,9 @@ void MouseGesture::dragTo (juce::Point<int> to)
 
 void MouseGesture::release()
 {
-    // JUCE's release carries the modifiers without the released button.
-    const auto up = mods.withoutMouseButtons();
+    // JUCE's release still carries the button that was down.
     if (target != nullptr)
-        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, position, pressPosition, up, 1, dragged));
+        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, position, pressPosition, mods, 1, dragged));
 }
 
 void MouseGesture::doubleClick (juce::Point<int> at)
@@ -62,9 +61,9 @@ void MouseGesture::doubleClick (juce::Point<int> at)
     if (target != nullptr)
         send (&juce::MouseListener::mouseDown, mouseEventOn (*target, at, at, mods, 2));
     if (target != nullptr)
-        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, at, at, mods.withoutMouseButtons(), 2));
+        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, at, at, mods, 2));
     if (target != nullptr)
-        send (&juce::MouseListener::mouseDoubleClick, mouseEventOn (*target, at, at, mods.withoutMouseButtons(), 2));
+        send (&juce::MouseListener::mouseDoubleClick, mouseEventOn (*target, at, at, mods, 2));
 }
 
 void MouseGesture::drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys m)

@@ -1,0 +1,172 @@
+#include "instrument/views/AudioPartGUI.h"
+
+#include "frame/Translate.h"
+#include "framework/gui/AudioFormatManagerEx.h"
+#include "framework/gui/FrubelLook.h"
+#include "framework/gui/LayoutSlotProvider.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/VeskHistory.h"
+#include "instrument/files/WisedFileList.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/AudioPart.h"
+
+namespace vesk
+{
+namespace
+{
+constexpr int loadSampleItem = 1;
+constexpr int noteMilliseconds = 4000;
+
+juce::StringArray audioFilesOf (const juce::StringArray& paths)
+{
+    auto* formats = AudioFormatManagerEx::getInstance();
+    return formats != nullptr ? formats->filterAudioFiles (paths) : juce::StringArray();
+}
+
+// Gives the client the file as an undo step "load sample" in the history (a step only when the
+// file could be loaded), or at once without a history. Answers whether it was loaded.
+bool loadAsStep (const juce::File& file, AudioPart& client, VeskHistory* history)
+{
+    auto action = std::make_unique<LoadFileToSound> (file, &client);
+    if (history == nullptr)
+        return action->perform();
+
+    history->beginNewTransaction ("load sample");
+    return history->perform (action.release());
+}
+} // namespace
+
+AudioPartGUI::AudioPartGUI (AudioPart* p)
+    : MarduneDragAndDropTarget (this),
+      waveView (p != nullptr && p->getPart() != nullptr ? p->getPart()->getOverview() : nullptr),
+      part (p)
+{
+    addAndMakeVisible (waveView);
+    setInterceptsMouseClicks (true, true);
+
+    if (p != nullptr)
+        p->addChangeListener (this);
+
+    if (auto* list = WisedFileList::getInstance())
+        list->addChangeListener (this);
+}
+
+AudioPartGUI::~AudioPartGUI()
+{
+    if (auto* list = WisedFileList::getInstanceWithoutCreating())
+        list->removeChangeListener (this);
+
+    if (auto* p = part.get())
+        p->removeChangeListener (this);
+}
+
+void AudioPartGUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* list = WisedFileList::getInstanceWithoutCreating())
+        list->showSearchDialog (LayoutSlotProvider::findFor (this));
+
+    // A part that has lost its sample (an undone first load) shows no waveform any more.
+    if (auto* p = part.get())
+        waveView.setOverview (p->getPart() != nullptr ? p->getPart()->getOverview() : nullptr);
+}
+
+void AudioPartGUI::resized()
+{
+    waveView.setBounds (getLocalBounds());
+}
+
+void AudioPartGUI::paintOverChildren (juce::Graphics& g)
+{
+    if (note.isNotEmpty())
+    {
+        const auto area = getLocalBounds().removeFromTop (rowHeight);
+        g.setColour (colourBaseDarkTranslucent);
+        g.fillRect (area);
+        g.setColour (colourWhite);
+        g.setFont ((float) rowHeight * 0.7f);
+        g.drawText (note, area.reduced (4, 0), juce::Justification::centredLeft, true);
+    }
+
+    paintDropHighlight (g, getLocalBounds().toFloat());
+}
+
+void AudioPartGUI::mouseUp (const juce::MouseEvent& e)
+{
+    // A right click that moved is the loop view's range selection, not a menu.
+    if (! e.mods.isPopupMenu())
+        return;
+    if (e.getDistanceFromDragStart() != 0)
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem (loadSampleItem, "load sample", true, false);
+
+    juce::Component::SafePointer<AudioPartGUI> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [self] (int chosen) {
+        auto* formats = AudioFormatManagerEx::getInstance();
+        if (chosen != loadSampleItem || self == nullptr || formats == nullptr)
+            return;
+
+        formats->browseForAudioFile ([self] (const juce::File& file) {
+            if (self != nullptr && file.existsAsFile())
+                self->loadFirstReadable (juce::StringArray (file.getFullPathName()));
+        });
+    });
+}
+
+bool AudioPartGUI::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
+{
+    return payload != nullptr && ! audioFilesOf (payload->getFiles()).isEmpty();
+}
+
+void AudioPartGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* payload)
+{
+    if (payload != nullptr)
+        loadFirstReadable (payload->getFiles());
+}
+
+bool AudioPartGUI::loadFirstReadable (const juce::StringArray& paths)
+{
+    auto* p = part.get();
+    if (p == nullptr || paths.isEmpty())
+        return false;
+
+    const auto audioFiles = audioFilesOf (paths);
+    if (audioFiles.isEmpty())
+    {
+        showNote (Translate::getText ("AudioPartGUI", "notAudio"));
+        return false;
+    }
+
+    auto* history = VeskHistory::getHistory (this);
+    for (const auto& path : audioFiles)
+    {
+        if (loadAsStep (juce::File (path), *p, history))
+        {
+            showNote ({});
+            return true;
+        }
+    }
+
+    Translate::Variables name;
+    name.set ("file", juce::File (audioFiles[0]).getFileName());
+    showNote (Translate::getText ("AudioPartGUI", "cantRead", name));
+    return false;
+}
+
+void AudioPartGUI::showNote (const juce::String& text)
+{
+    note = text;
+    repaint();
+
+    if (text.isEmpty())
+        return;
+
+    juce::Component::SafePointer<AudioPartGUI> self (this);
+    juce::Timer::callAfterDelay (noteMilliseconds, [self, text] {
+        if (self != nullptr && self->note == text)
+            self->showNote ({});
+    });
+}
+} // namespace vesk

@@ -1,0 +1,253 @@
+#include "framework/gui/FrubelLook.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "instrument/AudioFixtures.h"
+#include "instrument/engine/Scratcher.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/views/ScratcherGUI.h"
+#include "tests/instrument/views/ViewTestSupport.h"
+#include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/WindowSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk
+{
+namespace
+{
+using namespace vesk::testing;
+
+// An engine with a sample of the given length, shown in an editor stand-in.
+struct EditorWithSample : ::testing::Test
+{
+    EditorWithSample() { registerFrameFormats(); }
+
+    juce::File writeSample (const juce::String& name, int frames)
+    {
+        const auto file = temp.file (name);
+        writeAudioFile (file, makeSignal (2, frames), 48000.0);
+        return file;
+    }
+
+    void loadDirectly (const juce::File& file)
+    {
+        ASSERT_TRUE (scratcher.getPart().setFile (file, true, false));
+        scratcher.getPart().dispatchPendingMessages();
+    }
+
+    // The views follow the part through its change messages.
+    void deliverPartChanges() { scratcher.getPart().dispatchPendingMessages(); }
+
+    juce::File loadedFile() const { return const_cast<Scratcher&> (scratcher).getPart().getPath(); }
+
+    static juce::StringArray pathsOf (std::initializer_list<juce::File> files)
+    {
+        juce::StringArray paths;
+        for (const auto& f : files)
+            paths.add (f.getFullPathName());
+        return paths;
+    }
+
+    // Loads "first.wav" and shows the sample view in the editor; a text file lies beside it.
+    AudioPartGUI& showFirstSample()
+    {
+        first = writeSample ("first.wav", 4800);
+        loadDirectly (first);
+        text.replaceWithText ("not audio");
+
+        view = std::make_unique<FrubelLoopGUI> (&scratcher.getPart(), &scratcher.getLoop());
+        editor.addAndMakeVisible (*view);
+        view->setBounds (editor.getLocalBounds());
+        return view->getPartView();
+    }
+
+    TempFolder temp;
+    juce::File first, text = temp.file ("notes.txt");
+    Scratcher scratcher;
+    test::EditorStandIn editor;
+    std::unique_ptr<FrubelLoopGUI> view;
+};
+
+//==============================================================================
+TEST_F (EditorWithSample, FitWidthAllowsFivePixelsPerFrameOfTheViewport)
+{
+    struct Case
+    {
+        int frames, viewportWidth;
+        float fit;
+    };
+    for (auto c : { Case { 48000, 1000, 240.0f }, Case { 100, 1000, 1.0f }, Case { 48000, 0, 1.0f } })
+    {
+        Scratcher engine;
+        ASSERT_TRUE (engine.getPart().setFile (writeSample ("fit" + juce::String (c.frames) + ".wav", c.frames), true, false));
+
+        juce::Component viewport;
+        viewport.setSize (c.viewportWidth, 200);
+        FrubelLoopGUI view (&engine.getPart(), &engine.getLoop());
+        viewport.addAndMakeVisible (view);
+        view.setBounds (0, 0, juce::jmax (1, c.viewportWidth), 200);
+        EXPECT_FLOAT_EQ (view.getZoomed().getFitWidth(), c.fit) << c.frames << " frames on " << c.viewportWidth;
+        EXPECT_FLOAT_EQ (view.getZoomed().getFitHeight(), 1.0f);
+    }
+
+    FrubelLoopGUI noSample (nullptr, nullptr);
+    EXPECT_FLOAT_EQ (noSample.computeFitWidth(), 1.0f);
+}
+
+TEST_F (EditorWithSample, DropLoadsTheFirstReadableAudioFileAsOneStepThatUndoes)
+{
+    auto& target = showFirstSample();
+    ASSERT_EQ (target.getWaveView().getOverview(), scratcher.getPart().getPart()->getOverview());
+
+    const auto broken = temp.file ("broken.wav");
+    broken.replaceWithText ("RIFF but nothing a decoder reads");
+    const auto second = writeSample ("second.wav", 9600);
+    const auto third = writeSample ("third.wav", 4800);
+
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    payload->addFile (text.getFullPathName());
+    EXPECT_FALSE (target.isInterestedInDragSource (payload)) << "no audio file in it";
+    for (const auto& f : { broken, second, third })
+        payload->addFile (f.getFullPathName());
+    EXPECT_TRUE (target.isInterestedInDragSource (payload));
+
+    target.itemDropped (10, 10, payload);
+    EXPECT_EQ (loadedFile(), second);
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample"));
+    EXPECT_TRUE (target.getNote().isEmpty());
+
+    // The waveform follows the part to the new sample, and back on undo.
+    deliverPartChanges();
+    EXPECT_EQ (target.getWaveView().getOverview(), scratcher.getPart().getPart()->getOverview());
+    EXPECT_EQ (scratcher.getPart().getPart()->getPath(), second);
+
+    ASSERT_TRUE (editor.history.undo());
+    deliverPartChanges();
+    EXPECT_EQ (loadedFile(), first);
+    EXPECT_EQ (target.getWaveView().getOverview()->getPart()->getPath(), first);
+}
+
+TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)
+{
+    auto& target = showFirstSample();
+
+    const auto broken = temp.file ("broken.aiff");
+    broken.replaceWithText ("FORM but nothing a decoder reads");
+
+    struct Case
+    {
+        juce::StringArray dropped;
+        const char* what;
+    };
+    for (const auto& c : { Case { pathsOf ({ text }), "not audio" },
+                           Case { pathsOf ({ broken }), "unreadable" },
+                           Case { pathsOf ({ temp.file ("gone.wav") }), "missing" } })
+    {
+        EXPECT_FALSE (target.loadFirstReadable (c.dropped)) << c.what;
+        EXPECT_EQ (loadedFile(), first) << c.what;
+        EXPECT_FALSE (editor.history.canUndo()) << c.what;
+        EXPECT_TRUE (target.getNote().isNotEmpty()) << c.what;
+    }
+
+    test::paintToPng (editor, "sample-view-after-failed-load", 1);
+}
+
+TEST_F (EditorWithSample, ARightClickOffersLoadingUnlessTheMouseMoved)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "menus need a display";
+
+    FrubelLoopGUI view (&scratcher.getPart(), &scratcher.getLoop());
+    editor.addAndMakeVisible (view);
+    view.setBounds (editor.getLocalBounds());
+    editor.addToDesktop (0);
+    auto& area = view.getPartView();
+
+    test::MouseGesture (area, { &view.getLoopView() }).drag ({ 50, 50 }, { 50, 50 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a still right click shows the menu";
+    ASSERT_TRUE (test::pumpUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }));
+
+    test::MouseGesture (area, { &view.getLoopView() }).drag ({ 50, 50 }, { 120, 50 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a right drag is a selection";
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
+//==============================================================================
+TEST_F (EditorWithSample, EditorKeepsTheSliderRowAlongTheBottom)
+{
+    ScratcherGUI gui (scratcher);
+
+    struct Case
+    {
+        int height, zoomerHeight;
+    };
+    for (auto c : { Case { 600, 582 }, Case { 19, 1 }, Case { 18, 0 }, Case { 10, 0 } })
+    {
+        gui.setSize (800, c.height);
+        EXPECT_EQ (gui.getZoomer().getBounds(), juce::Rectangle<int> (0, 0, 800, c.zoomerHeight)) << c.height;
+        EXPECT_EQ (gui.getTimeSlider().getBounds(), juce::Rectangle<int> (0, c.height - 18, 800, 18)) << c.height;
+        EXPECT_EQ (gui.getResizer().getBounds(), juce::Rectangle<int> (0, 0, 800, c.height)) << c.height;
+    }
+
+    // The loop view lives in the zoomer; only the resizer's border takes the mouse.
+    gui.setSize (800, 600);
+    EXPECT_EQ (gui.getLoopView().getParentComponent(), &gui.getZoomer().getZoomer());
+    EXPECT_EQ (gui.getIndexOfChildComponent (&gui.getResizer()), gui.getNumChildComponents() - 1);
+    auto& border = static_cast<juce::Component&> (gui.getResizer());
+    EXPECT_TRUE (border.hitTest (2, 300));
+    EXPECT_FALSE (border.hitTest (400, 300));
+}
+
+TEST_F (EditorWithSample, ATimeEditThroughTheSliderIsOneStepNamedAfterTheParameter)
+{
+    scratcher.prepare (48000.0);
+    ScratcherGUI gui (scratcher);
+    editor.setSize (800, 600);
+    editor.addAndMakeVisible (gui);
+    gui.setBounds (editor.getLocalBounds());
+    const auto before = scratcher.getTime().getValue();
+
+    test::Mouse mouse (gui.getTimeSlider());
+    mouse.down ({ 400.0f, 9.0f });
+    for (float y : { 6.0f, 3.0f, 0.0f, -3.0f })
+        mouse.dragTo ({ 400.0f, y });
+    mouse.up ({ 400.0f, -3.0f });
+
+    EXPECT_GT (scratcher.getTime().getValue(), before);
+    EXPECT_NEAR (scratcher.getWindowLength(), scratcher.getTime().getValue() * 48000.0, 1e-6) << "the window follows";
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("time"));
+
+    ASSERT_TRUE (editor.history.undo());
+    EXPECT_DOUBLE_EQ (scratcher.getTime().getValue(), before);
+}
+
+TEST_F (EditorWithSample, PaintedEditorShowsTheWaveformAndItsStartMarker)
+{
+    loadDirectly (writeSample ("shown.wav", 48000));
+    scratcher.getStartMarker().setPosition (true, 0.25);
+
+    ScratcherGUI gui (scratcher);
+    editor.setSize (800, 600);
+    editor.addAndMakeVisible (gui);
+    gui.setBounds (editor.getLocalBounds());
+    auto* overview = scratcher.getPart().getPart()->getOverview();
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 5000));
+
+    const auto image = test::snapshot (gui);
+    test::writePng (image, "scratcher-editor");
+
+    // The marker's view sits a quarter across the loop view.
+    auto& loopView = gui.getLoopView().getLoopView();
+    ASSERT_EQ (loopView.getNumMarkerViews(), 1);
+    const auto markerX = loopView.getMarkerView (0)->getX();
+    EXPECT_EQ (markerX, juce::roundToInt ((float) (loopView.getWidth() - 1) * 0.25f));
+
+    // A waveform, not a blank area: many columns of the loop area differ from the background.
+    const auto loopArea = gui.getLocalArea (&loopView, loopView.getLocalBounds()).getIntersection (image.getBounds());
+    EXPECT_GT (test::countPixelsNotOf (image, loopArea, colourBaseDark), loopArea.getWidth() * 10);
+}
+} // namespace
+} // namespace vesk
