@@ -195,6 +195,12 @@ bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recu
             request->setFile (match->second.getFirst());
     }
 
+    if (budget.exhausted)
+        juce::Logger::writeToLog ("Quelix: the search for missing files stopped after looking at "
+                                  + juce::String (maxFoldersPerSearch - budget.folders) + " folders and "
+                                  + juce::String (maxEntriesPerSearch - budget.entries)
+                                  + " entries; fewer search folders, or no subfolders, let it look everywhere.");
+
     return ! budget.exhausted;
 }
 

@@ -53,8 +53,8 @@ public:
     // the given folders, and in their subfolders when recursive is set, in one walk for all
     // requests. Symbolic links are followed, but no folder is visited twice from one search
     // folder. A request takes the one match found when its receiver accepts it; none or several
-    // matches change nothing. Answers false when the walk stopped at the limits above before
-    // it had looked everywhere.
+    // matches change nothing. Answers false, and says so in a line to JUCE's logger, when the
+    // walk stopped at the limits above before it had looked everywhere.
     bool search (const juce::FileSearchPath& searchFolders, bool recursive);
 
     // Hands every request's current file to its receiver, last first, then deletes those

@@ -4,6 +4,7 @@
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 #include "instrument/files/WisedFileList.h"
+#include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -270,9 +271,12 @@ TEST (WisedFileList, OneSearchLooksAtABoundedNumberOfFolders)
     RecordingReceiver receiver;
     auto* first = t.request (juce::File ("/gone/early.wav"), &receiver);
     auto* second = t.request (juce::File ("/gone/late.wav"), &receiver);
+    LogCatcher log;
     EXPECT_FALSE (t.list->search (folders, true));
     EXPECT_EQ (first->getFile(), early.getChildFile ("early.wav"));
     EXPECT_EQ (second->getFile(), juce::File ("/gone/late.wav"));
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("stopped after looking at 10000 folders")) << log.lines[0];
 
     EXPECT_TRUE (t.list->search (foldersOf ({ early, late }), true));
     EXPECT_EQ (second->getFile(), late.getChildFile ("late.wav"));
