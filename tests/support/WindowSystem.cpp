@@ -28,8 +28,10 @@ void prepareWindowSystem()
     if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
         return;
 
-    // Kept open: atoms live as long as some connection to the server does.
-    auto* display = openDisplay (nullptr);
+    // Kept open (and reachable) for the whole run: atoms live as long as some connection to the
+    // server does.
+    static void* display = nullptr;
+    display = openDisplay (nullptr);
     if (display == nullptr)
         return;
 

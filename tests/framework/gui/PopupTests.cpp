@@ -132,9 +132,15 @@ struct CompPopupTest : ::testing::Test
 
     static CompPopup& popup() { return *CompPopup::getInstance(); }
 
+    // Content that owns its parts, as a real pop-up content does.
+    struct Content : juce::Component
+    {
+        ~Content() override { deleteAllChildren(); }
+    };
+
     static juce::Component* makeContent (int w, int h)
     {
-        auto* c = new juce::Component();
+        auto* c = new Content();
         c->setSize (w, h);
         return c;
     }
