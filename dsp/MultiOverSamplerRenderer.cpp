@@ -1,6 +1,7 @@
 #include "dsp/MultiOverSamplerRenderer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vesk
 {
@@ -13,15 +14,16 @@ constexpr double kaiserBeta = 10.0;
 using HalfBandStep = void (*) (const AlignedBuffer&, AlignedBuffer&, HalfBandState&);
 
 // Runs the cascade stage by stage, each stage's output the next one's input, alternating between
-// the scratch buffer and the caller's input; the last stage writes the output.
-void runStages (int stages, AlignedBuffer& input, AlignedBuffer& output, AlignedBuffer& scratch,
+// the renderer's two scratch buffers; the last stage writes the output. The input is only read:
+// it is the caller's, sized for base-rate frames, and growing it here would allocate in a block.
+void runStages (int stages, const AlignedBuffer& input, AlignedBuffer& output, std::array<AlignedBuffer, 2>& scratch,
                 std::vector<HalfBandState>& states, bool up, HalfBandStep stage)
 {
-    AlignedBuffer* source = &input;
+    const AlignedBuffer* source = &input;
 
     for (int s = 0; s < stages; ++s)
     {
-        AlignedBuffer* destination = (s == stages - 1) ? &output : (source == &scratch ? &input : &scratch);
+        AlignedBuffer* destination = (s == stages - 1) ? &output : &scratch[static_cast<size_t> (s % 2)];
         destination->setSize (up ? source->size() * 2 : source->size() / 2);
         stage (*source, *destination, states[static_cast<size_t> (s)]);
         source = destination;
@@ -100,11 +102,12 @@ void MultiOverSampler::Renderer::sampleRateChanged (double, double)
         freshFir.setFirKernel (length, factor, kernel.data(), 1.0);
     }
 
-    AlignedBuffer freshScratch;
+    std::array<AlignedBuffer, 2> freshScratch;
     if (maxBlockFrames > 0)
     {
         freshFir.reserve (maxBlockFrames);
-        freshScratch.reserve (scratchFrames (newStages));
+        for (auto& b : freshScratch)
+            b.reserve (scratchFrames (newStages));
     }
 
     const juce::ScopedLock sl (m->getLock());
@@ -113,8 +116,9 @@ void MultiOverSampler::Renderer::sampleRateChanged (double, double)
     std::swap (fir, freshFir);
     upStates.swap (freshUpStates);
     downStates.swap (freshDownStates);
-    if (freshScratch.capacity() > scratch.capacity())
-        scratch.swapContents (freshScratch);
+    for (size_t i = 0; i < scratch.size(); ++i)
+        if (freshScratch[i].capacity() > scratch[i].capacity())
+            scratch[i].swapContents (freshScratch[i]);
 }
 
 void MultiOverSampler::Renderer::setMaximumBlockSize (int baseFrames)
@@ -125,12 +129,15 @@ void MultiOverSampler::Renderer::setMaximumBlockSize (int baseFrames)
         return;
 
     fir.reserve (maxBlockFrames);
-    scratch.reserve (scratchFrames (stages));
+    for (auto& b : scratch)
+        b.reserve (scratchFrames (stages));
 }
 
 int MultiOverSampler::Renderer::scratchFrames (int stageCount) const noexcept
 {
-    return maxBlockFrames << std::min (stageCount, 16);
+    // Every stage but the last writes a scratch buffer; the largest of those frames is half the
+    // oversampled block (the last but one stage up, the first stage down).
+    return stageCount < 2 ? 0 : maxBlockFrames << std::min (stageCount - 1, 16);
 }
 
 void MultiOverSampler::Renderer::upsample (AlignedBuffer& input, AlignedBuffer& output)

@@ -3,6 +3,7 @@
 #include "dsp/MultiOverSampler.h"
 #include "dsp/OverSamplingKernels.h"
 
+#include <array>
 #include <vector>
 
 namespace vesk
@@ -30,11 +31,13 @@ public:
     void setMaximumBlockSize (int baseFrames);
 
     // The base-rate stream in, the oversampled stream out. Without stages the two buffers
-    // exchange their contents. With three or more half-band stages the input is overwritten.
+    // exchange their contents; otherwise the input is only read, so a caller's buffer sized for
+    // base-rate frames serves without growing.
     void upsample (AlignedBuffer& input, AlignedBuffer& output);
 
-    // The oversampled stream in, the base-rate stream out. In linear-phase mode the caller sets
-    // the output's size (the base-rate frames wanted) first.
+    // The oversampled stream in, the base-rate stream out. Without stages the two buffers
+    // exchange their contents; otherwise the input is only read. In linear-phase mode the caller
+    // sets the output's size (the base-rate frames wanted) first.
     void downsample (AlignedBuffer& input, AlignedBuffer& output);
 
     int getStageCount() const noexcept { return stages; }
@@ -46,12 +49,12 @@ public:
     static double getKernelCutOff (double baseRate);
 
 private:
-    // The scratch frames a cascade of this many stages needs for the longest block.
+    // The frames each scratch buffer needs for a cascade of this many stages and the longest block.
     int scratchFrames (int stageCount) const noexcept;
 
     PolyphaseFir fir;
     std::vector<HalfBandState> upStates, downStates;
-    AlignedBuffer scratch;
+    std::array<AlignedBuffer, 2> scratch; // the stages between input and output write these in turn
     juce::WeakReference<MultiOverSampler> master;
     int stages = 0;
     int mode = 1;

@@ -166,7 +166,7 @@ TEST (MultiFXChainElement, DryDelayCarriesAcrossBlocksAndRestartsOnNewLength)
 
 TEST (MultiFXChainElement, OversampledPathsReturnTheBlockSizeWithoutAllocating)
 {
-    for (auto [ratio, mode] : { std::pair (1, 1), std::pair (2, 0), std::pair (0, 1) })
+    for (auto [ratio, mode] : { std::pair (1, 1), std::pair (2, 0), std::pair (3, 0), std::pair (0, 1) })
     {
         SCOPED_TRACE (testing::Message() << "ratio " << ratio << " mode " << mode);
         ProbeElement e;

@@ -1,5 +1,6 @@
 #include "dsp/MultiOverSamplerRenderer.h"
 #include "support/XmlChecks.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/parameters/views/ViewFixtures.h"
 
 #include <gtest/gtest.h>
@@ -223,19 +224,21 @@ TEST (MultiOverSamplerRenderer, RoundTripsInBothModes)
             EXPECT_EQ (r.getFir().getTapsPerPhase(), 48);
         }
 
+        // The input holds base-rate frames only, as a caller's buffer does: no cascade grows it.
         AlignedBuffer base, over;
         for (int block = 0; block < 4; ++block)
         {
             base = constantFrames (256, 0.5, -0.25);
+            const ScopedAllocationCounter allocations;
             r.upsample (base, over);
             ASSERT_EQ (over.size(), c.overFrames);
-            if (c.stages >= 3)
-            {
-                EXPECT_NE (base.size(), 256); // the cascade used the input as a work buffer
-            }
             base.setSize (256);
             r.downsample (over, base);
             ASSERT_EQ (base.size(), 256);
+            if (block > 0) // the first block sizes the output
+            {
+                EXPECT_EQ (allocations.count(), 0u) << "block " << block;
+            }
         }
         for (const auto& f : base) // settled: the constant comes back
         {
