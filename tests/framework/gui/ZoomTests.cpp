@@ -165,6 +165,19 @@ TEST_F (ZoomTest, PanningKeepsTheViewportCovered)
         EXPECT_FLOAT_EQ (zoomer().getPositionX(), (float) c.expectedX / 400.0f) << c.toX;
     }
 
+    // With Control held the drag draws the rubber band instead, and moves nothing.
+    const auto ctrlMiddle = middle.withFlags (juce::ModifierKeys::ctrlModifier);
+    mouse (100.0f, 40.0f, ctrlMiddle);
+    mouse (50.0f, 90.0f, ctrlMiddle);
+    auto& band = view.zoomed.getRubberBand();
+    EXPECT_TRUE (band.isVisible());
+    EXPECT_EQ (band.getParentComponent(), &view);
+    EXPECT_EQ (band.getBounds(), juce::Rectangle<int> (450, 22, 50, 50));
+    mouse (50.0f, 90.0f);
+    EXPECT_FALSE (band.isVisible());
+    EXPECT_EQ (band.getParentComponent(), nullptr);
+    EXPECT_EQ (view.getX(), -400);
+
     // The left button does not pan.
     mouse (200.0f, 68.0f, juce::ModifierKeys::leftButtonModifier);
     mouse (300.0f, 68.0f, juce::ModifierKeys::leftButtonModifier);
