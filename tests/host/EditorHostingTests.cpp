@@ -1,6 +1,6 @@
+#include "HostWindow.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
-#include "XScreen.h"
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/WindowSystem.h"
@@ -23,40 +23,6 @@ protected:
     }
 };
 
-// The host's window around the plug-in's editor.
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setTopLeftPosition (0, 0);
-    }
-    void closeButtonPressed() override {}
-
-    // Opens the plug-in's editor in the window; null when the plug-in gives none.
-    std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& instance)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-        if (editor == nullptr)
-            return nullptr;
-
-        setContentNonOwned (editor.get(), true);
-        setVisible (true);
-        pumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; });
-        // Let the plug-in's window appear and draw.
-        pumpUntil ([] { return false; }, 300);
-        return editor;
-    }
-
-    void close (std::unique_ptr<juce::AudioProcessorEditor>& editor)
-    {
-        clearContentComponent();
-        editor.reset();
-        vesk::test::pumpPending();
-    }
-};
-
 juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock saved;
@@ -65,34 +31,6 @@ juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
     if (state == nullptr)
         return {};
     return { state->getIntAttribute ("guiw"), state->getIntAttribute ("guih") };
-}
-
-// The editor as it is on screen, written to build/test-output; answers how many different
-// colours it shows.
-int screenshot (juce::Component& editor, const juce::String& name)
-{
-    const auto area = editor.getScreenBounds();
-    std::vector<std::uint32_t> pixels;
-    if (! xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
-        return 0;
-
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto p = pixels[(size_t) (y * area.getWidth() + x)];
-            colours.insert (p);
-            image.setPixelAt (x, y, juce::Colour (p));
-        }
-
-    const auto folder = juce::File (QUELIX_TEST_OUTPUT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return (int) colours.size();
 }
 
 TEST_P (EditorHosting, OpensResizesAndReopens)

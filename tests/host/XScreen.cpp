@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace xscreen
 {
@@ -91,5 +92,27 @@ bool requestClose (unsigned long window)
     const bool sent = XSendEvent (c.display, window, False, NoEventMask, &event) != 0;
     XFlush (c.display);
     return sent;
+}
+
+bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent)
+{
+    Connection c;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (c.display == nullptr || ! XTestQueryExtension (c.display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    const auto send = [&] (const std::function<void()>& event) {
+        event();
+        XSync (c.display, False);
+        if (afterEachEvent)
+            afterEachEvent();
+    };
+
+    send ([&] { XTestFakeMotionEvent (c.display, -1, fromX, fromY, CurrentTime); });
+    send ([&] { XTestFakeButtonEvent (c.display, 1, True, CurrentTime); });
+    for (int i = 1; i <= steps; ++i)
+        send ([&] { XTestFakeMotionEvent (c.display, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, CurrentTime); });
+    send ([&] { XTestFakeButtonEvent (c.display, 1, False, CurrentTime); });
+    return true;
 }
 } // namespace xscreen

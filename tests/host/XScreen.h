@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,4 +18,10 @@ unsigned long findWindowNamed (const std::string& name);
 
 // Asks the window to close, as a window manager's close button does.
 bool requestClose (unsigned long window);
+
+// Real pointer input, as from a mouse: presses the left button at (fromX, fromY), moves to
+// (toX, toY) in the given number of steps and releases it there, screen coordinates.
+// afterEachEvent runs after every event (to let the programs under test take it). False
+// without a display or the XTest extension.
+bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent);
 } // namespace xscreen

@@ -1,0 +1,148 @@
+#include "HostWindow.h"
+#include "HostedPlugin.h"
+#include "HostedState.h"
+#include "InstrumentSignals.h"
+
+#include "tests/support/WindowSystem.h"
+
+using namespace instrument_signals;
+using vesk::test::pumpUntil;
+
+namespace
+{
+// The colours the instrument's editor draws its start marker and its waveform in.
+const juce::Colour markerColour (108, 150, 196);
+
+bool isWaveformColour (juce::Colour c)
+{
+    return c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() && c.getRed() >= 180;
+}
+
+// The column where the start marker's line runs (the one with most pixels of its colour), with
+// the middle of that run; x -1 when there is no such line.
+juce::Point<int> findMarkerLine (const juce::Image& shot)
+{
+    int bestX = -1, bestCount = 0, bestMiddle = 0;
+    for (int x = 0; x < shot.getWidth(); ++x)
+    {
+        int count = 0, first = -1, last = -1;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            if (shot.getPixelAt (x, y).withAlpha (1.0f) == markerColour)
+            {
+                ++count;
+                first = first < 0 ? y : first;
+                last = y;
+            }
+
+        if (count > bestCount)
+        {
+            bestX = x;
+            bestCount = count;
+            bestMiddle = (first + last) / 2;
+        }
+    }
+    return bestCount > 100 ? juce::Point<int> (bestX, bestMiddle) : juce::Point<int> (-1, 0);
+}
+
+int countWaveformPixels (const juce::Image& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            n += isWaveformColour (shot.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
+double startPositionIn (const juce::MemoryBlock& saved)
+{
+    if (auto state = hosted_state::instrumentState (saved))
+        if (auto* engine = hosted_state::engineElements (*state).getFirst())
+            return engine->getDoubleAttribute ("startpos", -1.0);
+    return -1.0;
+}
+
+class InstrumentEditorHosting : public testing::TestWithParam<HostedFormat>
+{
+protected:
+    void SetUp() override
+    {
+        if (! vesk::test::hasDisplay())
+            GTEST_SKIP() << "the editor needs a display";
+
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelix-editor-" + juce::Uuid().toString());
+        ASSERT_TRUE (folder.createDirectory());
+        sampleFile = folder.getChildFile ("shown.wav");
+        sample = makeSample (66150);
+        writeWav (sampleFile, sample);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static constexpr double rate = 44100.0;
+    const double startPosition = 0.25;
+    const double timeSeconds = 0.25;
+    const double speed = 0.9921875;
+
+    juce::File folder, sampleFile;
+    Sample sample;
+};
+
+TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWhatPlays)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance (rate, 512);
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    // A state naming the generated sample, the start marker a quarter in.
+    const auto fresh = saveOf (*instance);
+    auto xml = hosted_state::instrumentState (fresh);
+    ASSERT_NE (xml, nullptr);
+    hosted_state::setEngine (*xml, { sampleFile, md5Of (sampleFile), startPosition, timeSeconds, speed });
+    const auto state = hosted_state::withInstrumentState (fresh, *xml);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    instance->prepareToPlay (rate, 512);
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pumpUntil ([] { return false; }, 500); // the overview is computed and drawn
+
+    juce::Image shot;
+    EXPECT_GT (screenshot (*editor, juce::String ("hosted-instrument-editor-") + GetParam().name, &shot), 4);
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_GT (countWaveformPixels (shot), shot.getWidth() * 40) << "the waveform area is blank";
+
+    const auto marker = findMarkerLine (shot);
+    ASSERT_GE (marker.x, 0) << "no start marker on screen";
+    EXPECT_NEAR (marker.x, 0.25 * shot.getWidth(), 0.02 * shot.getWidth());
+
+    // Drag the marker 200 pixels to the right with the real pointer.
+    const auto origin = editor->getScreenPosition();
+    const auto from = origin + marker + juce::Point<int> (3, 0);
+    ASSERT_TRUE (xscreen::dragPointer (from.x, from.y, from.x + 200, from.y, 20, [] { pumpUntil ([] { return false; }, 15); }));
+    pumpUntil ([] { return false; }, 300);
+
+    const auto moved = startPositionIn (saveOf (*instance));
+    EXPECT_NEAR (moved, startPosition + 200.0 / shot.getWidth(), 0.02) << "startpos after the drag";
+    screenshot (*editor, juce::String ("hosted-instrument-editor-dragged-") + GetParam().name);
+
+    // What plays is the window at the new position.
+    const auto steps = controllerSweep();
+    const auto played = render (*instance, steps);
+    const auto expected = renderReference (sample, { moved, timeSeconds, speed, rate }, steps);
+    ASSERT_GT (peak (expected), 0.05f);
+    expectSameOutput (played, expected, 1.0e-4f);
+
+    const auto before = renderReference (sample, { startPosition, timeSeconds, speed, rate }, steps);
+    float difference = 0.0f;
+    for (size_t i = 0; i < before.first.size() && i < played.first.size(); ++i)
+        difference = std::max (difference, std::abs (before.first[i] - played.first[i]));
+    EXPECT_GT (difference, 0.05f) << "the sound did not change";
+
+    window.close (editor);
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, InstrumentEditorHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);
+} // namespace
