@@ -1,3 +1,4 @@
+#include "framework/gui/AudioFormatManagerEx.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "instrument/AudioFixtures.h"
@@ -7,6 +8,7 @@
 #include "instrument/views/ScratcherGUI.h"
 #include "tests/instrument/views/ViewTestSupport.h"
 #include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/WindowSystem.h"
 
@@ -17,6 +19,52 @@ namespace vesk
 namespace
 {
 using namespace vesk::testing;
+
+// Audio files with the extension "probe" are WAV files whose reads on the message thread tell a
+// probe first (the overview's own thread reads them too, unprobed).
+struct ProbingFormat : juce::AudioFormat
+{
+    struct Reader : juce::AudioSubsectionReader
+    {
+        explicit Reader (juce::AudioFormatReader* wav) : juce::AudioSubsectionReader (wav, 0, wav->lengthInSamples, true) {}
+
+        bool readSamples (int* const* dest, int numChannels, int offset, juce::int64 start, int num) override
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread() && probe != nullptr)
+                probe();
+            return juce::AudioSubsectionReader::readSamples (dest, numChannels, offset, start, num);
+        }
+    };
+
+    ProbingFormat() : juce::AudioFormat ("probing WAV", ".probe") {}
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        auto* wav = juce::WavAudioFormat().createReaderFor (in, deleteStreamIfOpeningFails);
+        return wav != nullptr ? new Reader (wav) : nullptr;
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    static void registerOnce()
+    {
+        static const bool registered = [] {
+            AudioFormatManagerEx::getInstance()->registerFormat (new ProbingFormat(), false);
+            return true;
+        }();
+        juce::ignoreUnused (registered);
+    }
+
+    static inline std::function<void()> probe;
+};
 
 // An engine with a sample of the given length, shown in an editor stand-in.
 struct EditorWithSample : ::testing::Test
@@ -222,6 +270,37 @@ TEST_F (EditorWithSample, ATimeEditThroughTheSliderIsOneStepNamedAfterTheParamet
 
     ASSERT_TRUE (editor.history.undo());
     EXPECT_DOUBLE_EQ (scratcher.getTime().getValue(), before);
+}
+
+TEST_F (EditorWithSample, ATimeEditReadsTheNewWindowWithoutHoldingTheEditorsLock)
+{
+    ProbingFormat::registerOnce();
+    const auto probed = temp.file ("probed.probe");
+    ASSERT_TRUE (writeSample ("probed.wav", 48000).copyFileTo (probed));
+    loadDirectly (probed);
+    scratcher.prepare (48000.0);
+    auto* overview = scratcher.getPart().getPart()->getOverview();
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 5000));
+
+    ScratcherGUI gui (scratcher);
+    editor.addAndMakeVisible (gui);
+    gui.setBounds (editor.getLocalBounds());
+
+    int reads = 0, readsUnderTheEditorsLock = 0;
+    ProbingFormat::probe = [&] {
+        ++reads;
+        readsUnderTheEditorsLock += test::isHeldByAnotherThread (editor.lock) ? 1 : 0;
+    };
+
+    test::Mouse mouse (gui.getTimeSlider());
+    mouse.down ({ 200.0f, 9.0f });
+    mouse.dragTo ({ 200.0f, 0.0f });
+    mouse.up ({ 200.0f, 0.0f });
+    ProbingFormat::probe = nullptr;
+
+    EXPECT_GT (reads, 0) << "the window was read anew";
+    EXPECT_EQ (readsUnderTheEditorsLock, 0);
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("time"));
 }
 
 TEST_F (EditorWithSample, PaintedEditorShowsTheWaveformAndItsStartMarker)
