@@ -208,21 +208,20 @@ TEST (MultiFXChainElement, SettingsChangeWhileBlocksRenderOnAnotherThread)
     bool finite = true;
     int blocks = 0;
 
-    // Both block paths: the buffer path and the pair path, which use different work buffers.
+    // Both of the element's own block paths: the buffer path and the client-buffer path, which
+    // use different work buffers.
     std::thread audio ([&]
     {
         juce::AudioSampleBuffer buffer (2, 128);
-        AlignedBuffer pairs;
-        pairs.reserve (128);
+        MultiClientAudioSampleBuffer<float> client;
+        client.setSize (2, 128);
         while (! stop.load() || blocks < 20)
         {
             buffer.clear();
             buffer.setSample (0, 0, 1.0f);
-            pairs.setSize (128);
-            pairs.clear();
             const ScopedAllocationCounter allocations;
             e.processAudioBuffer (buffer);
-            e.processPairsModulated (pairs);
+            e.processStereoBufferModulated (client);
             blockAllocations += allocations.count();
             finite = finite && std::isfinite (buffer.getMagnitude (0, 128));
             ++blocks;
