@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the unit and hosting tests of the normal build,
-# then the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and in one with ThreadSanitizer (only the unit-test program is built there).
 # The unit-test program replaces operator new/delete with a counting pair over malloc/free,
 # so the sanitizer is told not to pair allocation and release kinds.
 # Tests run under a virtual X display, as windows need one.
@@ -19,3 +20,9 @@ xvfb-run -a ctest --test-dir build --output-on-failure --no-tests=error --parall
 cmake --build build-asan --parallel "$jobs" --target quelix_tests
 ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 \
     xvfb-run -a ctest --test-dir build-asan --output-on-failure --no-tests=error --parallel "$jobs"
+
+[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUELIX_TSAN=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target quelix_tests
+TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt second_deadlock_stack=1" \
+    xvfb-run -a ctest --test-dir build-tsan --output-on-failure --no-tests=error --parallel "$jobs"

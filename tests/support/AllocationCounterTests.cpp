@@ -23,7 +23,7 @@ TEST (AllocationCounter, SeesReleasesToo)
     EXPECT_EQ (counter.count(), 1u);
 }
 
-#if ! defined(__SANITIZE_ADDRESS__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 TEST (AllocationCounter, SeesJuceHeapBlocksWhichUseTheMallocFamily)
 {
     auto* audio = new juce::AudioBuffer<float> (2, 64);
