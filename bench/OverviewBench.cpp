@@ -1,6 +1,7 @@
 // Waveform overview of a 10-minute stereo 44.1 kHz WAV against only decoding it, and the MD5
 // of the same file. The file is generated on first use in the temporary folder.
 
+#include "bench/TenMinuteSample.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
@@ -18,35 +19,6 @@ juce::AudioFormatManager& formats()
     if (manager.getNumKnownFormats() == 0)
         manager.registerBasicFormats();
     return manager;
-}
-
-// Ten minutes of stereo noise and tones, 16-bit, written once per run.
-const juce::File& tenMinuteWav()
-{
-    static const juce::File file = []
-    {
-        const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelix-bench");
-        dir.createDirectory();
-        const auto wav = dir.getChildFile ("ten-minutes.wav");
-        wav.deleteFile();
-        wav.withFileExtension ("wpk").deleteFile();
-
-        constexpr int rate = 44100, seconds = 600, block = 44100;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::FileOutputStream (wav), rate, 2, 16, {}, 0));
-        juce::AudioBuffer<float> audio (2, block);
-        juce::Random random (42);
-        for (int s = 0; s < seconds; ++s)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    audio.setSample (c, i, 0.5f * std::sin ((float) (i * (c + 1)) * 0.01f) + 0.2f * (random.nextFloat() - 0.5f));
-            writer->writeFromAudioSampleBuffer (audio, 0, block);
-        }
-        return wav;
-    }();
-    return file;
 }
 
 std::unique_ptr<juce::AudioFormatReader> openReader()
