@@ -247,6 +247,12 @@ TEST_F (EditorWithSample, EditorKeepsTheSliderRowAlongTheBottom)
     auto& border = static_cast<juce::Component&> (gui.getResizer());
     EXPECT_TRUE (border.hitTest (2, 300));
     EXPECT_FALSE (border.hitTest (400, 300));
+
+    // Dragging the bottom-right border resizes the view; the children follow.
+    test::MouseGesture (gui.getResizer()).drag ({ 798, 598 }, { 698, 398 });
+    EXPECT_EQ (gui.getBounds(), juce::Rectangle<int> (0, 0, 700, 400));
+    EXPECT_EQ (gui.getTimeSlider().getBounds(), juce::Rectangle<int> (0, 382, 700, 18));
+    EXPECT_EQ (gui.getZoomer().getBounds(), juce::Rectangle<int> (0, 0, 700, 382));
 }
 
 TEST_F (EditorWithSample, ATimeEditThroughTheSliderIsOneStepNamedAfterTheParameter)
