@@ -7,6 +7,12 @@
 
 namespace vesk::test
 {
+namespace
+{
+// The connection that keeps the atoms alive, held for the whole run (and so reachable, not a
+// leak, when the program ends).
+void* atomKeeper = nullptr;
+} // namespace
 
 void prepareWindowSystem()
 {
@@ -34,6 +40,7 @@ void prepareWindowSystem()
     display = openDisplay (nullptr);
     if (display == nullptr)
         return;
+    atomKeeper = display;
 
     for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                         "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
