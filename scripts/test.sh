@@ -18,8 +18,10 @@ xvfb-run -a ctest --test-dir build --output-on-failure --no-tests=error --parall
 [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target quelix_tests
-ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    xvfb-run -a ctest --test-dir build-asan --output-on-failure --no-tests=error --parallel "$jobs"
+# This run's display offers no OpenGL: the GL driver and JUCE's context on it keep memory of their
+# own to the end, which the leak check would report. The Release run covers the OpenGL path.
+ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 QUELIX_EXPECT_NO_OPENGL=1 \
+    xvfb-run -a -s "-extension GLX" ctest --test-dir build-asan --output-on-failure --no-tests=error --parallel "$jobs"
 
 [ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_TSAN=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF

@@ -160,13 +160,10 @@ void AudioPartGUI::showNote (const juce::String& text)
     note = text;
     repaint();
 
+    // The view's own timer, so that nothing of the note outlives the view.
     if (text.isEmpty())
-        return;
-
-    juce::Component::SafePointer<AudioPartGUI> self (this);
-    juce::Timer::callAfterDelay (noteMilliseconds, [self, text] {
-        if (self != nullptr && self->note == text)
-            self->showNote ({});
-    });
+        stopTimer();
+    else
+        startTimer (noteMilliseconds);
 }
 } // namespace vesk

@@ -13,7 +13,8 @@ class AudioPart;
 // It also opens the missing-file dialog in the editor while samples are missing.
 class AudioPartGUI : public juce::Component,
                      public MarduneDragAndDropTarget,
-                     public juce::ChangeListener
+                     public juce::ChangeListener,
+                     private juce::Timer
 {
 public:
     explicit AudioPartGUI (AudioPart* part);
@@ -43,7 +44,9 @@ public:
     const juce::String& getNote() const { return note; }
 
 private:
+    // Shows text over the waveform; a note goes again after a few seconds.
     void showNote (const juce::String& text);
+    void timerCallback() override { showNote ({}); }
 
     AudioLoopGUI waveView;
     juce::WeakReference<AudioPart> part;
