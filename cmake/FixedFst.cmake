@@ -5,6 +5,9 @@
 #   flexible array it writes past what it allocated (on both the plug-in and the host side).
 # - The pin flags (active, stereo, use-speaker) are 0, so a plug-in reports its stereo outputs
 #   as unflagged mono pins, and a host reading pins sees no stereo pair.
+# - VstPinProperties ends at shortLabel, without the 48 reserved bytes the interface has after
+#   it. JUCE writes a short label of up to nine bytes (eight and the terminator), so into a
+#   struct of the fst size it writes one byte past the end, on the host's stack.
 # Both the plug-in and the hosting tests build against a corrected copy made here, in
 # <build>/fst-fixed/pluginterfaces/vst2.x, with the array at eight entries and the flags at the
 # values hosts expect (active 1, stereo 2, use-speaker 4).
@@ -19,6 +22,7 @@ function(quelix_make_fixed_fst out_root_var)
     quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinIsActive)," "kVstPinIsActive = 1,")
     quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinIsStereo)," "kVstPinIsStereo = 2,")
     quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinUseSpeaker)," "kVstPinUseSpeaker = 4,")
+    quelix_replace_checked(text "the fst header" "char shortLabel[8];" "char shortLabel[8];\n  char future[48];")
     # The header's own reminders (#warning lines) are noise in our build.
     string(REGEX REPLACE "\n# *warning [^\n]*" "\n" text "${text}")
 

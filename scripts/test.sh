@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the unit and hosting tests of the normal build,
-# then the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and in one with ThreadSanitizer (only the unit-test program is built there).
+# then the unit and hosting tests again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the unit tests in one with ThreadSanitizer (only the
+# unit-test program is built there).
 # The unit-test program replaces operator new/delete with a counting pair over malloc/free,
 # so the sanitizer is told not to pair allocation and release kinds.
 # Tests run under a virtual X display, as windows need one.
@@ -15,9 +16,11 @@ jobs=$(nproc)
 cmake --build build --parallel "$jobs"
 xvfb-run -a ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs"
 
-[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF
-cmake --build build-asan --parallel "$jobs" --target quelix_tests
+# The sanitizer build has the plug-ins too, so the hosting tests (the editor opened and closed
+# over and over, the Standalone) run under the leak checker.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=ON -DQUELIX_BENCH=OFF > /dev/null
+cmake --build build-asan --parallel "$jobs" --target quelix_tests quelix_host_tests
 # This run's display offers no OpenGL: the GL driver and JUCE's context on it keep memory of their
 # own to the end, which the leak check would report. The Release run covers the OpenGL path.
 ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 QUELIX_EXPECT_NO_OPENGL=1 \

@@ -36,7 +36,7 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     setConstrainer (&constrainer);
 
     commands.addArray ({ saveCommand, saveAsCommand, openCommand, newCommand, undoCommand, redoCommand,
-                           quitCommand, preferencesCommand, fullScreenCommand });
+                         quitCommand, preferencesCommand, fullScreenCommand });
 
     // Pop-up menus and alert windows draw with JUCE's default look; the editor's own tree
     // inherits the look from the editor.

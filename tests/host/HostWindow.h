@@ -49,7 +49,15 @@ inline int screenshot (juce::Component& editor, const juce::String& name, juce::
 {
     const auto area = editor.getScreenBounds();
     std::vector<std::uint32_t> pixels;
-    if (! xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+
+    // A slow (sanitizer) build may take a while to draw the first time: wait (up to a limit)
+    // until the editor shows more than a few colours.
+    bool captured = false;
+    vesk::test::pumpUntil ([&] {
+        captured = xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels);
+        return ! captured || std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 4;
+    }, 10000);
+    if (! captured)
         return 0;
 
     juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
