@@ -174,6 +174,11 @@ TEST_F (EditorWithSample, DropLoadsTheFirstReadableAudioFileAsOneStepThatUndoes)
     deliverPartChanges();
     EXPECT_EQ (loadedFile(), first);
     EXPECT_EQ (target.getWaveView().getOverview()->getPart()->getPath(), first);
+
+    // A part left without a sample shows no waveform of the one it had.
+    ASSERT_TRUE (scratcher.getPart().setFile ({}, true, false));
+    deliverPartChanges();
+    EXPECT_EQ (target.getWaveView().getOverview(), nullptr);
 }
 
 TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)

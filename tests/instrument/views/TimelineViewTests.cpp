@@ -96,6 +96,7 @@ TEST_F (LoopViewFixture, HandlesSitAtTheirPositionWithEndHandlesInsideTheirRegio
     {
         EXPECT_EQ (c.handle.getBounds(), juce::Rectangle<int> (c.x, 0, 10, 100)) << c.what;
         EXPECT_EQ (c.handle.getParentComponent(), view.get()) << c.what;
+        EXPECT_TRUE (c.handle.isVisible()) << c.what;
     }
 
     // Region boxes span their share; only the first has its strip at the top.
