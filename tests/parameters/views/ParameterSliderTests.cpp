@@ -351,15 +351,19 @@ TEST (ParameterSlider, EditsHoldTheLockTheAudioThreadReadsUnder)
     std::atomic<int> inconsistent { 0 };
     std::atomic<int> reads { 0 };
     juce::WaitableEvent started;
+    // The reader signals after its first read, so it has read at least once however late the
+    // machine lets it run, and goes on until the edits are over.
     std::thread audio ([&] {
-        started.signal();
-        while (running)
+        do
         {
-            const juce::ScopedLock sl (editor.lock);
-            if (derived.twice != gain.getValue() * 2.0)
-                ++inconsistent;
-            ++reads;
-        }
+            {
+                const juce::ScopedLock sl (editor.lock);
+                if (derived.twice != gain.getValue() * 2.0)
+                    ++inconsistent;
+            }
+            if (reads++ == 0)
+                started.signal();
+        } while (running);
     });
 
     started.wait (-1);
