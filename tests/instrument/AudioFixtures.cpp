@@ -1,6 +1,7 @@
 #include "instrument/AudioFixtures.h"
 
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/sample/AudioDataClient.h"
 
 #include <sys/stat.h>
 
@@ -120,5 +121,11 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file)
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, audio.getNumSamples());
     return audio;
+}
+juce::String digestOf (const AudioDataClient& client)
+{
+    for (int i = 0; i < 1000 && client.getMd5().isEmpty(); ++i)
+        juce::Thread::sleep (5);
+    return client.getMd5();
 }
 } // namespace vesk::testing

@@ -2,6 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+namespace vesk
+{
+class AudioDataClient;
+}
+
 namespace vesk::testing
 {
 // A fresh folder under the system's temporary folder, deleted with its content.
@@ -34,6 +39,9 @@ bool writeRawWav (const juce::File& file, const juce::AudioBuffer<float>& audio,
 
 // Reads a whole audio file with JUCE's basic formats; an empty buffer when it can't be read.
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);
+
+// The client's digest once its digest thread has computed it (empty if that takes over 5 s).
+juce::String digestOf (const AudioDataClient& client);
 
 // The basic formats (WAV, AIFF, FLAC, Ogg Vorbis).
 juce::AudioFormatManager& basicFormats();

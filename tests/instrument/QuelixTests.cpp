@@ -159,6 +159,8 @@ TEST_F (QuelixTest, StateRestoresTheInstrumentIntoAFreshInstance)
     s.getTime().setValue (nullptr, false, 0.3);
     s.getStartMarker().setPosition (true, 0.4);
     s.getStartMarker().dispatchPendingMessages();
+    // The digest is computed on a thread of its own; the state should carry it.
+    ASSERT_FALSE (testing::digestOf (s.getPart()).isEmpty());
 
     Instrument second;
     const auto blob = first.state();

@@ -47,14 +47,6 @@ protected:
         return n;
     }
 
-    // The client's digest once the digest thread has computed it.
-    static juce::String digestOf (const AudioDataClient& client)
-    {
-        for (int i = 0; i < 1000 && client.getMd5().isEmpty(); ++i)
-            juce::Thread::sleep (5);
-        return client.getMd5();
-    }
-
     static bool waitUntilComplete (const AudioDataOverviewImage* overview)
     {
         for (int i = 0; i < 1000 && ! overview->isComplete(); ++i)
