@@ -2,6 +2,7 @@
 
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataClient.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
 
 #include <sys/stat.h>
 
@@ -122,10 +123,18 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file)
     reader->read (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, audio.getNumSamples());
     return audio;
 }
+
 juce::String digestOf (const AudioDataClient& client)
 {
     for (int i = 0; i < 1000 && client.getMd5().isEmpty(); ++i)
         juce::Thread::sleep (5);
     return client.getMd5();
+}
+
+bool waitForOverview (const AudioDataOverviewImage& overview, int timeoutMs)
+{
+    for (int i = 0; i < timeoutMs / 5 && ! overview.isComplete(); ++i)
+        juce::Thread::sleep (5);
+    return overview.isComplete();
 }
 } // namespace vesk::testing

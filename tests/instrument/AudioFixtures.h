@@ -5,6 +5,7 @@
 namespace vesk
 {
 class AudioDataClient;
+class AudioDataOverviewImage;
 }
 
 namespace vesk::testing
@@ -42,6 +43,10 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 
 // The client's digest once its digest thread has computed it (empty if that takes over 5 s).
 juce::String digestOf (const AudioDataClient& client);
+
+// Waits, up to about timeoutMs, for the overview's thread to read the whole file; answers
+// whether the overview is complete.
+bool waitForOverview (const AudioDataOverviewImage& overview, int timeoutMs = 5000);
 
 // The basic formats (WAV, AIFF, FLAC, Ogg Vorbis).
 juce::AudioFormatManager& basicFormats();

@@ -47,13 +47,6 @@ protected:
         return n;
     }
 
-    static bool waitUntilComplete (const AudioDataOverviewImage* overview)
-    {
-        for (int i = 0; i < 1000 && ! overview->isComplete(); ++i)
-            juce::Thread::sleep (5);
-        return overview->isComplete();
-    }
-
     TempFolder temp;
 };
 
@@ -86,7 +79,7 @@ TEST_F (AudioDataTest, InstrumentPartsHoldNoSamplesButEverythingElse)
     EXPECT_EQ (part->snap (1500.0), -1.0); // nothing in memory to snap to
 
     ASSERT_NE (part->getOverview(), nullptr);
-    EXPECT_TRUE (waitUntilComplete (part->getOverview()));
+    EXPECT_TRUE (waitForOverview (*part->getOverview()));
 
     auto reader = part->createReader();
     ASSERT_NE (reader, nullptr);
@@ -292,7 +285,7 @@ TEST_F (AudioDataTest, BadFilesFailClearlyAndLeaveTheSampleAlone)
     AudioPart other (true);
     if (other.setFile (truncated, true, true))
     {
-        EXPECT_TRUE (waitUntilComplete (other.getPart()->getOverview()));
+        EXPECT_TRUE (waitForOverview (*other.getPart()->getOverview()));
     }
 }
 

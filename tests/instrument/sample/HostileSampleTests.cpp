@@ -260,8 +260,7 @@ void expectSizedByRealFrames (const juce::File& file, juce::int64 frames)
         ASSERT_TRUE (client.setFile (file, true, true));
         auto* overview = client.getPart()->getOverview();
         ASSERT_NE (overview, nullptr);
-        for (int i = 0; i < 2000 && ! overview->isComplete(); ++i)
-            juce::Thread::sleep (5);
+        waitForOverview (*overview, 10000);
         overview->waitForThreadToExit (-1);
 
         ASSERT_TRUE (overview->isComplete());

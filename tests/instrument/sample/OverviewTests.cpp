@@ -28,8 +28,8 @@ protected:
             return nullptr;
 
         auto* overview = client.getPart()->getOverview();
-        for (int i = 0; i < 1000 && overview != nullptr && ! overview->isComplete(); ++i)
-            juce::Thread::sleep (5);
+        if (overview != nullptr)
+            waitForOverview (*overview);
         return overview;
     }
 

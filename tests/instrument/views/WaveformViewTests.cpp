@@ -61,8 +61,8 @@ struct WaveformView : ::testing::Test
             return nullptr;
 
         auto* overview = sample.getPart()->getOverview();
-        for (int i = 0; i < 1000 && overview != nullptr && ! overview->isComplete(); ++i)
-            juce::Thread::sleep (5);
+        if (overview != nullptr)
+            waitForOverview (*overview);
         return overview;
     }
 
