@@ -3,6 +3,7 @@
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/StatusBar.h"
 #include "frame/VeskStudioFrame.h"
+#include "tests/support/TestOutput.h"
 
 #include <atomic>
 
@@ -105,13 +106,6 @@ vesk::VeskFrameGUI& EditorInstance::open()
     return *editor;
 }
 
-juce::MouseEvent mouseEventFor (juce::Component& component, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &component, &component, now, {}, now, 1, false);
-}
-
 void expectWaitsForLock (juce::CriticalSection& lock, const std::function<void()>& action,
                          const std::function<bool()>& done)
 {
@@ -152,14 +146,6 @@ bool answerAlert (int result)
 
 void savePicture (juce::Component& component, const juce::String& name)
 {
-    const auto folder = juce::File (QUELIX_TEST_OUTPUT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    vesk::test::writePng (component.createComponentSnapshot (component.getLocalBounds()), name);
 }
 } // namespace frame_test

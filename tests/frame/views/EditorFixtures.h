@@ -65,9 +65,6 @@ struct EditorInstance
     std::unique_ptr<vesk::VeskFrameGUI> editor;
 };
 
-// A mouse event as a listener of component's parent sees it for component.
-juce::MouseEvent mouseEventFor (juce::Component& component, juce::ModifierKeys mods = {});
-
 // Runs action on this (the message) thread while another thread holds lock, and checks that
 // the action waited for it: done() must stay false while the lock is held and be true after.
 void expectWaitsForLock (juce::CriticalSection& lock, const std::function<void()>& action,

@@ -1,4 +1,5 @@
 #include "tests/frame/views/EditorFixtures.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/FrameToolbar.h"
@@ -134,7 +135,7 @@ TEST_F (PresetBarTest, Snapshots)
     for (double level : { 0.1, 0.2, 0.3 })
     {
         instance.product->level = level;
-        bar->mouseUp (mouseEventFor (bar->getSnapshotButton()));
+        bar->mouseUp (vesk::test::mouseEventOn (bar->getSnapshotButton()));
     }
     ASSERT_EQ (list().getSnapshots().size(), 3);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

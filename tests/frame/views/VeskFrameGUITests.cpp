@@ -1,4 +1,5 @@
 #include "tests/frame/views/EditorFixtures.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/framework/objects/ChangeCounter.h"
 
 #include "frame/views/FrameToolbar.h"
@@ -152,20 +153,20 @@ TEST (EditorWindow, HoverHelpShowsTooltipsAfterTheDelay)
         return label != nullptr ? label->getText() : juce::String ("(nothing)");
     };
 
-    editor.mouseEnter (mouseEventFor (helpful));
+    editor.mouseEnter (vesk::test::mouseEventOn (helpful));
     EXPECT_TRUE (editor.isWaitingForHelp());
     ASSERT_TRUE (vesk::test::pumpUntil ([&] { return ! editor.isWaitingForHelp(); }));
     EXPECT_EQ (shownText(), "does something");
     EXPECT_EQ (helpBar->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
 
     // An empty tooltip cancels help that waits, but leaves the help shown.
-    editor.mouseEnter (mouseEventFor (helpful));
-    editor.mouseEnter (mouseEventFor (silent));
+    editor.mouseEnter (vesk::test::mouseEventOn (helpful));
+    editor.mouseEnter (vesk::test::mouseEventOn (silent));
     EXPECT_FALSE (editor.isWaitingForHelp());
     EXPECT_EQ (shownText(), "does something");
 
     // Components inside the help bar never ask for help.
-    editor.mouseEnter (mouseEventFor (*helpBar->getChildComponent (0)));
+    editor.mouseEnter (vesk::test::mouseEventOn (*helpBar->getChildComponent (0)));
     EXPECT_FALSE (editor.isWaitingForHelp());
 
     content->removeAllChildren();

@@ -2,15 +2,6 @@
 
 namespace vesk::test
 {
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<int> position, juce::Point<int> pressPosition,
-                               juce::ModifierKeys mods, int numClicks, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             now, pressPosition.toFloat(), now, numClicks, dragged);
-}
-
 MouseGesture::MouseGesture (juce::Component& t, std::initializer_list<juce::MouseListener*> l)
     : target (&t), listeners (l)
 {
@@ -36,7 +27,7 @@ void MouseGesture::press (juce::Point<int> at, juce::ModifierKeys m)
     mods = m;
     dragged = false;
     if (target != nullptr)
-        send (&juce::MouseListener::mouseDown, mouseEventOn (*target, at, at, mods));
+        send (&juce::MouseListener::mouseDown, mouseEventOn (*target, at.toFloat(), at.toFloat(), mods));
 }
 
 void MouseGesture::dragTo (juce::Point<int> to)
@@ -44,14 +35,14 @@ void MouseGesture::dragTo (juce::Point<int> to)
     position = to;
     dragged = true;
     if (target != nullptr)
-        send (&juce::MouseListener::mouseDrag, mouseEventOn (*target, to, pressPosition, mods, 1, true));
+        send (&juce::MouseListener::mouseDrag, mouseEventOn (*target, to.toFloat(), pressPosition.toFloat(), mods, 1, true));
 }
 
 void MouseGesture::release()
 {
     // JUCE's release still carries the button that was down.
     if (target != nullptr)
-        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, position, pressPosition, mods, 1, dragged));
+        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, position.toFloat(), pressPosition.toFloat(), mods, 1, dragged));
 }
 
 void MouseGesture::doubleClick (juce::Point<int> at)
@@ -59,11 +50,11 @@ void MouseGesture::doubleClick (juce::Point<int> at)
     press (at);
     release();
     if (target != nullptr)
-        send (&juce::MouseListener::mouseDown, mouseEventOn (*target, at, at, mods, 2));
+        send (&juce::MouseListener::mouseDown, mouseEventOn (*target, at.toFloat(), at.toFloat(), mods, 2));
     if (target != nullptr)
-        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, at, at, mods, 2));
+        send (&juce::MouseListener::mouseUp, mouseEventOn (*target, at.toFloat(), at.toFloat(), mods, 2));
     if (target != nullptr)
-        send (&juce::MouseListener::mouseDoubleClick, mouseEventOn (*target, at, at, mods, 2));
+        send (&juce::MouseListener::mouseDoubleClick, mouseEventOn (*target, at.toFloat(), at.toFloat(), mods, 2));
 }
 
 void MouseGesture::drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys m)

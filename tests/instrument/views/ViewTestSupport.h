@@ -1,16 +1,13 @@
 #pragma once
 
+#include "tests/support/MouseEvents.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
 
 namespace vesk::test
 {
-// A mouse event on a component as JUCE delivers it: the position and the press position in
-// that component's coordinates.
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<int> position, juce::Point<int> pressPosition,
-                               juce::ModifierKeys mods, int numClicks = 1, bool dragged = false);
-
 // A gesture on one component, told first to the component and then to the views that listen to
 // its mouse (as JUCE's dispatch does). Positions are in the component's coordinates.
 class MouseGesture

@@ -4,6 +4,7 @@
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/views/ParameterPropertyComp.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/TestOutput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,9 +32,7 @@ struct Mouse
 
     juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods, int clicks = 1, bool dragged = false) const
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, now, downAt, now, clicks, dragged);
+        return mouseEventOn (component, at, downAt, mods, clicks, dragged, now);
     }
 
     // A press at `at` with the given buttons and keys; later events measure from it.
