@@ -403,33 +403,43 @@ void Parameter::handleContextMenuResult (int result,
 
     auto* option = options.getUnchecked (result - 1);
 
-    for (int i = parameters.size(); --i >= 0;)
-        if (auto* p = parameters.getReference (i).get())
-            p->beginDrag();
-
+    beginDragAll (parameters);
     setSelectedOptionId (option->getId());
 
     auto* listener = option->getListener();
 
     if (listener == nullptr || ! listener->parameterOptionQuery (this, option))
-    {
-        const double optionValue = option->getValue();
+        setAllValues (parameters, control, option->getValue());
 
-        for (int i = parameters.size(); --i >= 0;)
+    createUndoableChanges (parameters, VeskHistory::getHistory (control));
+}
+
+void Parameter::beginDragAll (const juce::Array<juce::WeakReference<Parameter>>& parameters)
+{
+    for (int i = parameters.size(); --i >= 0;)
+        if (auto* p = parameters.getReference (i).get())
+            p->beginDrag();
+}
+
+void Parameter::setAllValues (const juce::Array<juce::WeakReference<Parameter>>& parameters,
+                              juce::Component* control, double v)
+{
+    for (int i = parameters.size(); --i >= 0;)
+    {
+        if (auto* p = parameters.getReference (i).get())
         {
-            if (auto* p = parameters.getReference (i).get())
-            {
-                const juce::ScopedLock sl (LockSource::getLock (control));
-                p->setValue (nullptr, true, optionValue);
-            }
+            const juce::ScopedLock sl (LockSource::getLock (control));
+            p->setValue (nullptr, true, v);
         }
     }
+}
 
-    auto* history = VeskHistory::getHistory (control);
-
+void Parameter::createUndoableChanges (const juce::Array<juce::WeakReference<Parameter>>& parameters,
+                                       juce::UndoManager* undoManager)
+{
     for (int i = 0; i < parameters.size(); ++i)
         if (auto* p = parameters.getReference (i).get())
-            p->createUndoableChange (history);
+            p->createUndoableChange (undoManager);
 }
 
 //==============================================================================

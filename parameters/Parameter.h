@@ -142,6 +142,16 @@ public:
     // normalised value moved since beginDrag (or since the last setValue with an undo manager).
     void createUndoableChange (juce::UndoManager* undoManager);
 
+    // The steps of one edit of several parameters from a control: every drag start, last to
+    // first; every value, last to first, each set under the control's lock only around its own
+    // change; then one undo record per parameter that moved, first to last. Parameters that
+    // are gone are passed over.
+    static void beginDragAll (const juce::Array<juce::WeakReference<Parameter>>& parameters);
+    static void setAllValues (const juce::Array<juce::WeakReference<Parameter>>& parameters,
+                              juce::Component* control, double v);
+    static void createUndoableChanges (const juce::Array<juce::WeakReference<Parameter>>& parameters,
+                                       juce::UndoManager* undoManager);
+
     bool isReadOnly() const { return readOnly; }
     bool isLocked() const { return locked; }
 

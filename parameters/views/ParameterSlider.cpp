@@ -95,30 +95,17 @@ bool ParameterSlider::usesPopup()
 
 void ParameterSlider::beginDragAll()
 {
-    for (int i = controlledParameters.size(); --i >= 0;)
-        if (auto* p = controlledParameters.getReference (i).get())
-            p->beginDrag();
+    Parameter::beginDragAll (controlledParameters);
 }
 
 void ParameterSlider::setAllValues (double v)
 {
-    for (int i = controlledParameters.size(); --i >= 0;)
-    {
-        if (auto* p = controlledParameters.getReference (i).get())
-        {
-            const juce::ScopedLock sl (LockSource::getLock (this));
-            p->setValue (nullptr, true, v);
-        }
-    }
+    Parameter::setAllValues (controlledParameters, this, v);
 }
 
 void ParameterSlider::createUndoableChanges()
 {
-    auto* history = VeskHistory::getHistory (this);
-
-    for (auto& weak : controlledParameters)
-        if (auto* p = weak.get())
-            p->createUndoableChange (history);
+    Parameter::createUndoableChanges (controlledParameters, VeskHistory::getHistory (this));
 }
 
 juce::Component* ParameterSlider::createAnalyzer()
