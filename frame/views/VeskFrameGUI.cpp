@@ -19,11 +19,6 @@ std::atomic<bool> openGLEnabled { true };
 
 // Editors alive in the process: the last one to go hands JUCE's default look back.
 int liveEditors = 0;
-
-FrameToolbar* asFrameToolbar (juce::Component* c)
-{
-    return dynamic_cast<FrameToolbar*> (c);
-}
 } // namespace
 
 VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
@@ -127,6 +122,17 @@ int VeskFrameGUI::getHelpHeight() const
     return getHelpHeightForWidth (content != nullptr ? content->getWidth() : getWidth());
 }
 
+int VeskFrameGUI::getToolbarHeightForWidth (int width) const
+{
+    if (toolbar == nullptr)
+        return 0;
+
+    if (auto* bar = dynamic_cast<const FrameToolbar*> (toolbar.get()))
+        return bar->getHeightForWidth (width);
+
+    return toolbar->getHeight();
+}
+
 //==============================================================================
 void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 {
@@ -188,19 +194,15 @@ void VeskFrameGUI::resized()
 {
     const int w = getWidth(), h = getHeight();
 
-    int toolbarHeight = 0;
+    const int toolbarHeight = getToolbarHeightForWidth (0);
     if (toolbar != nullptr)
-    {
-        auto* bar = asFrameToolbar (toolbar.get());
-        toolbar->setBounds (0, 0, w, bar != nullptr ? bar->getHeightForWidth (0) : toolbar->getHeight());
-        toolbarHeight = toolbar->getHeight();
-    }
+        toolbar->setBounds (0, 0, w, toolbarHeight);
 
     // The content view is about to take the editor's width, so the help bar is sized for that.
     int helpHeight = 0;
     if (helpBar != nullptr)
     {
-        helpHeight = getHelpHeightForWidth (content != nullptr ? w : getWidth());
+        helpHeight = getHelpHeightForWidth (w);
         helpBar->setBounds (0, h - helpHeight, w, helpHeight);
         if (auto* first = helpBar->getChildComponent (0))
             first->setBounds (0, 0, helpBar->getWidth(), helpHeight);
@@ -222,15 +224,7 @@ void VeskFrameGUI::childBoundsChanged (juce::Component* child)
 
     const int cw = content->getWidth(), ch = content->getHeight();
     const int helpHeight = helpBar != nullptr ? getHelpHeightForWidth (cw) : 0;
-
-    int toolbarHeight = 0;
-    if (toolbar != nullptr)
-    {
-        auto* bar = asFrameToolbar (toolbar.get());
-        toolbarHeight = bar != nullptr ? bar->getHeightForWidth (cw) : toolbar->getHeight();
-    }
-
-    setSize (cw, ch + helpHeight + toolbarHeight);
+    setSize (cw, ch + helpHeight + getToolbarHeightForWidth (cw));
 }
 
 void VeskFrameGUI::paint (juce::Graphics& g)

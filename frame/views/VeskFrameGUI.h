@@ -101,6 +101,9 @@ public:
 
 private:
     int getHelpHeight() const;
+    // The toolbar's height at that width (its own height when it is not the framework's); 0
+    // without a toolbar.
+    int getToolbarHeightForWidth (int width) const;
     void showInHelpBar (juce::Component* help);
     void saveWithChooser();
 
