@@ -10,6 +10,16 @@
 
 namespace vesk
 {
+namespace
+{
+// The rows a toolbar with a preset bar takes at a width: two (the preset bar below the buttons)
+// when the width is at most 16 row heights, else one; one for no width.
+int rowsForWidth (int width)
+{
+    return width > 0 && (rowHeight * 32) / width > 1 ? 2 : 1;
+}
+} // namespace
+
 FrameToolbar::FrameToolbar (VeskFrame* frameToUse)
     : frame (frameToUse),
       undoPanel (frameToUse->getHistory())
@@ -58,12 +68,7 @@ int FrameToolbar::getHeightForWidth (int width) const
             width = display->userArea.getWidth();
     }
 
-    if (width == 0)
-        return rowHeight;
-
-    const int q = (rowHeight * 32) / width;
-    const int rows = q <= 0 ? 1 : juce::jmin (q, 2);
-    return rows * rowHeight;
+    return rowsForWidth (width) * rowHeight;
 }
 
 void FrameToolbar::parentHierarchyChanged()
@@ -81,7 +86,7 @@ void FrameToolbar::resized()
 {
     const int w = getWidth(), r = rowHeight;
     const int parentWidth = getParentComponent() != nullptr ? getParentComponent()->getWidth() : 0;
-    const bool twoRows = presetBar != nullptr && parentWidth != 0 && (rowHeight * 32) / parentWidth > 1;
+    const bool twoRows = presetBar != nullptr && rowsForWidth (parentWidth) == 2;
 
     power.setBounds (0, 0, r, r);
     gear.setBounds (power.getRight(), 0, r, r);
