@@ -180,11 +180,7 @@ bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recu
         collectEntries (searchFolders[i], recursive, budget, matches);
 
     // A receiver asked here may change the list; walk a copy.
-    juce::Array<juce::WeakReference<WisedFile>> requests;
-    for (auto* request : pending)
-        requests.add (request);
-
-    for (auto& reference : requests)
+    for (auto& reference : weakRequests())
     {
         auto* request = reference.get();
         if (request == nullptr)
@@ -207,9 +203,7 @@ bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recu
 void WisedFileList::handOver()
 {
     // A receiver that takes its file may drop its own requests, or file new ones, meanwhile.
-    juce::Array<juce::WeakReference<WisedFile>> requests;
-    for (auto* request : pending)
-        requests.add (request);
+    const auto requests = weakRequests();
 
     for (int i = requests.size(); --i >= 0;)
     {
@@ -240,6 +234,14 @@ void WisedFileList::dropAll()
         requests.add (request);
 
     deleteRequests (requests);
+}
+
+juce::Array<juce::WeakReference<WisedFile>> WisedFileList::weakRequests() const
+{
+    juce::Array<juce::WeakReference<WisedFile>> requests;
+    for (auto* request : pending)
+        requests.add (request);
+    return requests;
 }
 
 void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)

@@ -87,6 +87,10 @@ private:
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
 
+    // The pending requests as they are now, held weakly: what a walk that calls out to
+    // receivers (which may add or drop requests meanwhile) goes through.
+    juce::Array<juce::WeakReference<WisedFile>> weakRequests() const;
+
     void readFoldersIfNeeded() const;
 
     juce::OwnedArray<WisedFile> pending;
