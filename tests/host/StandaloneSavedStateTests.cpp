@@ -26,7 +26,7 @@ juce::String startAndClose()
         return "the program did not start";
 
     unsigned long window = 0;
-    for (int waited = 0; waited < 30000 && window == 0 && program.isRunning(); waited += 100)
+    for (int waited = 0; waited < 120000 && window == 0 && program.isRunning(); waited += 100)
     {
         juce::Thread::sleep (100);
         window = xscreen::findWindowNamed ("Quelix");
@@ -37,7 +37,7 @@ juce::String startAndClose()
     juce::Thread::sleep (500);
     if (! program.isRunning())
         return "the program ended with its window shown";
-    if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (20000))
+    if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (60000))
         return "the program did not end";
     return program.getExitCode() == 0 ? juce::String() : "the program ended with code " + juce::String (program.getExitCode());
 }

@@ -22,7 +22,7 @@ TEST (Standalone, StartsShowsItsWindowAndQuits)
     ASSERT_TRUE (program.start (juce::StringArray { QUELIX_STANDALONE }, 0));
 
     unsigned long window = 0;
-    for (int waited = 0; waited < 30000 && window == 0 && program.isRunning(); waited += 100)
+    for (int waited = 0; waited < 120000 && window == 0 && program.isRunning(); waited += 100)
     {
         juce::Thread::sleep (100);
         window = xscreen::findWindowNamed ("Quelix");
@@ -33,7 +33,7 @@ TEST (Standalone, StartsShowsItsWindowAndQuits)
     juce::Thread::sleep (1000);
     ASSERT_TRUE (program.isRunning());
     ASSERT_TRUE (xscreen::requestClose (window));
-    ASSERT_TRUE (program.waitForProcessToFinish (20000)) << "the program did not end";
+    ASSERT_TRUE (program.waitForProcessToFinish (60000)) << "the program did not end";
     EXPECT_EQ (program.getExitCode(), 0u);
 }
 } // namespace

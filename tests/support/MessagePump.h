@@ -12,8 +12,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace vesk::test
 {
-// Delivers queued messages (timers included) until the condition holds or the time is up.
-inline bool pumpUntil (std::function<bool()> condition, int timeoutMs = 2000)
+// Delivers queued messages (timers included) until the condition holds or the time is up. The
+// default limit is generous: it is only reached when something is wrong, and a busy two-core
+// machine running a sanitizer build can take seconds to show a window.
+inline bool pumpUntil (std::function<bool()> condition, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())

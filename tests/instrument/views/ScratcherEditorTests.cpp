@@ -291,7 +291,7 @@ TEST_F (EditorWithSample, ATimeEditReadsTheNewWindowWithoutHoldingTheEditorsLock
     loadDirectly (probed);
     scratcher.prepare (48000.0);
     auto* overview = scratcher.getPart().getPart()->getOverview();
-    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 5000));
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 20000));
 
     ScratcherGUI gui (scratcher);
     editor.addAndMakeVisible (gui);
@@ -324,7 +324,7 @@ TEST_F (EditorWithSample, PaintedEditorShowsTheWaveformAndItsStartMarker)
     editor.addAndMakeVisible (gui);
     gui.setBounds (editor.getLocalBounds());
     auto* overview = scratcher.getPart().getPart()->getOverview();
-    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 5000));
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }, 20000));
 
     const auto image = test::snapshot (gui);
     test::writePng (image, "scratcher-editor");
