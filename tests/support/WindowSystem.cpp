@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -9,9 +10,15 @@ namespace vesk::test
 {
 namespace
 {
-// The connection that keeps the atoms alive, held for the whole run (and so reachable, not a
-// leak, when the program ends).
-void* atomKeeper = nullptr;
+// Xlib's own error handler ends the process. JUCE replaces it only in a stand-alone application,
+// and a host replaces it for its plug-ins; the test programs are neither. Test programs share one
+// virtual display, where a window can go between a request and its reply (BadWindow), so errors
+// are reported and the run goes on, as in a host.
+int reportXError (void*, void*)
+{
+    std::fputs ("X error reported by the server; ignored, as a host would\n", stderr);
+    return 0;
+}
 } // namespace
 
 void prepareWindowSystem()
@@ -27,6 +34,11 @@ void prepareWindowSystem()
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
     using Flush = int (*) (void*);
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setErrorHandler (reportXError);
 
     auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
@@ -40,7 +52,6 @@ void prepareWindowSystem()
     display = openDisplay (nullptr);
     if (display == nullptr)
         return;
-    atomKeeper = display;
 
     for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                         "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
