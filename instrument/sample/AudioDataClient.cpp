@@ -3,6 +3,7 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/files/RegularFile.h"
+#include "instrument/files/SavedPath.h"
 #include "instrument/files/WisedFileList.h"
 
 namespace vesk
@@ -259,7 +260,7 @@ bool AudioDataClient::canReceive (const juce::File& file)
 std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
-    element->setAttribute ("path", getPathName());
+    element->setAttribute ("path", pathToSavedText (getPathName()));
     element->setAttribute ("md5", getMd5());
     if (! uid.isNull())
         element->setAttribute ("uid", uid.toString());
@@ -273,7 +274,7 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
         // The state's path and digest are taken as they are; the file's own digest would only be
         // replaced by the saved one. A path that names nothing this process can read (missing,
         // unreadable, a FIFO, a folder, relative) is kept and saved again, and searched for.
-        const auto text = element.getStringAttribute ("path");
+        const auto text = savedTextToPath (element.getStringAttribute ("path"));
         const bool sameFile = unusablePath.isNotEmpty() ? text == unusablePath
                                                         : juce::File::isAbsolutePath (text) && juce::File (text) == path;
         if (text.isEmpty())
