@@ -67,7 +67,8 @@ juce::int64 PeakCacheFile::read (juce::AudioBuffer<float>& peaks, int numChannel
     if (reader == nullptr || ! isPeakCache (*reader) || numChannels <= 0
         || reader->metadataValues[juce::WavAudioFormat::riffInfoSource] != audioFile.getFileName()
         || reader->metadataValues[juce::WavAudioFormat::riffInfoComment] != describeAudioFile()
-        || (int) reader->numChannels != numChannels)
+        || (int) reader->numChannels != numChannels
+        || reader->bitsPerSample != 16 || reader->usesFloatingPointData)
         return -1;
 
     // The frames it covers decide its length, and the file must hold that many peak frames.

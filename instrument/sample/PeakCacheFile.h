@@ -17,8 +17,8 @@ public:
     const juce::File& getFile() const { return cacheFile; }
 
     // Reads a valid cache into peaks and answers true. Valid means: a peak cache made for the
-    // audio file as it is now, with the peaks' channel count and length. Otherwise peaks are left
-    // as they were.
+    // audio file as it is now, with the peaks' channel count and length, in 16-bit samples.
+    // Otherwise peaks are left as they were.
     bool read (juce::AudioBuffer<float>& peaks) const;
 
     // Reads a valid cache of numChannels channels that covers at most maxFrames audio frames

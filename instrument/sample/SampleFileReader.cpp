@@ -1,5 +1,6 @@
 #include "instrument/sample/SampleFileReader.h"
 
+#include "frame/BoundedFile.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/files/RegularFile.h"
 
@@ -13,12 +14,13 @@ namespace
 {
 // An AIFF ("FORM" ... "AIFF"/"AIFC") must have a sound-data chunk that lies whole within the
 // file: the decoder reads from an offset it never set when the chunk is missing, and past the end
-// of the file when it is cut short. Anything that doesn't start like an AIFF passes.
+// of the file when it is cut short. Anything that doesn't start like an AIFF passes, and so does
+// a file that can't be opened (no decoder opens it either).
 bool isWholeIfAiff (const juce::File& file)
 {
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return false;
+        return true;
 
     const auto size = in.getTotalLength();
     char form[12] {};
@@ -47,6 +49,21 @@ bool isWholeIfAiff (const juce::File& file)
     }
 
     return false;
+}
+
+// JUCE's WAV and AIFF decoders convert 8, 16, 24 and 32-bit integer samples and 32-bit float
+// ones; for any other size in the header they write nothing into the caller's buffer, whose
+// old content (never written memory, in a fresh buffer) would then be played and scanned.
+bool isReadableSampleFormat (const juce::AudioFormat& format, const juce::AudioFormatReader& decoder)
+{
+    if (dynamic_cast<const juce::WavAudioFormat*> (&format) == nullptr
+        && dynamic_cast<const juce::AiffAudioFormat*> (&format) == nullptr)
+        return true;
+
+    const auto bits = decoder.bitsPerSample;
+    if (decoder.usesFloatingPointData)
+        return bits == 32;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 // Where the sample data of a RIFF WAV starts, or -1 when the file isn't one or has no data
@@ -110,8 +127,14 @@ private:
 
 std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file)
 {
-    if (! isRegularFile (file) || ! isWholeIfAiff (file))
+    if (! isRegularFile (file))
         return nullptr;
+
+    if (! isWholeIfAiff (file))
+    {
+        reportIgnored (file.getFullPathName(), "it is an AIFF whose sound data is missing or runs past the end of the file");
+        return nullptr;
+    }
 
     auto* formats = AudioFormatManagerEx::getInstance();
     if (formats == nullptr)
@@ -133,6 +156,15 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
         std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (stream.release(), true));
         if (decoder == nullptr)
             continue;
+
+        if (! isReadableSampleFormat (*format, *decoder))
+        {
+            reportIgnored (file.getFullPathName(),
+                           "its samples are " + juce::String (decoder->bitsPerSample) + "-bit "
+                               + (decoder->usesFloatingPointData ? "float" : "integer")
+                               + ", and only 8, 16, 24 and 32-bit integer or 32-bit float samples are read");
+            return nullptr;
+        }
 
         // Opening may look at the end of the file (to learn its length); only reads after it count.
         watcher->ended = false;
@@ -195,8 +227,7 @@ bool SampleFileReader::readSamples (int* const* destSamples, int numDestChannels
 
             auto* data = reinterpret_cast<float*> (destSamples[c]) + startOffsetInDestBuffer;
             for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
+                data[i] = std::isfinite (data[i]) ? juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, data[i]) : 0.0f;
         }
     }
 

@@ -4,6 +4,8 @@
 #include "instrument/sample/AudioDataClient.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace vesk::testing
@@ -111,6 +113,20 @@ bool writeRawWav (const juce::File& file, const juce::AudioBuffer<float>& audio,
         }
 
     return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+bool setWavSampleFormat (const juce::File& file, int formatTag, int bitsPerSample)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 44 || std::memcmp (static_cast<const char*> (bytes.getData()) + 12, "fmt ", 4) != 0)
+        return false;
+
+    // The fields of the "fmt " chunk that writeRawWav puts first: the tag at 20, the bits at 34.
+    const juce::uint16 tag = juce::ByteOrder::swapIfBigEndian ((juce::uint16) formatTag);
+    const juce::uint16 bits = juce::ByteOrder::swapIfBigEndian ((juce::uint16) bitsPerSample);
+    bytes.copyFrom (&tag, 20, 2);
+    bytes.copyFrom (&bits, 34, 2);
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
 juce::AudioBuffer<float> readAudioFile (const juce::File& file)

@@ -38,6 +38,10 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
 bool writeRawWav (const juce::File& file, const juce::AudioBuffer<float>& audio, bool asFloat,
                   juce::int64 claimedFrames = -1, double sampleRate = 44100.0);
 
+// Rewrites the format tag (1 integer PCM, 3 float) and the bits per sample in the header of a
+// WAV that writeRawWav wrote, leaving its data as it is. Answers success.
+bool setWavSampleFormat (const juce::File& file, int formatTag, int bitsPerSample);
+
 // Reads a whole audio file with JUCE's basic formats; an empty buffer when it can't be read.
 juce::AudioBuffer<float> readAudioFile (const juce::File& file);
 

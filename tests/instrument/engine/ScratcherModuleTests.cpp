@@ -3,6 +3,7 @@
 #include "instrument/AudioFixtures.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/engine/ScratcherModule.h"
+#include "instrument/sample/SampleFileReader.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -194,10 +195,11 @@ TEST_F (ScratcherModuleTest, TheOutputDoesNotDependOnHowTheHostSplitsBlocks)
         ASSERT_EQ (silent.getRecord (0)->data[i], 0.0f) << i;
 }
 
-TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFinite)
+TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFiniteAndBounded)
 {
-    // Finite samples near the float limit overflow once interpolated and filtered: the filters'
-    // memory turns infinite, and the output must not carry it.
+    // Finite samples near the float limit would overflow once interpolated and filtered. They are
+    // clipped when read, so the output peaks at a small multiple of the bound: the interpolation
+    // overshoots by at most a quarter, the filters ring by less than their impulse responses sum to.
     TempFolder temp;
     auto audio = makeSignal (2, 44100);
     for (int i = 0; i < audio.getNumSamples(); i += 3)
@@ -209,13 +211,20 @@ TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFinite)
     module.getScratcher().getStartMarker().setPosition (true, 0.5);
     module.getScratcher().getStartMarker().dispatchPendingMessages();
 
+    float peak = 0.0f;
     for (int block = 0; block < 40; ++block)
     {
         render (blockSize, events ({ { juce::MidiMessage::controllerEvent (1, 1, (block * 29) % 128), 7 } }));
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
+            {
                 ASSERT_TRUE (std::isfinite (sample (ch, i))) << "block " << block << " channel " << ch << " frame " << i;
+                peak = std::max (peak, std::abs (sample (ch, i)));
+            }
     }
+    EXPECT_GT (peak, SampleFileReader::maxSampleMagnitude / 2);
+    EXPECT_LE (peak, 8 * SampleFileReader::maxSampleMagnitude);
+    RecordProperty ("peak", std::to_string (peak));
 }
 
 TEST_F (ScratcherModuleTest, PrepareAndResetForgetTheFiltersMemory)

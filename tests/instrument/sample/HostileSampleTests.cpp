@@ -4,8 +4,10 @@
 #include "instrument/sample/AudioPart.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/PeakCacheFile.h"
+#include "instrument/sample/SampleFileReader.h"
 #include "instrument/files/ResourceManager.h"
 #include "instrument/files/WisedFileList.h"
+#include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,8 @@ namespace
 // What the sample loader must make of a hostile file.
 enum class Outcome
 {
-    finiteWithBadValuesAsZero, // it plays; every sample read is finite, the bad ones read as 0
-    refused,                   // no reader opens on it and a client can't load it
+    badValuesReadAs,           // it plays; every sample read is finite, the bad ones read as badReadsAs
+    refused,                   // no reader opens on it, with a line in the log; a client can't load it
     keptAsMissing,             // restored from a state it is kept, saved again and searched for
     sizedByRealFrames,         // its overview and cache cover the frames really there
 };
@@ -39,6 +41,8 @@ struct HostileSample
     Outcome outcome;
     // For sizedByRealFrames: the frames the file really holds.
     juce::int64 realFrames = 0;
+    // For badValuesReadAs: what the bad values read as.
+    float badReadsAs = 0.0f;
 };
 
 // Two channels of a test signal with the value put at every 97th frame of both channels.
@@ -126,23 +130,59 @@ juce::String folder (const TempFolder& temp)
     return file.getFullPathName();
 }
 
-// Where the sound-data chunk's id starts in an AIFF.
-size_t soundDataChunk (const juce::MemoryBlock& bytes)
+// Where the chunk with this id starts in an AIFF.
+size_t chunkAt (const juce::MemoryBlock& bytes, const char* id)
 {
     for (size_t i = 12; i + 4 <= bytes.getSize(); ++i)
-        if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "SSND", 4) == 0)
+        if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, id, 4) == 0)
             return i;
-    ADD_FAILURE() << "no sound-data chunk";
+    ADD_FAILURE() << "no " << id << " chunk";
     return 0;
+}
+
+size_t soundDataChunk (const juce::MemoryBlock& bytes) { return chunkAt (bytes, "SSND"); }
+
+// A WAV whose header gives a sample format JUCE's decoder opens but converts nothing of.
+juce::String wavOfSampleFormat (const TempFolder& temp, const char* name, int formatTag, int bits)
+{
+    const auto file = temp.file (name);
+    EXPECT_TRUE (writeRawWav (file, makeSignal (2, 4000), false));
+    EXPECT_TRUE (setWavSampleFormat (file, formatTag, bits));
+    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (basicFormats().createReaderFor (file)), nullptr);
+    return file.getFullPathName();
+}
+
+// An AIFF whose common chunk gives this many bits per sample.
+juce::String aiffOfBits (const TempFolder& temp, const char* name, int bits)
+{
+    const auto path = aiffWith (temp, name, [bits] (juce::MemoryBlock& b) {
+        // After the id and size: channels (2 bytes), frames (4), then the bits (2, big-endian).
+        const auto at = (int) chunkAt (b, "COMM") + 8 + 2 + 4;
+        const char value[] = { (char) (bits >> 8), (char) bits };
+        b.copyFrom (value, at, 2); });
+    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (basicFormats().createReaderFor (juce::File (path))), nullptr);
+    return path;
 }
 
 const HostileSample hostileSamples[] = {
     { "NaN", [] (const TempFolder& t) { return floatWavWith (t, "nan.wav", std::numeric_limits<float>::quiet_NaN()); },
-      Outcome::finiteWithBadValuesAsZero },
+      Outcome::badValuesReadAs },
     { "+Inf", [] (const TempFolder& t) { return floatWavWith (t, "inf.wav", std::numeric_limits<float>::infinity()); },
-      Outcome::finiteWithBadValuesAsZero },
+      Outcome::badValuesReadAs },
     { "-Inf", [] (const TempFolder& t) { return floatWavWith (t, "minf.wav", -std::numeric_limits<float>::infinity()); },
-      Outcome::finiteWithBadValuesAsZero },
+      Outcome::badValuesReadAs },
+    { "1e30", [] (const TempFolder& t) { return floatWavWith (t, "huge.wav", 1.0e30f); },
+      Outcome::badValuesReadAs, 0, SampleFileReader::maxSampleMagnitude },
+    { "-FLT_MAX", [] (const TempFolder& t) { return floatWavWith (t, "lowest.wav", std::numeric_limits<float>::lowest()); },
+      Outcome::badValuesReadAs, 0, -SampleFileReader::maxSampleMagnitude },
+    { "just over the bound", [] (const TempFolder& t) { return floatWavWith (t, "over.wav", 256.5f); },
+      Outcome::badValuesReadAs, 0, SampleFileReader::maxSampleMagnitude },
+    { "WAV of 7-bit samples", [] (const TempFolder& t) { return wavOfSampleFormat (t, "seven.wav", 1, 7); },
+      Outcome::refused },
+    { "WAV of 16-bit float samples", [] (const TempFolder& t) { return wavOfSampleFormat (t, "halffloat.wav", 3, 16); },
+      Outcome::refused },
+    { "AIFF of 99-bit samples", [] (const TempFolder& t) { return aiffOfBits (t, "wide.aiff", 99); },
+      Outcome::refused },
     { "AIFF cut inside its sound data",
       [] (const TempFolder& t) { return aiffWith (t, "cut.aiff", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() / 2); }); },
       Outcome::refused },
@@ -169,13 +209,13 @@ const HostileSample hostileSamples[] = {
     { "relative path", [] (const TempFolder&) { return juce::String ("samples/../takes/kick.wav"); }, Outcome::keptAsMissing },
 };
 
-// The file reads whole; the bad frames read as 0 and every other frame as written. The engine's
-// window over it holds finite values only.
-void expectFiniteWithBadValuesAsZero (const juce::File& file)
+// The file reads whole; the bad frames read as the given value and every other frame as
+// written. The engine's window over it holds finite values within the bound only.
+void expectBadValuesReadAs (const juce::File& file, float value)
 {
     auto reader = AudioDataPart::openReader (file);
     ASSERT_NE (reader, nullptr);
-    const auto written = signalWith (0.0f);
+    const auto written = signalWith (value);
     juce::AudioBuffer<float> read (2, (int) reader->lengthInSamples);
     ASSERT_EQ (read.getNumSamples(), written.getNumSamples());
     reader->read (&read, 0, read.getNumSamples(), 0, true, true);
@@ -191,7 +231,7 @@ void expectFiniteWithBadValuesAsZero (const juce::File& file)
     ASSERT_GT (window.getNumSamples(), 0);
     for (int c = 0; c < window.getNumChannels(); ++c)
         for (int i = 0; i < window.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (window.getSample (c, i))) << "channel " << c << " index " << i;
+            ASSERT_LE (std::abs (window.getSample (c, i)), SampleFileReader::maxSampleMagnitude) << "channel " << c << " index " << i;
 }
 // Root reads any file: while it lives, the process runs as an unprivileged user, as a user's
 // host would.
@@ -217,9 +257,21 @@ int requestsFor (const FileReciever* receiver)
     return n;
 }
 
+// Restores a state naming the path into the client, as the engine does: read, then request.
+void restoreNaming (AudioPart& client, const juce::String& statePath, const juce::String& digest)
+{
+    juce::XmlElement loop ("audioloop");
+    auto* element = loop.createNewChildElement ("audiodataclient");
+    element->setAttribute ("path", statePath);
+    element->setAttribute ("md5", digest);
+    client.readXml (loop);
+    client.request (true);
+}
+
 // Restored into a client that plays another sample, and into a fresh one, the state's path and
-// digest are what is saved again, and one search request is filed.
-void expectKeptAsMissing (const juce::String& statePath, const TempFolder& temp)
+// digest are what is saved again, the fresh one plays nothing, and the restore's checks are passed.
+void expectRestoredSilent (const juce::String& statePath, const TempFolder& temp,
+                           const std::function<void (AudioPart&)>& check)
 {
     const auto playing = temp.file ("playing.wav");
     ASSERT_TRUE (writeAudioFile (playing, makeSignal (1, 3000)));
@@ -231,21 +283,22 @@ void expectKeptAsMissing (const juce::String& statePath, const TempFolder& temp)
     const AsOrdinaryUser user;
     for (auto* client : { &used, &fresh })
     {
-        juce::XmlElement loop ("audioloop");
-        auto* element = loop.createNewChildElement ("audiodataclient");
-        element->setAttribute ("path", statePath);
-        element->setAttribute ("md5", digest);
-        client->readXml (loop);
-        client->request (true);
+        restoreNaming (*client, statePath, digest);
 
         const auto saved = client->createXml();
         const auto* savedClient = saved->getChildByName ("audiodataclient");
         ASSERT_NE (savedClient, nullptr);
         EXPECT_EQ (savedClient->getStringAttribute ("path"), statePath);
         EXPECT_EQ (savedClient->getStringAttribute ("md5"), digest);
-        EXPECT_EQ (requestsFor (client), 1);
+        check (*client);
     }
     EXPECT_EQ (fresh.getPart(), nullptr);
+}
+
+// Kept as written and searched for: one search request per client.
+void expectKeptAsMissing (const juce::String& statePath, const TempFolder& temp)
+{
+    expectRestoredSilent (statePath, temp, [] (AudioPart& client) { EXPECT_EQ (requestsFor (&client), 1); });
 }
 
 // Loaded twice: the first load scans and writes a cache, the second reads it. Both times the
@@ -276,12 +329,24 @@ void expectSizedByRealFrames (const juce::File& file, juce::int64 frames)
     }
 }
 
-void expectRefused (const juce::File& file)
+// Nothing reads it, the log says why, and nothing is written beside it; a state naming it plays
+// nothing.
+void expectRefused (const juce::File& file, const TempFolder& temp)
 {
-    EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
+    {
+        LogCatcher log;
+        EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_TRUE (log.lines[0].startsWith ("Quelix: " + file.getFullPathName() + " was ignored: ")) << log.lines[0];
+    }
+
     AudioPart client (true);
     EXPECT_FALSE (client.setFile (file, true, true));
     EXPECT_EQ (client.getPart(), nullptr);
+    EXPECT_FALSE (PeakCacheFile (file).getFile().exists());
+
+    expectRestoredSilent (file.getFullPathName(), temp, [] (AudioPart&) {});
+    EXPECT_FALSE (PeakCacheFile (file).getFile().exists());
 }
 } // namespace
 
@@ -298,8 +363,8 @@ TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
 
         switch (sample.outcome)
         {
-            case Outcome::finiteWithBadValuesAsZero: expectFiniteWithBadValuesAsZero (file); break;
-            case Outcome::refused: expectRefused (file); break;
+            case Outcome::badValuesReadAs: expectBadValuesReadAs (file, sample.badReadsAs); break;
+            case Outcome::refused: expectRefused (file, temp); break;
             case Outcome::keptAsMissing: expectKeptAsMissing (path, temp); break;
             case Outcome::sizedByRealFrames: expectSizedByRealFrames (file, sample.realFrames); break;
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vesk
 {
 using namespace vesk::testing;
@@ -226,6 +228,25 @@ TEST_F (PeakCacheFileTest, ValidCacheReadsBackAndInvalidOnesDont)
     juce::AudioBuffer<float> otherLength (2, 10), otherChannels (1, 8);
     EXPECT_FALSE (cache.read (otherLength));
     EXPECT_FALSE (cache.read (otherChannels));
+
+    // A header that gives samples of another kind in as many bytes: the decoder would convert
+    // nothing of 17-bit samples, and read 16-bit integers as floats.
+    juce::MemoryBlock written;
+    ASSERT_TRUE (cache.getFile().loadFileAsData (written));
+    size_t fmt = 12;
+    while (fmt + 8 <= written.getSize() && std::memcmp (static_cast<const char*> (written.getData()) + fmt, "fmt ", 4) != 0)
+        fmt += 8 + le32 (written, fmt + 4) + (le32 (written, fmt + 4) & 1);
+    ASSERT_LT (fmt + 24, written.getSize());
+    for (const auto& [tag, bits] : { std::pair<juce::uint16, juce::uint16> { 1, 17 }, { 3, 16 } })
+    {
+        auto bytes = written;
+        bytes.copyFrom (&tag, (int) fmt + 8, 2);
+        bytes.copyFrom (&bits, (int) fmt + 22, 2);
+        ASSERT_TRUE (cache.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_FALSE (cache.read (loaded)) << "format " << tag << ", " << bits << " bits";
+    }
+    ASSERT_TRUE (cache.getFile().replaceWithData (written.getData(), written.getSize()));
+    EXPECT_TRUE (cache.read (loaded));
 
     // An audio file changed after its cache makes the cache stale.
     audio.setLastModificationTime (cache.getFile().getLastModificationTime() + juce::RelativeTime::seconds (5));
