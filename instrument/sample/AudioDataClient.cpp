@@ -106,7 +106,10 @@ void AudioDataClient::fileRequestFor (const juce::File& file)
 
 bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool wait)
 {
-    if (file == path && unusablePath.isEmpty())
+    // The file already named does nothing, unless the client is still waiting for it and it is
+    // there now (a restored state's sample that has turned up where the state said).
+    const bool waitingForIt = part == nullptr || part->getPath() != path;
+    if (file == path && unusablePath.isEmpty() && ! (waitingForIt && (file.exists() || file.isSymbolicLink())))
         return true;
 
     if (file == juce::File())
@@ -274,6 +277,8 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
         // The state's path and digest are taken as they are; the file's own digest would only be
         // replaced by the saved one. A path that names nothing this process can read (missing,
         // unreadable, a FIFO, a folder, relative) is kept and saved again, and searched for.
+        // The sample playing until now goes: the instrument plays what the state names, and is
+        // silent until that is found and read.
         const auto text = savedTextToPath (element.getStringAttribute ("path"));
         const bool sameFile = unusablePath.isNotEmpty() ? text == unusablePath
                                                         : juce::File::isAbsolutePath (text) && juce::File (text) == path;
@@ -294,6 +299,8 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
             {
                 nameUnavailableFile (text);
             }
+
+            release();
         }
 
         cancelDigest();

@@ -40,7 +40,8 @@ public:
     ~AudioDataClient() override;
 
     // Takes a new file. Answers whether the client now names it:
-    // - the same file, or a missing one (then a search request is filed): true;
+    // - the same file, or a missing one (then a search request is filed): true; the same file
+    //   is read only when the client names it but has no part of it yet;
     // - no file at all: the client drops its part and names nothing: true;
     // - a device, FIFO or folder, or a file that can't be read: false, nothing changes;
     // - with request set, a file no format decodes: false, the client keeps its old file

@@ -217,4 +217,58 @@ TEST_F (ScratcherTest, XmlHoldsTimeStartSpeedAndTheSampleAndRestoresThem)
         EXPECT_EQ (copy.getSpeed(), expected) << (text != nullptr ? text : "missing");
     }
 }
+
+TEST_F (ScratcherTest, ARestoredStatePlaysTheSampleItNamesAndNothingUntilThatIsFound)
+{
+    TempFolder temp;
+    const auto playing = writeConstantSample (temp, 2, 44100);
+    const auto sevenBit = temp.file ("seven.wav");
+    ASSERT_TRUE (writeRawWav (sevenBit, makeSignal (2, 44100), false));
+    ASSERT_TRUE (setWavSampleFormat (sevenBit, 1, 7));
+
+    // The sample a state names: not there yet (it turns up later), or one nothing reads.
+    const std::pair<const char*, juce::File> named[] = { { "missing", temp.file ("later.wav") }, { "refused", sevenBit } };
+
+    for (const auto& [what, file] : named)
+    {
+        SCOPED_TRACE (what);
+        Scratcher engine;
+        engine.prepare (44100.0);
+        engine.loadFile (playing);
+        moveMarker (engine, 0.5);
+        ASSERT_GT (engine.copyWindow().getMagnitude (0, engine.copyWindow().getNumSamples()), 0.0f);
+
+        juce::XmlElement parent ("root");
+        engine.addToXml (&parent, 0);
+        auto* client = parent.getChildByName ("scratcherscratcher")->getChildByName ("audioloop")->getChildByName ("audiodataclient");
+        client->setAttribute ("path", file.getFullPathName());
+        client->setAttribute ("md5", "");
+        engine.restoreFromParent (&parent, 0, nullptr);
+
+        EXPECT_EQ (engine.getPart().getPart(), nullptr);
+        const auto window = engine.copyWindow();
+        EXPECT_EQ (window.getMagnitude (0, window.getNumSamples()), 0.0f);
+        std::vector<float> first (256, 1.0f), second (256, 1.0f);
+        engine.setPosition (0.5);
+        engine.renderBlock (0, 256, first.data(), second.data());
+        EXPECT_EQ (largestMagnitude (first), 0.0f);
+        EXPECT_EQ (largestMagnitude (second), 0.0f);
+
+        juce::XmlElement saved ("root");
+        engine.addToXml (&saved, 0);
+        EXPECT_EQ (saved.getChildByName ("scratcherscratcher")->getChildByName ("audioloop")->getChildByName ("audiodataclient")
+                       ->getStringAttribute ("path"),
+                   file.getFullPathName());
+
+        // The missing one turns up and the search hands it over: it plays.
+        if (! file.existsAsFile())
+        {
+            ASSERT_TRUE (writeAudioFile (file, makeSignal (1, 44100)));
+            ASSERT_TRUE (engine.getPart().canReceive (file));
+            engine.getPart().receive (file);
+            ASSERT_NE (engine.getPart().getPart(), nullptr);
+            EXPECT_GT (engine.copyWindow().getMagnitude (0, engine.copyWindow().getNumSamples()), 0.0f);
+        }
+    }
+}
 } // namespace vesk

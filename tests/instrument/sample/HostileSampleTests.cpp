@@ -269,7 +269,7 @@ void restoreNaming (AudioPart& client, const juce::String& statePath, const juce
 }
 
 // Restored into a client that plays another sample, and into a fresh one, the state's path and
-// digest are what is saved again, the fresh one plays nothing, and the restore's checks are passed.
+// digest are what is saved again, neither plays anything, and the restore's checks are passed.
 void expectRestoredSilent (const juce::String& statePath, const TempFolder& temp,
                            const std::function<void (AudioPart&)>& check)
 {
@@ -290,9 +290,9 @@ void expectRestoredSilent (const juce::String& statePath, const TempFolder& temp
         ASSERT_NE (savedClient, nullptr);
         EXPECT_EQ (savedClient->getStringAttribute ("path"), statePath);
         EXPECT_EQ (savedClient->getStringAttribute ("md5"), digest);
+        EXPECT_EQ (client->getPart(), nullptr);
         check (*client);
     }
-    EXPECT_EQ (fresh.getPart(), nullptr);
 }
 
 // Kept as written and searched for: one search request per client.
