@@ -24,6 +24,14 @@ bool numbersMatch (const juce::String& a, const juce::String& b)
     return std::round (a.getDoubleValue() * 1.0e9) == std::round (b.getDoubleValue() * 1.0e9);
 }
 
+// Attributes that name an object rather than describe it: its own id, the id it refers to, and
+// the ids of a routing node's ports ("portid_<direction>_<index>"). A fresh object has fresh ids,
+// so two states that differ only there hold the same sound.
+bool isIdentity (const juce::String& name)
+{
+    return name == "id" || name == "refid" || name.startsWith ("portid_");
+}
+
 // presetsEquivalent, with the attributes named in ignored left out of the comparison of a and b
 // themselves (not of their children), as if they had been removed from both.
 bool equivalentIgnoring (const juce::XmlElement& a, const juce::XmlElement& b, std::initializer_list<const char*> ignored)
@@ -48,7 +56,7 @@ bool equivalentIgnoring (const juce::XmlElement& a, const juce::XmlElement& b, s
     for (int i = a.getNumAttributes(); --i >= 0;)
     {
         const auto name = a.getAttributeName (i);
-        if (name == "id" || name == "refid" || isIgnored (name))
+        if (isIdentity (name) || isIgnored (name))
             continue;
 
         // Attribute names are matched exactly.
