@@ -246,7 +246,7 @@ juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::S
     return { firstId, firstId + files.size() + 1 };
 }
 
-void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen)
+void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen, juce::PopupMenu::Options where)
 {
     juce::PopupMenu menu;
     juce::StringArray files;
@@ -256,7 +256,7 @@ void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onC
     juce::WeakReference<VeskHistory> weakHistory (historyToUse);
     const bool withHistory = historyToUse != nullptr;
 
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    menu.showMenuAsync (where,
                         [self, weakHistory, withHistory, files, ids, onChosen] (int result) {
                             auto* list = self.get();
                             const int index = result - ids.getStart();
@@ -413,6 +413,15 @@ Preset* PresetListBase::savePresetToFile (const juce::File& file)
     return currentPreset.get();
 }
 
+juce::File PresetListBase::getSaveDialogStart() const
+{
+    if (currentPreset == nullptr || ! currentPreset->getFile().existsAsFile())
+        return userFolder;
+
+    const auto file = currentPreset->getFile();
+    return file.isAChildOf (factoryFolder) ? userFolder.getChildFile (file.getFileName()) : file;
+}
+
 void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
 {
     if (findPresetSource() == nullptr)
@@ -423,9 +432,9 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
     }
 
     userFolder.createDirectory();
-    const auto start = currentPreset != nullptr && currentPreset->getFile().existsAsFile() ? currentPreset->getFile() : userFolder;
 
-    chooser = std::make_unique<juce::FileChooser> ("save preset", start, "*.xml");
+    // JUCE's own browser, as for opening a preset: no helper process is started.
+    chooser = std::make_unique<juce::FileChooser> ("save preset", getSaveDialogStart(), "*.xml", false);
     juce::WeakReference<PresetListBase> self (this);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;

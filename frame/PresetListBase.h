@@ -99,8 +99,10 @@ public:
     /** True for a readable file whose root's "type" or tag is the list's name (ignoring case). */
     bool isOwnPresetFile (const juce::File& file) const;
 
-    /** Shows the preset menu. A chosen file is handed to presetChosen. */
-    void choosePreset (VeskHistory* history, PresetCallback onChosen = {});
+    /** Shows the preset menu with the given options (where it opens). A chosen file is handed
+        to presetChosen. */
+    void choosePreset (VeskHistory* history, PresetCallback onChosen = {},
+                       juce::PopupMenu::Options where = juce::PopupMenu::Options());
 
     /** What a choice from the preset menu does: the file is loaded; with a history it becomes
         the current preset (applied with the history) and is answered; without one it is only
@@ -128,6 +130,11 @@ public:
         that exists, the user is asked before it is replaced. Answers the saved preset, or
         null when cancelled or when writing failed (which the user is told). */
     void savePresetWithDialog (PresetCallback onSaved = {});
+
+    /** Where the save dialog starts: the current preset's file when it has one that exists,
+        except that a file in the factory folder (shared by every user, and usually not
+        writable) is offered under its name in the user folder; otherwise the user folder. */
+    juce::File getSaveDialogStart() const;
 
     /** Writes a preset of the current state to file (".xml" appended unless it has that
         extension), named after the file; it becomes the current preset and file. Listeners

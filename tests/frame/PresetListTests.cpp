@@ -495,6 +495,36 @@ TEST_F (PresetListTest, UnchangedFollowsHistoryAndCurrentFile)
     EXPECT_TRUE (l.isCurrentPresetUnchanged());
 }
 
+// Saving aims at the user folder: a preset from the factory folder (shared by every user, and
+// usually not writable) is offered under its own name there.
+TEST_F (PresetListTest, SavingStartsInTheUserFolder)
+{
+    writePreset (factory, "init.xml", "init", 0.5);
+    const auto deep = writePreset (factory, "more/deep.xml", "deep", 0.5);
+    const auto mine = writePreset (user, "mine.xml", "mine", 0.5);
+    auto& l = makeList();
+    EXPECT_EQ (l.getSaveDialogStart(), user.getChildFile ("init.xml"));
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<Preset> preset;
+        juce::File start;
+    };
+    Case cases[] = {
+        { "a factory preset in a sub-folder", std::make_unique<Preset> (deep), user.getChildFile ("deep.xml") },
+        { "a user preset", std::make_unique<Preset> (mine), mine },
+        { "a preset of no file", std::make_unique<Preset> (*juce::parseXML (presetText ("x", 0.1))), user },
+        { "a file gone since", std::make_unique<Preset> (write (user, "gone.xml", presetText ("gone", 0.2))), user },
+    };
+    user.getChildFile ("gone.xml").deleteFile();
+    for (auto& c : cases)
+    {
+        l.setCurrentPreset (std::move (c.preset), nullptr);
+        EXPECT_EQ (l.getSaveDialogStart(), c.start) << c.what;
+    }
+}
+
 TEST_F (PresetListTest, ListenersAndFailures)
 {
     auto& l = makeList();
