@@ -24,24 +24,39 @@ bool numbersMatch (const juce::String& a, const juce::String& b)
     return std::round (a.getDoubleValue() * 1.0e9) == std::round (b.getDoubleValue() * 1.0e9);
 }
 
-juce::XmlElement withoutAttributes (const juce::XmlElement& e, std::initializer_list<const char*> names)
+// Attributes that name an object rather than describe it: its own id, the id it refers to, and
+// the ids of a routing node's ports ("portid_<direction>_<index>"). A fresh object has fresh ids,
+// so two states that differ only there hold the same sound.
+bool isIdentity (const juce::String& name)
 {
-    juce::XmlElement copy (e);
-    for (auto* n : names)
-        copy.removeAttribute (n);
-    return copy;
+    return name == "id" || name == "refid" || name.startsWith ("portid_");
 }
-} // namespace
 
-bool presetsEquivalent (const juce::XmlElement& a, const juce::XmlElement& b)
+// presetsEquivalent, with the attributes named in ignored left out of the comparison of a and b
+// themselves (not of their children), as if they had been removed from both.
+bool equivalentIgnoring (const juce::XmlElement& a, const juce::XmlElement& b, std::initializer_list<const char*> ignored)
 {
-    if (a.getNumAttributes() != b.getNumAttributes())
+    auto isIgnored = [ignored] (const juce::String& name) {
+        for (auto* n : ignored)
+            if (name == n)
+                return true;
+        return false;
+    };
+    auto countOf = [&isIgnored] (const juce::XmlElement& e) {
+        int count = 0;
+        for (int i = e.getNumAttributes(); --i >= 0;)
+            if (! isIgnored (e.getAttributeName (i)))
+                ++count;
+        return count;
+    };
+
+    if (countOf (a) != countOf (b))
         return false;
 
     for (int i = a.getNumAttributes(); --i >= 0;)
     {
         const auto name = a.getAttributeName (i);
-        if (name == "id" || name == "refid")
+        if (isIdentity (name) || isIgnored (name))
             continue;
 
         // Attribute names are matched exactly.
@@ -65,14 +80,18 @@ bool presetsEquivalent (const juce::XmlElement& a, const juce::XmlElement& b)
     if (numChildren != b.getNumChildElements())
         return false;
 
-    for (int i = numChildren; --i >= 0;)
-    {
-        auto* ca = a.getChildElement (i);
-        auto* cb = b.getChildElement (i);
-        if (ca == nullptr || cb == nullptr || ! presetsEquivalent (*ca, *cb))
+    // Children are walked side by side: looking each one up by index would take quadratic time.
+    auto* cb = b.getFirstChildElement();
+    for (auto* ca = a.getFirstChildElement(); ca != nullptr; ca = ca->getNextElement(), cb = cb->getNextElement())
+        if (cb == nullptr || ! equivalentIgnoring (*ca, *cb, {}))
             return false;
-    }
     return true;
+}
+} // namespace
+
+bool presetsEquivalent (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    return equivalentIgnoring (a, b, {});
 }
 
 bool isReadablePresetFile (const juce::File& file)
@@ -134,9 +153,9 @@ Preset::~Preset() = default;
 
 bool Preset::isSamePreset (const Preset& other) const
 {
-    // A snapshot carries the time it was taken; that is not part of the state.
-    return presetsEquivalent (withoutAttributes (other.element, { "name", "time" }),
-                              withoutAttributes (element, { "name", "time" }));
+    // A snapshot carries the time it was taken; that is not part of the state. Neither element
+    // is copied: a preset may be large.
+    return equivalentIgnoring (other.element, element, { "name", "time" });
 }
 
 bool Preset::isDifferentFrom (const Preset& other) const

@@ -67,8 +67,9 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (Preset)
 };
 
-/** Whether two preset elements hold the same state. Attribute counts must match ("id" and
-    "refid" are counted but their values ignored); attributes are matched by exact name in any
+/** Whether two preset elements hold the same state. Attribute counts must match (ids are
+    counted but their values ignored: "id", "refid" and a routing node's port ids
+    "portid_<direction>_<index>", which a fresh object makes anew); attributes are matched by exact name in any
     order; two texts made only of digits, '+', '-' and '.' (empty counts) compare as numbers to
     within 1e-9, anything else compares as case-sensitive text; children (text nodes included)
     must match one by one, in order. Tag names are never compared. */

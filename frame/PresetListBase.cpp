@@ -1,25 +1,16 @@
 #include "frame/PresetListBase.h"
 
+#include "frame/BoundedFile.h"
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
 #include "framework/gui/SVGIcon.h"
-
-#include <cstdlib>
 
 namespace vesk
 {
 namespace
 {
 const char* const noPresetName = "(select preset)";
-
-// Where a path really leads, links resolved; the path itself when it can't be resolved.
-juce::String realPathOf (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName();
-    std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (path.toRawUTF8(), nullptr), &std::free);
-    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : path;
-}
 
 // A path stored in a state may come from anywhere; only an absolute one can name a file here.
 juce::File fileFromStoredPath (const juce::String& path)
@@ -40,15 +31,6 @@ const juce::XmlElement* firstChildElement (const juce::XmlElement& e)
     return nullptr;
 }
 } // namespace
-
-//==============================================================================
-struct PresetListBase::FolderEntry
-{
-    juce::String text;
-    juce::File file;
-    bool isFolder = false;
-    std::vector<FolderEntry> children;
-};
 
 PresetListBase::PresetListBase (Product& product)
     : PresetListBase (product.getName(),
@@ -111,6 +93,7 @@ void PresetListBase::loadInitPreset()
 
     setCurrentFile (init);
     currentPreset = std::move (preset);
+    currentPresetStamp = PathStamp::of (init);
     unchangedCache = -1;
 }
 
@@ -147,6 +130,7 @@ juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> pres
 
     auto* incoming = preset.get();
     currentPreset = std::move (preset);
+    currentPresetStamp = incoming->getFile() != juce::File() && incoming->wasLoaded() ? PathStamp::of (incoming->getFile()) : PathStamp();
 
     unchangedCache = -1;
     setCurrentFile (incoming->getFile());
@@ -214,63 +198,15 @@ bool PresetListBase::isOwnPresetFile (const juce::File& file) const
     return outer != nullptr && isOwnPresetRoot (*outer);
 }
 
-void PresetListBase::scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const
+const PresetFolderScan& PresetListBase::scanOf (const juce::File& folder)
 {
-    // A folder reached twice (through a link) is not entered again: link loops end here.
-    const auto real = realPathOf (folder);
-    if (visited.contains (real))
-        return;
-    visited.add (real);
-
-    juce::Array<juce::File> found;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        found.add (entry.getFile());
-
-    // Listed by name, as people expect of a menu and of stepping through it.
-    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileName().compareNatural (b.getFileName()) < 0;
-    });
-
-    for (const auto& f : found)
-    {
-        if (f.isDirectory())
-        {
-            FolderEntry sub;
-            sub.text = f.getFileName();
-            sub.file = f;
-            sub.isFolder = true;
-            scanFolder (sub, f, visited);
-            if (! sub.children.empty())
-                into.children.push_back (std::move (sub));
-            continue;
-        }
-
-        if (! f.hasFileExtension ("xml"))
-            continue;
-
-        auto outer = readPresetXml (f, true);
-        if (outer == nullptr || ! isOwnPresetRoot (*outer))
-            continue;
-
-        FolderEntry item;
-        item.text = outer->getStringAttribute ("name");
-        item.file = f;
-        into.children.push_back (std::move (item));
-    }
+    auto& scan = folder == userFolder ? userScan : folder == factoryFolder ? factoryScan : otherScan;
+    if (! scan.isCurrent (folder, {}))
+        scan = PresetFolderScan::walk (folder);
+    return scan;
 }
 
-void PresetListBase::collectFiles (juce::StringArray& files, const FolderEntry& entry) const
-{
-    for (const auto& child : entry.children)
-    {
-        if (child.isFolder)
-            collectFiles (files, child);
-        else
-            files.add (child.file.getFullPathName());
-    }
-}
-
-void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const FolderEntry& entry, int firstId)
+void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const PresetFolderEntry& entry, int firstId)
 {
     const bool unchanged = isCurrentPresetUnchanged();
     const auto current = currentPreset != nullptr ? getCurrentPresetFile() : juce::File();
@@ -296,10 +232,7 @@ void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files,
 
 void PresetListBase::scanPresetFolder (juce::PopupMenu& menu, juce::StringArray& files, const juce::File& folder, int firstId)
 {
-    FolderEntry root;
-    juce::StringArray visited;
-    scanFolder (root, folder, visited);
-    addToMenu (menu, files, root, firstId);
+    addToMenu (menu, files, scanOf (folder).getRoot(), firstId);
 }
 
 juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::StringArray& files, int firstId)
@@ -313,7 +246,7 @@ juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::S
     return { firstId, firstId + files.size() + 1 };
 }
 
-void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen)
+void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen, juce::PopupMenu::Options where)
 {
     juce::PopupMenu menu;
     juce::StringArray files;
@@ -323,7 +256,7 @@ void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onC
     juce::WeakReference<VeskHistory> weakHistory (historyToUse);
     const bool withHistory = historyToUse != nullptr;
 
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    menu.showMenuAsync (where,
                         [self, weakHistory, withHistory, files, ids, onChosen] (int result) {
                             auto* list = self.get();
                             const int index = result - ids.getStart();
@@ -370,12 +303,7 @@ juce::StringArray PresetListBase::getPresetFiles()
 {
     juce::StringArray files;
     for (const auto& folder : { userFolder, factoryFolder })
-    {
-        FolderEntry root;
-        juce::StringArray visited;
-        scanFolder (root, folder, visited);
-        collectFiles (files, root);
-    }
+        scanOf (folder).collectFiles (files);
     return files;
 }
 
@@ -411,29 +339,45 @@ juce::File PresetListBase::getPreviousPresetFile()
 
 std::unique_ptr<Preset> PresetListBase::loadPresetFile (const juce::File& file)
 {
+    // A file that exists but can't be read or parsed has been reported by the reader.
     auto preset = createPresetFromFile (file);
-    if (preset != nullptr && ! preset->wasLoaded())
-        preset.reset();
+    if (preset == nullptr || ! preset->wasLoaded())
+        return nullptr;
+
+    if (! isOwnPresetRoot (preset->getElement()))
+    {
+        reportIgnored (file.getFullPathName(), "it is not a preset of " + name);
+        return nullptr;
+    }
     return preset;
 }
 
-void PresetListBase::stepTo (const juce::File& file, VeskHistory* historyToUse)
+void PresetListBase::stepBy (int direction, VeskHistory* historyToUse)
 {
-    if (file == juce::File())
+    const auto files = getPresetFiles();
+    const int index = indexOfCurrentFile (files);
+    if (index == -1)
         return;
 
-    if (auto preset = loadPresetFile (file))
-        setCurrentPreset (std::move (preset), historyToUse);
+    for (int i = index + direction, tried = 0; juce::isPositiveAndBelow (i, files.size()) && tried < maxFilesPassedOver;
+         i += direction, ++tried)
+    {
+        if (auto preset = loadPresetFile (juce::File (files[i])))
+        {
+            setCurrentPreset (std::move (preset), historyToUse);
+            return;
+        }
+    }
 }
 
 void PresetListBase::nextPreset (VeskHistory* historyToUse)
 {
-    stepTo (getNextPresetFile(), historyToUse);
+    stepBy (1, historyToUse);
 }
 
 void PresetListBase::previousPreset (VeskHistory* historyToUse)
 {
-    stepTo (getPreviousPresetFile(), historyToUse);
+    stepBy (-1, historyToUse);
 }
 
 //==============================================================================
@@ -462,10 +406,20 @@ Preset* PresetListBase::savePresetToFile (const juce::File& file)
         return nullptr;
 
     currentPreset = std::move (preset);
+    currentPresetStamp = PathStamp::of (target);
     unchangedCache = -1;
     setCurrentFile (target);
     sendChangeMessage();
     return currentPreset.get();
+}
+
+juce::File PresetListBase::getSaveDialogStart() const
+{
+    if (currentPreset == nullptr || ! currentPreset->getFile().existsAsFile())
+        return userFolder;
+
+    const auto file = currentPreset->getFile();
+    return file.isAChildOf (factoryFolder) ? userFolder.getChildFile (file.getFileName()) : file;
 }
 
 void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
@@ -478,9 +432,9 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
     }
 
     userFolder.createDirectory();
-    const auto start = currentPreset != nullptr && currentPreset->getFile().existsAsFile() ? currentPreset->getFile() : userFolder;
 
-    chooser = std::make_unique<juce::FileChooser> ("save preset", start, "*.xml");
+    // JUCE's own browser, as for opening a preset: no helper process is started.
+    chooser = std::make_unique<juce::FileChooser> ("save preset", getSaveDialogStart(), "*.xml", false);
     juce::WeakReference<PresetListBase> self (this);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -582,18 +536,39 @@ bool PresetListBase::isCurrentPresetUnchanged()
         return true;
     }
 
-    auto filePreset = createPresetFromFile (file);
     std::unique_ptr<Preset> statePreset (source->createPreset());
     bool same = true;
-    if (filePreset != nullptr && statePreset != nullptr)
+    if (statePreset != nullptr)
     {
-        filePreset->getElement().removeAttribute ("version");
-        statePreset->getElement().removeAttribute ("version");
-        same = statePreset->isSamePreset (*filePreset);
+        // The version the file was written by doesn't count: the state takes the file's.
+        const auto& filePreset = presetOfCurrentFile();
+        auto& state = statePreset->getElement();
+        if (filePreset.getElement().hasAttribute ("version"))
+            state.setAttribute ("version", filePreset.getElement().getStringAttribute ("version"));
+        else
+            state.removeAttribute ("version");
+        same = statePreset->isSamePreset (filePreset);
     }
 
     unchangedCache = same ? 1 : 0;
     return same;
+}
+
+const Preset& PresetListBase::presetOfCurrentFile()
+{
+    const auto path = getCurrentPresetFile().getFullPathName();
+    if (currentPreset != nullptr && currentPresetStamp.path == path && currentPresetStamp.isCurrent())
+        return *currentPreset;
+
+    if (fileContent == nullptr || fileContentStamp.path != path || ! fileContentStamp.isCurrent())
+    {
+        // Stamped before reading: a file that changes meanwhile is read again next time.
+        fileContentStamp = PathStamp::of (path);
+        fileContent = createPresetFromFile (juce::File (path));
+        if (fileContent == nullptr)
+            fileContent = createPresetFromXml (juce::XmlElement ("tmp"));
+    }
+    return *fileContent;
 }
 
 //==============================================================================

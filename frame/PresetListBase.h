@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "frame/Preset.h"
+#include "frame/PresetFolderScan.h"
 #include "framework/objects/DraggableObject.h"
 #include "framework/objects/PresetSource.h"
 #include "framework/objects/TaggedItemBase.h"
@@ -89,16 +90,19 @@ public:
         firstId up to firstId + number of files + 1, end excluded. */
     juce::Range<int> buildPresetMenu (juce::PopupMenu& menu, juce::StringArray& files, int firstId);
 
-    /** Adds the preset files below folder to menu, sub-folders as sub-menus (only those that
-        hold a preset file somewhere below them). Symbolic links to folders are followed, but
-        no folder is entered twice, so link loops end. */
+    /** Adds the preset files below folder to menu, each under its file name without ".xml",
+        sub-folders as sub-menus (only those that hold a preset file somewhere below them).
+        The files are found by name (see PresetFolderScan), never opened: a file that turns out
+        not to be a preset is refused when it is chosen. */
     void scanPresetFolder (juce::PopupMenu& menu, juce::StringArray& files, const juce::File& folder, int firstId);
 
     /** True for a readable file whose root's "type" or tag is the list's name (ignoring case). */
     bool isOwnPresetFile (const juce::File& file) const;
 
-    /** Shows the preset menu. A chosen file is handed to presetChosen. */
-    void choosePreset (VeskHistory* history, PresetCallback onChosen = {});
+    /** Shows the preset menu with the given options (where it opens). A chosen file is handed
+        to presetChosen. */
+    void choosePreset (VeskHistory* history, PresetCallback onChosen = {},
+                       juce::PopupMenu::Options where = juce::PopupMenu::Options());
 
     /** What a choice from the preset menu does: the file is loaded; with a history it becomes
         the current preset (applied with the history) and is answered; without one it is only
@@ -106,15 +110,19 @@ public:
         nothing and answers null. */
     void presetChosen (const juce::File& file, VeskHistory* history, const PresetCallback& onChosen);
 
-    /** The preset files of both folders in menu order: user files, then factory files. */
+    /** The preset files of both folders in menu order: user files, then factory files. The
+        folders are walked again only when one of the folders walked has changed since. */
     juce::StringArray getPresetFiles();
     bool hasNextPreset();
     bool hasPreviousPreset();
     juce::File getNextPresetFile();
     juce::File getPreviousPresetFile();
-    /** Step to the neighbouring preset file, if there is one; there is no wrap-around. */
+    /** Step to the neighbouring preset file, if there is one; there is no wrap-around. Files
+        that turn out not to be presets of the product are passed over (at most
+        maxFilesPassedOver of them in one step). */
     void nextPreset (VeskHistory* history);
     void previousPreset (VeskHistory* history);
+    static constexpr int maxFilesPassedOver = 32;
 
     //==============================================================================
     /** Asks for a file in the user folder and saves the current state there (see
@@ -122,6 +130,11 @@ public:
         that exists, the user is asked before it is replaced. Answers the saved preset, or
         null when cancelled or when writing failed (which the user is told). */
     void savePresetWithDialog (PresetCallback onSaved = {});
+
+    /** Where the save dialog starts: the current preset's file when it has one that exists,
+        except that a file in the factory folder (shared by every user, and usually not
+        writable) is offered under its name in the user folder; otherwise the user folder. */
+    juce::File getSaveDialogStart() const;
 
     /** Writes a preset of the current state to file (".xml" appended unless it has that
         extension), named after the file; it becomes the current preset and file. Listeners
@@ -144,7 +157,9 @@ public:
     //==============================================================================
     /** True when the current state equals the current preset file (ignoring "name",
         "version", ids and a snapshot's "time"); also true when there is no readable current
-        file. Cached until the history changes or the current preset or file changes. */
+        file. Cached until the history changes or the current preset or file changes. The file
+        is not read again while it is unchanged: the current preset stands for it when it was
+        read from it, else the file is read once and kept. */
     bool isCurrentPresetUnchanged();
 
     //==============================================================================
@@ -191,19 +206,20 @@ public:
     };
 
 private:
-    struct FolderEntry;
-
     PresetSource* findPresetSource() const;
     bool isOwnPresetRoot (const juce::XmlElement& root) const;
     void setCurrentFile (const juce::File& file);
-    void scanFolder (FolderEntry& into, const juce::File& folder, juce::StringArray& visited) const;
-    void addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const FolderEntry& entry, int firstId);
-    void collectFiles (juce::StringArray& files, const FolderEntry& entry) const;
+    // The walk of folder: the cached one of the user or factory folder while it is current.
+    const PresetFolderScan& scanOf (const juce::File& folder);
+    void addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const PresetFolderEntry& entry, int firstId);
     int indexOfCurrentFile (const juce::StringArray& files);
     static std::unique_ptr<juce::Drawable> createMenuIcon (const juce::String& iconId);
-    // The preset in file; null when it doesn't load.
+    // The preset in file; null (with a line to the log saying why) when it doesn't load or is
+    // not a preset of the product.
     std::unique_ptr<Preset> loadPresetFile (const juce::File& file);
-    void stepTo (const juce::File& file, VeskHistory* history);
+    // What the current file holds, for the state test (see isCurrentPresetUnchanged).
+    const Preset& presetOfCurrentFile();
+    void stepBy (int direction, VeskHistory* history);
     void saveChosenFile (const juce::File& file, const PresetCallback& onSaved);
     void notifyListeners (juce::XmlElement* element, VeskHistory* history);
 
@@ -216,6 +232,11 @@ private:
     juce::Array<PresetListListener*> listeners;
     juce::WeakReference<VeskHistory> history;
     juce::File factoryFolder, userFolder;
+    PresetFolderScan factoryScan, userScan, otherScan;
+    // The current preset's file as it was when the preset was read from it or written to it
+    // (empty for a preset that came from anywhere else), and the current file as last read.
+    PathStamp currentPresetStamp, fileContentStamp;
+    std::unique_ptr<Preset> fileContent;
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListBase)

@@ -1,5 +1,6 @@
 #include "frame/views/PresetListGUI.h"
 
+#include "frame/BoundedFile.h"
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
 #include "framework/gui/FrubelLook.h"
@@ -150,7 +151,12 @@ void PresetListGUI::buttonClicked (juce::Button* button)
         else if (button == &previousButton)
             l->previousPreset (history);
         else
-            l->choosePreset (history);
+        {
+            // At the press of the click that opened it: the mouse's position now, as the system
+            // reports it, may already be elsewhere.
+            const auto press = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition();
+            l->choosePreset (history, {}, menuAt (press.roundToInt()));
+        }
     }
 }
 
@@ -214,7 +220,7 @@ void PresetListGUI::mouseUp (const juce::MouseEvent& e)
     const bool deleteMode = e.mods.isAltDown();
     juce::WeakReference<PresetListGUI> self (this);
     createSnapshotMenu (deleteMode)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&snapshotButton),
+        .showMenuAsync (menuAt (e.getScreenPosition()),
                         [self, deleteMode] (int id) {
                             if (self != nullptr)
                                 self->snapshotChosen (id, deleteMode);
@@ -238,11 +244,17 @@ juce::PopupMenu PresetListGUI::createSnapshotMenu (bool deleteMode)
         juce::PopupMenu::Item item (snapshot->getElement().getStringAttribute ("time"));
         item.itemID = i + 1;
         item.isTicked = current != nullptr && snapshot->isSamePreset (*current);
-        item.image = SVGIcon::createDrawable (deleteMode ? "delete" : "snapshot", false);
+        if (! item.isTicked)
+            item.image = SVGIcon::createDrawable (deleteMode ? "delete" : "snapshot", false);
         menu.addItem (std::move (item));
     }
 
     return menu;
+}
+
+juce::PopupMenu::Options PresetListGUI::menuAt (juce::Point<int> screenPosition)
+{
+    return juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 });
 }
 
 void PresetListGUI::snapshotChosen (int id, bool deleteMode)
@@ -294,20 +306,35 @@ void PresetListGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* 
     if (l == nullptr || payload == nullptr)
         return;
 
+    // Of the files dropped from outside only those named ".xml" are read to see whether they are
+    // presets of the product (a sound file is not read as XML); a tag names a preset file itself.
+    auto isPreset = [l] (const juce::File& f, bool dropped) {
+        if ((! dropped || f.hasFileExtension ("xml")) && l->isOwnPresetFile (f))
+            return true;
+        reportIgnored (f.getFullPathName(), "it is not a preset of " + l->getName());
+        return false;
+    };
+
     // A tagged preset, else the first of the dropped files that is one of the product's presets.
     juce::File file;
     const auto tagged = payload->getTagValue (l->getName());
     if (tagged.isNotEmpty() && juce::File::isAbsolutePath (tagged))
+    {
+        if (! isPreset (juce::File (tagged), false))
+            return;
         file = juce::File (tagged);
+    }
     else
+    {
         for (const auto& path : payload->getFiles())
-            if (juce::File::isAbsolutePath (path) && l->isOwnPresetFile (juce::File (path)))
+            if (juce::File::isAbsolutePath (path) && isPreset (juce::File (path), true))
             {
                 file = juce::File (path);
                 break;
             }
+    }
 
-    if (file == juce::File() || ! l->isOwnPresetFile (file))
+    if (file == juce::File())
         return;
 
     auto preset = l->createPresetFromFile (file);

@@ -44,13 +44,20 @@ public:
     bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
     using MarduneDragAndDropTarget::isInterestedInDragSource;
     // Loads the dropped preset as one undo step "load preset". Anything that is not a preset file
-    // of the product (a tag naming another file, dropped files of any other kind) is ignored.
+    // of the product (a tag naming another file, dropped files of any other kind) is ignored, with
+    // a line to the log saying that it is not a preset; files not named ".xml" are not opened.
     void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
     using MarduneDragAndDropTarget::itemDropped;
 
     // The snapshot menu: one item per snapshot, newest first, id = index + 1, its "time" as text,
-    // ticked when it holds the same state as the current preset.
+    // ticked when it holds the same state as the current preset. Every other item shows the
+    // icon of what choosing it does ("snapshot", or "delete" in delete mode); the ticked one
+    // shows the tick, since a menu item draws its icon in the tick's place.
     juce::PopupMenu createSnapshotMenu (bool deleteMode);
+
+    // Where a menu opened by a click at screenPosition opens: at that point.
+    static juce::PopupMenu::Options menuAt (juce::Point<int> screenPosition);
+
     // What choosing menu item id does (0: nothing chosen).
     void snapshotChosen (int id, bool deleteMode);
 

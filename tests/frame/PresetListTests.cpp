@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/LogCatcher.h"
+
 #include "frame/PresetList.h"
 #include "framework/objects/XmlNumbers.h"
 
@@ -238,21 +240,23 @@ TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
     const auto fa = writePreset (factory, "a.xml", "factory a", 3);
     const auto init = writePreset (factory, "init.xml", "init", 4);
     const auto deep = writePreset (factory, "more/deeper/c.XML", "", 5);
-    write (factory, "foreign.xml", presetText ("other's", 6, "Other"));
-    write (factory, "broken.xml", "no <xml here");
+    const auto foreign = write (factory, "foreign.xml", presetText ("other's", 6, "Other"));
+    const auto broken = write (factory, "broken.xml", "no <xml here");
     write (factory, "notes.txt", presetText ("text", 7));
     root.getChildFile ("common/Vesk/Quelix/presets/empty/inner").createDirectory();
     write (factory, "own-tag.xml", "<quelix name=\"tagged\"/>");
     const auto tagged = factory.getChildFile ("own-tag.xml");
 
+    // Files are listed by their names, unread: whether one is a preset of the product is found
+    // out when it is chosen.
     auto& l = makeList();
-    EXPECT_EQ (l.getPresetFiles(), paths ({ ua, ub, fa, init, deep, tagged }));
+    EXPECT_EQ (l.getPresetFiles(), paths ({ ua, ub, fa, broken, foreign, init, deep, tagged }));
 
     // The menu: "factory" above "user", user files taking the lower ids.
     juce::PopupMenu menu;
     juce::StringArray files;
-    EXPECT_EQ (l.buildPresetMenu (menu, files, 1), juce::Range<int> (1, 8));
-    EXPECT_EQ (files, paths ({ ua, ub, fa, init, deep, tagged }));
+    EXPECT_EQ (l.buildPresetMenu (menu, files, 1), juce::Range<int> (1, 10));
+    EXPECT_EQ (files, paths ({ ua, ub, fa, broken, foreign, init, deep, tagged }));
 
     juce::PopupMenu::MenuItemIterator top (menu);
     ASSERT_TRUE (top.next());
@@ -275,35 +279,40 @@ TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().subMenu == nullptr && it.getItem().image != nullptr)
             withIcon.add (it.getItem().text);
-    EXPECT_EQ (userTexts, juce::StringArray ({ "user a", "user b" }));
+    EXPECT_EQ (userTexts, juce::StringArray ({ "a", "b" }));
     EXPECT_EQ (userIds, juce::Array<int> ({ 1, 2 }));
     // "empty" holds no preset at any depth, so it has no sub-menu; "more" does.
-    EXPECT_EQ (factoryTexts, juce::StringArray ({ "factory a", "init", "more", "tagged" }));
+    EXPECT_EQ (factoryTexts, juce::StringArray ({ "a", "broken", "foreign", "init", "more", "own-tag" }));
     EXPECT_EQ (withIcon, juce::StringArray ({ "init" })); // only the current preset file is marked
 
-    // Stepping from "init" (current from the start) back to the first user file and on to the end.
+    // Stepping from "init" (current from the start) back to the first user file and on to the
+    // end. Files that are no presets of the product are passed over, each saying so in the log.
+    LogCatcher log;
     EXPECT_EQ (l.getCurrentPresetFile(), init);
-    const juce::File order[] = { ua, ub, fa, init, deep, tagged };
-    for (int i = 3; i > 0; --i)
+    for (const auto& expected : { fa, ub, ua })
     {
         ASSERT_TRUE (l.hasPreviousPreset());
         l.previousPreset (nullptr);
-        EXPECT_EQ (l.getCurrentPresetFile(), order[i - 1]);
+        EXPECT_EQ (l.getCurrentPresetFile(), expected);
     }
     EXPECT_FALSE (l.hasPreviousPreset());
     EXPECT_EQ (instrument.value, 1.0);
     l.previousPreset (nullptr);
     EXPECT_EQ (l.getCurrentPresetFile(), ua);
 
-    for (int i = 1; i < 6; ++i)
+    for (const auto& expected : { ub, fa, init, deep, tagged })
     {
         ASSERT_TRUE (l.hasNextPreset());
         l.nextPreset (nullptr);
-        EXPECT_EQ (l.getCurrentPresetFile(), order[i]);
+        EXPECT_EQ (l.getCurrentPresetFile(), expected);
     }
     EXPECT_FALSE (l.hasNextPreset());
     l.nextPreset (nullptr);
     EXPECT_EQ (l.getCurrentPresetFile(), tagged);
+    EXPECT_EQ (log.lines.indexOf ("Quelix: " + foreign.getFullPathName() + " was ignored: it is not a preset of Quelix."), 0)
+        << log.lines.joinIntoString ("\n");
+    for (const auto& line : log.lines)
+        EXPECT_TRUE (line.contains (foreign.getFullPathName()) || line.contains (broken.getFullPathName())) << line;
 
     // A current file outside both folders has no neighbours.
     l.setCurrentPreset (std::make_unique<Preset> (write (root, "elsewhere.xml", presetText ("x", 0))), nullptr);
@@ -474,6 +483,46 @@ TEST_F (PresetListTest, UnchangedFollowsHistoryAndCurrentFile)
     instrument.value = 0.8;
     l.setCurrentPreset (std::make_unique<Preset> (other), nullptr);
     EXPECT_TRUE (l.isCurrentPresetUnchanged());
+
+    // The file rewritten on disk is read again at the next test.
+    writePreset (user, "other.xml", "other", 0.9);
+    history.clear();
+    history.dispatchPendingMessages();
+    EXPECT_FALSE (l.isCurrentPresetUnchanged());
+    instrument.value = 0.9;
+    history.clear();
+    history.dispatchPendingMessages();
+    EXPECT_TRUE (l.isCurrentPresetUnchanged());
+}
+
+// Saving aims at the user folder: a preset from the factory folder (shared by every user, and
+// usually not writable) is offered under its own name there.
+TEST_F (PresetListTest, SavingStartsInTheUserFolder)
+{
+    writePreset (factory, "init.xml", "init", 0.5);
+    const auto deep = writePreset (factory, "more/deep.xml", "deep", 0.5);
+    const auto mine = writePreset (user, "mine.xml", "mine", 0.5);
+    auto& l = makeList();
+    EXPECT_EQ (l.getSaveDialogStart(), user.getChildFile ("init.xml"));
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<Preset> preset;
+        juce::File start;
+    };
+    Case cases[] = {
+        { "a factory preset in a sub-folder", std::make_unique<Preset> (deep), user.getChildFile ("deep.xml") },
+        { "a user preset", std::make_unique<Preset> (mine), mine },
+        { "a preset of no file", std::make_unique<Preset> (*juce::parseXML (presetText ("x", 0.1))), user },
+        { "a file gone since", std::make_unique<Preset> (write (user, "gone.xml", presetText ("gone", 0.2))), user },
+    };
+    user.getChildFile ("gone.xml").deleteFile();
+    for (auto& c : cases)
+    {
+        l.setCurrentPreset (std::move (c.preset), nullptr);
+        EXPECT_EQ (l.getSaveDialogStart(), c.start) << c.what;
+    }
 }
 
 TEST_F (PresetListTest, ListenersAndFailures)

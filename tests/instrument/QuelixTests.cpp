@@ -273,3 +273,43 @@ TEST_F (QuelixTest, SettingsPageListsTheScratcherSectionBeforeTheProductsOwn)
     test::paintToPng (panel, "settings-page");
 }
 } // namespace vesk
+
+#include "frame/views/FrameToolbar.h"
+#include "frame/views/PresetListGUI.h"
+#include "frame/views/VeskFrameGUI.h"
+
+namespace vesk
+{
+// A fresh instance holds the state the shipped "init.xml" describes, so its preset bar shows
+// "init" at full brightness; an edit dims the name and its undo brings it back.
+TEST_F (QuelixTest, AFreshInstanceShowsTheInitPresetUnchanged)
+{
+    auto& list = *first.product->getPresetList();
+    list.setPresetFolders (juce::File (QUELIX_SOURCE_DIR).getChildFile ("install/common/presets"), temp.file ("user"));
+    list.loadInitPreset();
+    ASSERT_EQ (list.getCurrentPresetName(), "init");
+
+    // The instance's port ids are its own, not the file's: they are ids, not state.
+    EXPECT_TRUE (list.isCurrentPresetUnchanged());
+
+    VeskFrameGUI::setOpenGLEnabled (false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (first.processor->createEditor());
+    auto* toolbar = dynamic_cast<FrameToolbar*> (dynamic_cast<VeskFrameGUI&> (*editor).getToolbar());
+    ASSERT_NE (toolbar, nullptr);
+    auto& name = toolbar->getPresetBar()->getNameButton();
+    EXPECT_EQ (name.getButtonText(), "init");
+    EXPECT_EQ (name.getAlpha(), 1.0f);
+
+    auto& history = first.frame->getHistory();
+    auto refresh = [&] {
+        history.dispatchPendingMessages();
+        list.dispatchPendingMessages();
+    };
+    first.scratcher().getTime().setValue (&history, "time", true, 0.5);
+    refresh();
+    EXPECT_NEAR (name.getAlpha(), 0.5f, 0.01f);
+    history.undo();
+    refresh();
+    EXPECT_EQ (name.getAlpha(), 1.0f);
+}
+} // namespace vesk

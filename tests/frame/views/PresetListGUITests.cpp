@@ -1,9 +1,13 @@
 #include "tests/frame/views/EditorFixtures.h"
+#include "tests/support/LogCatcher.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PeerMouse.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/PresetListGUI.h"
+#include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
 using namespace frame_test;
@@ -38,6 +42,46 @@ struct PresetBarTest : ::testing::Test
     {
         instance.frame->getHistory().dispatchPendingMessages();
         list().dispatchPendingMessages();
+    }
+
+    // Puts the editor's parent on the screen at (40, 40), as a host's window would hold it.
+    void showOnScreen()
+    {
+        instance.parent.setTopLeftPosition (40, 40);
+        instance.parent.addToDesktop (0);
+        instance.parent.setVisible (true);
+        vesk::test::pumpPending();
+    }
+
+    // The windows on the screen now that are not the editor's.
+    static juce::Array<juce::Component*> otherWindows (juce::Component& editorWindow)
+    {
+        juce::Array<juce::Component*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &editorWindow && c->isShowing())
+                windows.add (c);
+        return windows;
+    }
+
+    // The first component of type T below root (root included) for which accept holds.
+    template <class T>
+    static T* find (juce::Component* root, std::function<bool (T&)> accept = [] (T&) { return true; })
+    {
+        if (root == nullptr)
+            return nullptr;
+        if (auto* t = dynamic_cast<T*> (root); t != nullptr && accept (*t))
+            return t;
+        for (auto* child : root->getChildren())
+            if (auto* found = find<T> (child, accept))
+                return found;
+        return nullptr;
+    }
+
+    // The centre of c in the editor's parent (the window's own coordinates).
+    juce::Point<float> centreOf (juce::Component& c)
+    {
+        return instance.parent.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
     }
 
     EditorInstance instance { { true, {}, true, true, true } };
@@ -129,6 +173,105 @@ TEST_F (PresetBarTest, OpeningAForeignFileChangesNothing)
     }
 }
 
+// Both menus of the bar open where the click was: the preset menu from a click on the name, the
+// snapshot menu from a pop-up click on the snapshot button.
+TEST_F (PresetBarTest, MenusOpenAtTheClick)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "menus need a display";
+
+    writePreset ("user", "one", 0.5);
+    bar->mouseUp (vesk::test::mouseEventOn (bar->getSnapshotButton())); // a snapshot to list
+    showOnScreen();
+    const vesk::test::PeerMouse mouse (instance.parent);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component& button;
+        juce::Point<float> offset;
+        juce::ModifierKeys press;
+    };
+    const Case cases[] = {
+        { "preset menu", bar->getNameButton(), { -20.0f, 3.0f }, juce::ModifierKeys::leftButtonModifier },
+        { "preset menu", bar->getNameButton(), { 25.0f, -4.0f }, juce::ModifierKeys::leftButtonModifier },
+        { "snapshot menu", bar->getSnapshotButton(), { -3.0f, 2.0f }, juce::ModifierKeys::rightButtonModifier },
+        { "snapshot menu", bar->getSnapshotButton(), { 4.0f, -3.0f }, juce::ModifierKeys::rightButtonModifier },
+    };
+    for (const auto& c : cases)
+    {
+        const auto at = centreOf (c.button) + c.offset;
+        SCOPED_TRACE (juce::String (c.what) + " at " + at.toString());
+        mouse (at.x, at.y);
+        mouse (at.x, at.y, c.press);
+        mouse (at.x, at.y);
+
+        ASSERT_TRUE (vesk::test::pumpUntil ([this] { return otherWindows (instance.parent).size() == 1; }));
+        const auto menu = otherWindows (instance.parent).getFirst()->getScreenBounds();
+        const auto click = instance.parent.localPointToGlobal (at).roundToInt();
+        // The menu's corner lies at the click (below and to the right of it, where there is room).
+        EXPECT_LE (std::abs (menu.getX() - click.x), 2) << menu.toString() << " " << click.toString();
+        EXPECT_LE (std::abs (menu.getY() - click.y), 2) << menu.toString() << " " << click.toString();
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        ASSERT_TRUE (vesk::test::pumpUntil ([this] { return otherWindows (instance.parent).isEmpty(); }));
+    }
+
+    instance.parent.removeFromDesktop();
+    vesk::test::pumpPending();
+}
+
+// Saving from a factory preset ("init") offers its name in the user folder; a file that can't be
+// written is reported, and nothing is taken as saved.
+TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the save dialog needs a display";
+
+    instance.product->level = 0.5;
+    std::unique_ptr<vesk::Preset> init (instance.product->createPreset());
+    init->setName ("init");
+    const auto initFile = list().getInitPresetFile();
+    ASSERT_TRUE (initFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (vesk::writePresetXml (init->getElement(), initFile));
+    list().loadInitPreset();
+    ASSERT_EQ (list().getCurrentPresetFile(), initFile);
+    showOnScreen();
+
+    bar->getSaveButton().triggerClick();
+    juce::FileBrowserComponent* browser = nullptr;
+    ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
+        browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
+        return browser != nullptr;
+    }));
+    EXPECT_EQ (browser->getRoot(), list().getUserFolder());
+    EXPECT_EQ (browser->getSelectedFile (0), list().getUserFolder().getChildFile ("init.xml"));
+
+    // A name that leads into a file rather than a folder can't be written.
+    const auto blocked = list().getUserFolder().getChildFile ("plain-file");
+    blocked.replaceWithText ("x");
+    auto* nameBox = find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
+    ASSERT_NE (nameBox, nullptr);
+    nameBox->setText (blocked.getChildFile ("p.xml").getFullPathName());
+    ASSERT_EQ (browser->getSelectedFile (0), blocked.getChildFile ("p.xml"));
+
+    auto* saveButton = find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
+                                               [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); });
+    ASSERT_NE (saveButton, nullptr);
+    saveButton->triggerClick();
+    ASSERT_TRUE (vesk::test::pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    // The report (one button), not the question before replacing a file (two).
+    EXPECT_EQ (alert->getName(), "save preset");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    EXPECT_TRUE (answerAlert (1));
+    EXPECT_EQ (list().getCurrentPresetFile(), initFile);
+    EXPECT_FALSE (blocked.getChildFile ("p.xml").exists());
+
+    instance.parent.removeFromDesktop();
+    vesk::test::pumpPending();
+}
+
 TEST_F (PresetBarTest, Snapshots)
 {
     // A plain click takes a snapshot and shows nothing.
@@ -175,6 +318,69 @@ TEST_F (PresetBarTest, Snapshots)
     bar->snapshotChosen (0, true);
     bar->snapshotChosen (7, true);
     EXPECT_EQ (list().getSnapshots().size(), 2);
+}
+
+// The menu as the look draws it: the item holding the current preset's state shows the tick (a
+// menu item draws its icon in the tick's place, so that item has none); the others show the
+// icon of what choosing them does.
+TEST_F (PresetBarTest, SnapshotMenuDrawsTheTick)
+{
+    for (double level : { 0.1, 0.2 })
+    {
+        instance.product->level = level;
+        bar->mouseUp (vesk::test::mouseEventOn (bar->getSnapshotButton()));
+    }
+    ASSERT_TRUE (bar->openPresetFile (writePreset ("user", "low", 0.1)));
+
+    vesk::FrubelLook look;
+    constexpr int w = 160, h = 22;
+    const auto white = look.findColour (juce::PopupMenu::textColourId);
+    auto paintRow = [&] (const juce::String& text, bool ticked, const juce::Drawable* icon) {
+        juce::Image row (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (row);
+        look.drawPopupMenuBackground (g, w, h);
+        look.drawPopupMenuItem (g, { 0, 0, w, h }, false, true, false, ticked, false, text, {}, icon, &white);
+        return row;
+    };
+    // Pixels that differ in the square left of the text, where the tick or the icon goes.
+    auto differences = [] (const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h + 3; ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    for (bool deleteMode : { false, true })
+    {
+        SCOPED_TRACE (deleteMode ? "delete mode" : "load mode");
+        const auto menu = bar->createSnapshotMenu (deleteMode);
+        const auto icon = vesk::SVGIcon::createDrawable (deleteMode ? "delete" : "snapshot", false);
+        juce::Image picture (juce::Image::ARGB, w, 2 * h, true);
+        juce::Graphics g (picture);
+        int y = 0, ticked = 0;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); y += h)
+        {
+            const auto& item = it.getItem();
+            const auto row = paintRow (item.text, item.isTicked, item.image.get());
+            g.drawImageAt (row, 0, y);
+
+            const auto blank = paintRow (item.text, false, nullptr);
+            EXPECT_GT (differences (row, blank), 12) << item.text << ": nothing drawn beside the text";
+            if (item.isTicked)
+            {
+                ++ticked;
+                EXPECT_EQ (differences (row, paintRow (item.text, true, nullptr)), 0) << item.text << ": not the tick";
+                EXPECT_GT (differences (row, paintRow (item.text, true, icon.get())), 12) << item.text << ": the icon hides the tick";
+            }
+            else
+            {
+                EXPECT_EQ (differences (row, paintRow (item.text, false, icon.get())), 0) << item.text << ": not the icon";
+            }
+        }
+        EXPECT_EQ (ticked, 1);
+        vesk::test::writePng (picture, deleteMode ? "snapshot-menu-delete" : "snapshot-menu");
+    }
 }
 
 TEST_F (PresetBarTest, DropsLoadOnlyTheProductsPresets)
@@ -231,6 +437,23 @@ TEST_F (PresetBarTest, DropsLoadOnlyTheProductsPresets)
             EXPECT_EQ (list().getCurrentPreset(), nullptr);
         }
     }
+}
+
+// A sound file dropped on the bar is not read as XML: the log says it is not a preset.
+TEST_F (PresetBarTest, ADroppedSoundFileIsNotAPreset)
+{
+    const auto wav = list().getUserFolder().getChildFile ("loop.wav");
+    wav.getParentDirectory().createDirectory();
+    wav.replaceWithData ("RIFF\x24\0\0\0WAVEfmt ", 16);
+
+    LogCatcher log;
+    auto* payload = vesk::MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    payload->addFile (wav.getFullPathName());
+    bar->itemDropped (0, 0, payload);
+    payload->clear();
+
+    EXPECT_EQ (log.lines, juce::StringArray ("Quelix: " + wav.getFullPathName() + " was ignored: it is not a preset of Testrument."));
+    EXPECT_FALSE (instance.frame->getHistory().canUndo());
 }
 
 TEST_F (PresetBarTest, PaintsAsTheUserSeesIt)
