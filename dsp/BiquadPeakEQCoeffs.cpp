@@ -153,7 +153,7 @@ void BiquadFrequencyParameter::applyAbsoluteValue (juce::XmlElement* element, Ve
 
 void BiquadFrequencyParameter::readFromXml (juce::XmlElement* element, int mode, VeskHistory* history)
 {
-    if (element == nullptr || (isLocked() && mode != 0))
+    if (element == nullptr || (isLocked() && mode != xmlMode::hostState))
         return;
 
     SimpleParameter::readFromXml (element, mode, history);

@@ -1,9 +1,6 @@
 #include "dsp/MultiFXChainElement.h"
 
 #include "dsp/MultiFXChain.h"
-#include "dsp/views/MultiFXChainElemtGUI.h"
-#include "dsp/views/MultiFXEditor.h"
-#include "dsp/views/MultiFXGUI.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
@@ -12,7 +9,6 @@
 #include "parameters/ModulationConnection.h"
 #include "parameters/ModulationSource.h"
 #include "parameters/MuteSoloItem.h"
-#include "parameters/views/ParameterPropertyComp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,30 +190,6 @@ juce::Array<Parameter*> MultiFXChainElement::getToolbarParameters()
     auto all = getParameters();
     all.removeRange (5, all.size());
     return all;
-}
-
-juce::Component* MultiFXChainElement::createComponent()
-{
-    return new MultiFXChainElemtGUI (this);
-}
-
-juce::Component* MultiFXChainElement::createEditor()
-{
-    return new MultiFXEditor (this);
-}
-
-juce::Component* MultiFXChainElement::createParameterRow (juce::Component* old)
-{
-    delete old;
-
-    auto* row = new MultiFXGUI (this, true);
-    row->setSize (row->getWidth(), (int) (rowHeight * 1.2));
-    return row;
-}
-
-juce::Array<juce::PropertyComponent*> MultiFXChainElement::getPropertyComponents()
-{
-    return { new ParameterPropertyComp (&mono), new ParameterPropertyComp (&dry) };
 }
 
 juce::StringArray MultiFXChainElement::getSlotNames() const

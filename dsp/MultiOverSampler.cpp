@@ -3,7 +3,6 @@
 #include "framework/objects/XmlNumbers.h"
 #include "frame/Translate.h"
 #include "parameters/ParameterOption.h"
-#include "parameters/views/ParameterPropertyComp.h"
 
 #include <cmath>
 
@@ -140,19 +139,6 @@ void MultiOverSampler::parameterChanged (Parameter*)
 juce::String MultiOverSampler::getPropertySectionName()
 {
     return SimpleNamableObject::getName();
-}
-
-juce::Array<juce::PropertyComponent*> MultiOverSampler::getPropertyComponents()
-{
-    juce::Array<juce::PropertyComponent*> rows;
-
-    if (link != nullptr)
-        rows.add (new ParameterPropertyComp (&sync));
-
-    rows.add (new ParameterPropertyComp (&ratio));
-    rows.add (new ParameterPropertyComp (&type));
-    rows.add (new ParameterPropertyComp (&minRate));
-    return rows;
 }
 
 juce::String MultiOverSampler::getClassTag() const

@@ -657,7 +657,7 @@ bool PresetListBase::isInterestedInTag (TaggedItemBase* item)
 PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
     : list (&l), file (fileToLoad), saved (l.createElement())
 {
-    l.saveMembers (saved.get(), 1);
+    l.saveMembers (saved.get(), xmlMode::preset);
 }
 
 bool PresetListBase::UndoablePresetChange::perform()
@@ -678,7 +678,7 @@ bool PresetListBase::UndoablePresetChange::undo()
 {
     if (auto* l = list.get())
     {
-        l->restoreMembers (saved.get(), 1, nullptr);
+        l->restoreMembers (saved.get(), xmlMode::preset, nullptr);
         return true;
     }
     return false;

@@ -3,10 +3,6 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
-#include "frame/views/FrameToolbar.h"
-#include "frame/views/StatusBar.h"
-#include "parameters/views/ParameterPropertyComp.h"
-#include "parameters/views/ParameterSourceGUI.h"
 
 namespace vesk
 {
@@ -37,24 +33,6 @@ float Product::getVersion()
     return (float) getVersionNumber();
 }
 
-std::unique_ptr<juce::Component> Product::createGUI() { return std::make_unique<ParameterSourceGUI> (this); }
-std::unique_ptr<juce::Component> Product::createStatusBar()
-{
-    // Clicks go through to the help shown in it, never to the bar itself.
-    auto bar = std::make_unique<StatusBar>();
-    bar->setInterceptsMouseClicks (false, true);
-    bar->setSize (0, rowHeight);
-    return bar;
-}
-
-std::unique_ptr<juce::Component> Product::createToolbar()
-{
-    if (auto* f = getFrame())
-        return std::make_unique<FrameToolbar> (f);
-
-    return nullptr;
-}
-
 Parameter* Product::getParameter (int) { return nullptr; }
 int Product::getNumParameters() { return 0; }
 
@@ -67,14 +45,6 @@ juce::String Product::getInfoText()
     return Translate::getText ("", "info", facts);
 }
 
-juce::Array<juce::PropertyComponent*> Product::getGlobalPropertyComponents()
-{
-    juce::Array<juce::PropertyComponent*> components;
-    components.add (new SafeDefaultButton (this));
-    components.add (new ParameterPropertyComp (&helpDelay));
-    return components;
-}
-
 juce::String Product::getGlobalSettingsName() { return "global settings"; }
 
 Preset* Product::createPreset()
@@ -82,7 +52,7 @@ Preset* Product::createPreset()
     auto preset = std::make_unique<Preset> (getName(), (double) getVersion());
 
     if (auto* f = getFrame())
-        f->getPluginParameters().createXml (&preset->getElement(), 1);
+        f->getPluginParameters().createXml (&preset->getElement(), xmlMode::preset);
 
     return preset.release();
 }
@@ -93,9 +63,9 @@ void Product::applyPreset (PresetListBase*, juce::XmlElement* preset, VeskHistor
         return;
 
     if (auto* f = getFrame())
-        f->getPluginParameters().restoreFromXml (preset, 1, history);
+        f->getPluginParameters().restoreFromXml (preset, xmlMode::preset, history);
 
-    restoreMembers (preset, 1, history);
+    restoreMembers (preset, xmlMode::preset, history);
 }
 
 VeskFrame* Product::getFrame() const
@@ -138,14 +108,14 @@ bool Product::writeDefaultFile()
         return false;
 
     std::unique_ptr<juce::XmlElement> root (createElement());
-    addToXml (root.get(), 1);
+    addToXml (root.get(), xmlMode::preset);
     return root->writeTo (file);
 }
 
 void Product::loadDefault()
 {
     if (auto root = readPresetXml (getDefaultFile()))
-        restoreFromParent (root.get(), 1, nullptr);
+        restoreFromParent (root.get(), xmlMode::preset, nullptr);
 }
 
 Product::SafeDefaultButton::SafeDefaultButton (Product* productToSave)

@@ -3,7 +3,6 @@
 #include "frame/Product.h"
 #include "frame/PresetListBase.h"
 #include "frame/routing/PitchRatioTables.h"
-#include "frame/views/VeskFrameGUI.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "framework/objects/XmlNumbers.h"
 
@@ -100,11 +99,6 @@ void VeskFrame::reset()
         product->resetAudio();
 }
 
-juce::AudioProcessorEditor* VeskFrame::createEditor()
-{
-    return new VeskFrameGUI (*this);
-}
-
 bool VeskFrame::hasEditor() const { return true; }
 
 int VeskFrame::getNumPrograms() { return 1; }
@@ -134,10 +128,10 @@ std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
     setXmlNumber (*state, "version", (double) product->getVersion());
 
     if (auto* presets = product->getPresetList())
-        presets->addToXml (state.get(), 0);
+        presets->addToXml (state.get(), xmlMode::hostState);
 
-    pluginParameters.createXml (state.get(), 0);
-    product->saveMembers (state.get(), 0);
+    pluginParameters.createXml (state.get(), xmlMode::hostState);
+    product->saveMembers (state.get(), xmlMode::hostState);
     return state;
 }
 
@@ -169,13 +163,13 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
         {
             // The preset applies the settings, as a preset file would, but keeps the objects'
             // ids; the host's state is this instance's, so its ids are taken on as well.
-            presets->restoreFromParent (&state, 0, nullptr);
+            presets->restoreFromParent (&state, xmlMode::hostState, nullptr);
             product->adoptStateIds (state);
         }
         else
         {
-            pluginParameters.restoreFromXml (&state, 0, nullptr);
-            product->restoreMembers (&state, 0, nullptr);
+            pluginParameters.restoreFromXml (&state, xmlMode::hostState, nullptr);
+            product->restoreMembers (&state, xmlMode::hostState, nullptr);
         }
 
         history.clear();

@@ -91,7 +91,7 @@ public:
     void restoreStateFromXml (juce::XmlElement& state) override;
     std::unique_ptr<juce::XmlElement> createStateXml() override;
 
-    // ChangeListener
+    // ChangeListener: products may listen through the frame; the frame itself acts on none.
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     // MenuBarModel: the command manager's categories and their commands.

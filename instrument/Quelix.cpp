@@ -36,7 +36,7 @@ void Quelix::resetAudio()
 Preset* Quelix::createPreset()
 {
     auto preset = std::make_unique<Preset> (getName(), (double) getVersion());
-    saveMembers (&preset->getElement(), 1);
+    saveMembers (&preset->getElement(), xmlMode::preset);
     return preset.release();
 }
 
@@ -59,7 +59,7 @@ void Quelix::restoreMembers (juce::XmlElement* own, int mode, VeskHistory* histo
     // A preset's "name" is the preset's own, not the node's: the node keeps its name.
     const auto nodeName = module.getName();
     module.restoreMembers (own, mode, history);
-    if (mode == 1)
+    if (mode == xmlMode::preset)
         module.setName (nodeName, false);
 }
 

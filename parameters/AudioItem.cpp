@@ -4,7 +4,6 @@
 #include "framework/objects/TrashList.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
-#include "parameters/views/AudioItemComp.h"
 
 namespace vesk
 {
@@ -71,7 +70,8 @@ void AudioItem::restoreMembers (juce::XmlElement* element, int mode, VeskHistory
 
     // A missing or malformed "id" keeps the current one: the all-zero id would be shared by
     // every item restored that way.
-    if (mode == 0 || mode == 2)
+    // Mode 2 keeps ids too; nothing saves in that mode today.
+    if (mode == xmlMode::hostState || mode == 2)
         restoreId (*element);
 
     sendChangeMessage();
@@ -128,11 +128,6 @@ void AudioItem::setCreatedByTarget (bool created)
 bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
 {
     return tag != nullptr && tag->getTagType().equalsIgnoreCase (getClassTag());
-}
-
-juce::Component* AudioItem::createComponent()
-{
-    return new AudioItemComp (this);
 }
 
 bool AudioItem::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
@@ -216,7 +211,7 @@ void AudioItem::handleMenuResult (int result, juce::Component* component)
 AudioItem* AudioItem::duplicate (AudioItemList* list, VeskHistory* history)
 {
     juce::XmlElement element (getTagName());
-    saveMembers (&element, 1);
+    saveMembers (&element, xmlMode::preset);
 
     if (list == nullptr)
         list = getAudioItemList();
@@ -228,7 +223,7 @@ AudioItem* AudioItem::duplicate (AudioItemList* list, VeskHistory* history)
         return nullptr;
 
     copy->setHistory (history);
-    copy->restoreMembers (&element, 4, history);
+    copy->restoreMembers (&element, xmlMode::duplicate, history);
     copy->moveToList (list, -1, true, history);
     copy->renewId();
     copy->setName (copy->getName() + " copy");
@@ -254,7 +249,7 @@ AudioItem* AudioItem::replaceWithDropped (const juce::XmlElement* dropped)
     if (dropped != nullptr)
     {
         juce::XmlElement copy (*dropped);
-        replacement->restoreMembers (&copy, 0, nullptr);
+        replacement->restoreMembers (&copy, xmlMode::hostState, nullptr);
     }
 
     // Two items of one list never share an id (the dropped item may still be in this list).

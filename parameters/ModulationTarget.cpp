@@ -303,7 +303,7 @@ void ModulationTarget::saveMembers (juce::XmlElement* element, int mode)
 ModulationSource* ModulationTarget::findSourceForElement (juce::XmlElement& connectionElement, int mode,
                                                           VeskHistory* history)
 {
-    if (mode != 0)
+    if (mode != xmlMode::hostState)
     {
         if (auto* sourceElement = connectionElement.getChildByName ("source"))
         {

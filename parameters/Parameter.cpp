@@ -8,7 +8,6 @@
 #include "parameters/ParameterInteractionListener.h"
 #include "parameters/ParameterOption.h"
 #include "parameters/UndoableParameterChange.h"
-#include "parameters/views/ParameterSlider.h"
 
 #include <cmath>
 
@@ -297,11 +296,6 @@ juce::String Parameter::getText()
     return valueText();
 }
 
-juce::Component* Parameter::createComponent()
-{
-    return new ParameterSlider (1, this, juce::String(), false);
-}
-
 juce::Component* Parameter::createPopupExtension()
 {
     return nullptr;
@@ -476,7 +470,7 @@ void Parameter::writeToXml (juce::XmlElement* element, int mode)
 
 void Parameter::readFromXml (juce::XmlElement* element, int mode, VeskHistory* history)
 {
-    if (element == nullptr || (locked && mode != 0))
+    if (element == nullptr || (locked && mode != xmlMode::hostState))
         return;
 
     locked = element->getBoolAttribute ("locked", locked);

@@ -68,8 +68,13 @@ public:
 // options, text conversion both ways, two XML forms, listeners and one recalculator told after
 // every change, and undo records of user edits. Every parameter is a modulation target.
 //
-// setValue takes no lock: views hold their LockSource lock around every edit, and the audio thread
-// reads values under the same lock (or reads the single-precision copy, which is atomic).
+// setValue takes no lock. Every view that edits a value (the slider's drags, wheel, typed text and
+// option menu, the parameter pop-up, the mute and solo buttons) holds its LockSource lock around
+// each setValue, and the audio thread reads values under the same lock or reads the atomic value.
+// Where no view is involved the value takes no lock of its own: undo and redo set it on the message
+// thread (under the frame lock when the undo panel or the editor's keys run them), restores from
+// presets and the default state set it on the message thread, and a host restore suspends
+// processing.
 class Parameter : public ModulationTarget,
                   public virtual XmlAble,
                   public virtual juce::ChangeListener,
@@ -255,6 +260,7 @@ public:
     // child; null when there is none.
     juce::XmlElement* findXmlElement (juce::XmlElement* element, const juce::String& suffix) const;
 
+    // Listening is part of the parameter's interface; no change message alters a parameter.
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
 protected:
@@ -279,6 +285,8 @@ private:
     bool stepThroughOptions = true;
     bool locked = false;
     bool readOnly = false;
+    // A value no range holds, so that the first setValue (every kind's constructor sets its
+    // default) always differs from it and runs the whole change sequence.
     std::atomic<double> value { 345236256.12325346 };
     juce::int64 selectedOptionId = 0;
     bool clampToRange = true;

@@ -48,6 +48,7 @@ public:
     // unnamed), else from the element itself.
     void restoreFromXml (juce::XmlElement* element, int mode, VeskHistory* history);
 
+    // A listener by its bases; the list keeps no state that a change message would alter.
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
 private:

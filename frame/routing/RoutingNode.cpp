@@ -1,6 +1,7 @@
 #include "frame/routing/RoutingNode.h"
 
 #include "frame/routing/NodePort.h"
+#include "framework/gui/PositionBroadcaster.h"
 #include "framework/gui/QuickEditorWindow.h"
 
 namespace vesk
@@ -32,7 +33,7 @@ void PortList::removePort (NodePort* port)
 
 //==============================================================================
 RoutingNode::RoutingNode (const juce::Uuid& id)
-    : AudioItem ({}), inputs (*this), outputs (*this)
+    : AudioItem ({}), inputs (*this), outputs (*this), position (std::make_unique<PositionBroadcaster>())
 {
     setId (id);
 }
@@ -77,7 +78,7 @@ juce::String RoutingNode::getClassTag() const
 void RoutingNode::saveMembers (juce::XmlElement* element, int mode)
 {
     AudioItem::saveMembers (element, mode);
-    element->setAttribute ("position", position.toString());
+    element->setAttribute ("position", position->toString());
     element->setAttribute ("minimized", minimized ? 1 : 0);
 
     for (int i = outputs.size(); --i >= 0;)
@@ -90,7 +91,7 @@ void RoutingNode::saveMembers (juce::XmlElement* element, int mode)
 void RoutingNode::restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history)
 {
     AudioItem::restoreMembers (element, mode, history);
-    position.setFromString (element->getStringAttribute ("position"));
+    position->setFromString (element->getStringAttribute ("position"));
     minimized = element->getBoolAttribute ("minimized", false);
 
     // A port whose attribute is missing keeps its id: an element saved before the port existed

@@ -2,7 +2,6 @@
 
 #include "framework/objects/List.h"
 #include "parameters/AudioItem.h"
-#include "framework/gui/PositionBroadcaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,6 +10,7 @@
 namespace vesk
 {
 class NodePort;
+class PositionBroadcaster;
 class RoutingNode;
 class NodeConnection;
 
@@ -122,7 +122,7 @@ public:
     const juce::Array<RoutingNode*>& getUpstreamNodes() const noexcept { return upstreamNodes; }
     const juce::Array<RoutingNode*>& getDownstreamNodes() const noexcept { return downstreamNodes; }
 
-    PositionBroadcaster& getPosition() noexcept { return position; }
+    PositionBroadcaster& getPosition() noexcept { return *position; }
     RoutingNodeGroup* getGroup() const noexcept { return group; }
 
     bool isMinimized() const noexcept { return minimized; }
@@ -141,7 +141,8 @@ public:
 private:
     PortList inputs;
     PortList outputs;
-    PositionBroadcaster position;
+    // Where the node's view sits; held by pointer so the model needs no graphics header.
+    std::unique_ptr<PositionBroadcaster> position;
     RoutingNodeGroup* group = nullptr;
     juce::Array<RoutingNode*> upstreamNodes;
     juce::Array<RoutingNode*> downstreamNodes;

@@ -375,7 +375,7 @@ void VeskFrameGUI::saveWithChooser()
         return;
 
     auto root = std::make_shared<juce::XmlElement> (XmlAble::makeValidTagName (product->getName()));
-    product->addToXml (root.get(), 0);
+    product->addToXml (root.get(), xmlMode::hostState);
 
     // JUCE's own browser, kept as a member while it is open; no helper process is started.
     chooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.xml", false);

@@ -323,7 +323,7 @@ void Zoomer::setZoomed (Zoomed* z, bool owned)
     if (z == nullptr)
     {
         ownsZoomed = false;
-        sendClassMessage (0);
+        sendClassMessage (classMessage::moved);
         return;
     }
 
@@ -332,7 +332,7 @@ void Zoomer::setZoomed (Zoomed* z, bool owned)
         addAndMakeVisible (t);
     z->setZoomer (this);
     z->updateBounds();
-    sendClassMessage (0);
+    sendClassMessage (classMessage::moved);
     sendChangeMessage();
 }
 

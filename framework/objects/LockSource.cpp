@@ -1,5 +1,7 @@
 #include "framework/objects/LockSource.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace vesk
 {
 namespace

@@ -22,7 +22,7 @@ XmlAble::XmlAble (const juce::String& name) : typeName (name) {}
 void XmlAble::applyPreset (PresetListBase*, juce::XmlElement* preset, VeskHistory* history)
 {
     if (preset != nullptr)
-        restoreMembers (preset, 1, history);
+        restoreMembers (preset, xmlMode::preset, history);
 }
 
 void XmlAble::addToXml (juce::XmlElement* parent, int mode)

@@ -7,6 +7,14 @@
 
 namespace vesk
 {
+// The occasion of a save or restore, passed down to every member as its mode.
+namespace xmlMode
+{
+constexpr int hostState = 0; // the host's state blob
+constexpr int preset = 1;    // presets and the default state
+constexpr int duplicate = 4; // restoring an item's freshly made copy
+} // namespace xmlMode
+
 // Base of every saved object.
 //
 // An object is saved as one element: tag = lower case of (type name + class name), attribute
@@ -19,8 +27,7 @@ namespace vesk
 // XmlAble is a virtual base: the most derived class passes the type name to its constructor
 // (it stays empty otherwise).
 //
-// The mode is passed unchanged to the member operations: 0 host state, 1 presets and the default
-// state, 4 restoring a freshly made duplicate.
+// The mode (xmlMode) is passed unchanged to the member operations.
 class XmlAble : public virtual IdObject, public virtual PresetListListener
 {
 public:

@@ -199,6 +199,8 @@ void Scratcher::renderBlock (int start, int count, float* first, float* second) 
     const int numCascade = juce::jlimit (0, maxCascadeStages, stages.size() - 1);
     for (int k = 0; k < numCascade; ++k)
         cascade[k] = stages.getUnchecked (stages.size() - 1 - k)->state;
+    // The cascade steps with the scratcher's own speed; the coefficients each stage computed for
+    // itself are kept with the stage (they are saved and compared) but not used here.
     const double keep = speed, follow = 1.0 - speed;
 
     // The three neighbours of a sample wrap one step at a time.
@@ -277,7 +279,7 @@ void Scratcher::refillFromMarker()
 
 void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)
 {
-    if (sender != &startMarker || code != 1)
+    if (sender != &startMarker || code != classMessage::gestureEnded)
         return;
 
     if (history != nullptr)

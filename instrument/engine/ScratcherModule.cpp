@@ -1,7 +1,5 @@
 #include "instrument/engine/ScratcherModule.h"
 
-#include "instrument/views/ScratcherGUI.h"
-#include "parameters/views/ParameterPropertyComp.h"
 
 #include <cmath>
 
@@ -113,18 +111,6 @@ ScratcherModule::ScratcherModule()
 }
 
 ScratcherModule::~ScratcherModule() = default;
-
-std::unique_ptr<juce::Component> ScratcherModule::createGUI()
-{
-    return std::make_unique<ScratcherGUI> (scratcher);
-}
-
-juce::Array<juce::PropertyComponent*> ScratcherModule::getPropertyComponents()
-{
-    juce::Array<juce::PropertyComponent*> rows;
-    rows.add (new ParameterPropertyComp (&fourteenBitMidi));
-    return rows;
-}
 
 void ScratcherModule::prepare (int blockSize, double sampleRate)
 {

@@ -79,6 +79,7 @@ public:
     // XmlAble: an element with "type" and "id" whose "audiodataclient" child holds the rest.
     juce::String getClassTag() const override { return "audiodataclient"; }
     void restoreMembers (juce::XmlElement* own, int mode, VeskHistory* history) override;
+    // The client is written through createXml above, which its owner calls; nothing more here.
     void saveMembers (juce::XmlElement*, int) override {}
 
     // FileReciever: a candidate must be a regular file with the saved digest (when one was
@@ -86,6 +87,7 @@ public:
     bool canReceive (const juce::File& file) override;
     void receive (const juce::File& file) override { setFile (file, true, false); }
 
+    // Overview messages concern its views only; the client follows its part by change messages.
     void handleClassMessage (ClassMessageBroadcaster*, int) override {}
 
 private:

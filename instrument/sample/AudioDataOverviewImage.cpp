@@ -17,7 +17,7 @@ AudioDataOverviewImage::AudioDataOverviewImage (AudioDataPart* owner, const juce
 AudioDataOverviewImage::~AudioDataOverviewImage()
 {
     stopScanning();
-    sendClassMessage (0);
+    sendClassMessage (classMessage::moved);
     masterReference.clear();
     fileReader.reset();
     peaks.reset();

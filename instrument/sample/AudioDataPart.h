@@ -102,6 +102,8 @@ public:
     juce::int64 getNextReadPosition() const override { return position; }
     juce::int64 getTotalLength() const override { return (juce::int64) part.getLength(); }
     bool isLooping() const override { return false; }
+    // The decoded data is the whole source: it never loops, and has nothing to prepare or free
+    // for playing, since it is read in place.
     void setLooping (bool) override {}
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}

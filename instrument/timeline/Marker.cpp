@@ -55,7 +55,7 @@ bool Marker::setPosition (bool clampToRange, double position)
         return false;
 
     setValue (nullptr, juce::String(), true, position);
-    sendClassMessage (0);
+    sendClassMessage (classMessage::moved);
     sendChangeMessage();
     return true;
 }

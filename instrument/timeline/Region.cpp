@@ -51,7 +51,7 @@ void Region::setPart (Part* newPart)
         part = nullptr;
         start.setPart (nullptr);
         end.setPart (nullptr);
-        sendClassMessage (0);
+        sendClassMessage (classMessage::moved);
     }
 }
 
@@ -69,9 +69,9 @@ float Region::getMinimumFraction() const
 
 void Region::handleClassMessage (ClassMessageBroadcaster* sender, int code)
 {
-    if (code != 0)
+    if (code != classMessage::moved)
     {
-        sendClassMessage (1);
+        sendClassMessage (classMessage::gestureEnded);
         return;
     }
 
@@ -85,7 +85,7 @@ void Region::handleClassMessage (ClassMessageBroadcaster* sender, int code)
         return;
 
     sendChangeMessage();
-    sendClassMessage (0);
+    sendClassMessage (classMessage::moved);
     regionChanged();
 }
 

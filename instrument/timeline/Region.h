@@ -24,6 +24,7 @@ public:
     ~Region() override;
 
     void handleClassMessage (ClassMessageBroadcaster* sender, int code) override;
+    // The markers' moves reach the region as class messages; their change messages need nothing.
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     // Binds the region and its markers to a part (null unbinds them and sends class message 0).

@@ -109,7 +109,7 @@ void MarkerGUI::mouseUp (const juce::MouseEvent& e)
         return;
 
     // The end of an edit gesture: the engine re-reads its window now.
-    target->sendClassMessage (1);
+    target->sendClassMessage (classMessage::gestureEnded);
 
     auto* loop = target != nullptr ? target->getLoop() : nullptr;
     auto* history = loop != nullptr ? loop->getHistory() : nullptr;

@@ -137,7 +137,7 @@ void RegionGUI::mouseUp (const juce::MouseEvent& e)
         return;
 
     if (e.getDistanceFromDragStartX() != 0)
-        target->sendClassMessage (1);
+        target->sendClassMessage (classMessage::gestureEnded);
 
     auto* loop = target != nullptr ? target->getOwner() : nullptr;
     auto* history = loop != nullptr ? loop->getHistory() : nullptr;

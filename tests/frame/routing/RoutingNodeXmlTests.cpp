@@ -1,5 +1,6 @@
 #include "tests/frame/routing/RoutingTestNodes.h"
 #include "support/XmlChecks.h"
+#include "framework/gui/PositionBroadcaster.h"
 
 #include <gtest/gtest.h>
 

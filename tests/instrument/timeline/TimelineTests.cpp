@@ -138,7 +138,7 @@ TEST (Timeline, RegionMessages)
     EXPECT_TRUE (log.codes.isEmpty());
 
     // Other codes are relayed as 1.
-    region.handleClassMessage (&region.getStartMarker(), 5);
+    region.handleClassMessage (&region.getStartMarker(), classMessage::relayedToRegion);
     EXPECT_EQ (log.codes, juce::Array<int> { 1 });
 
     // Binding to a part swallows the next message; unbinding sends 0 at once.

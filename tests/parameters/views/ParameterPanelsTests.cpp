@@ -1,7 +1,7 @@
 #include "parameters/views/ParameterAnalyzer.h"
 #include "parameters/views/ParameterPopup.h"
 #include "parameters/views/ParameterPropertyComp.h"
-#include "parameters/views/ParameterSourceGUI.h"
+#include "frame/views/ParameterSourceGUI.h"
 
 #include "framework/gui/CompPopup.h"
 #include "frame/VeskFrame.h"

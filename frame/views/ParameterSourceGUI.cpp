@@ -1,4 +1,4 @@
-#include "parameters/views/ParameterSourceGUI.h"
+#include "frame/views/ParameterSourceGUI.h"
 
 #include "frame/Product.h"
 #include "parameters/views/ParameterSlider.h"
