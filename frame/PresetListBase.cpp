@@ -248,6 +248,7 @@ juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::S
 
 void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen, juce::PopupMenu::Options where)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::PopupMenu menu;
     juce::StringArray files;
     const auto ids = buildPresetMenu (menu, files, 1);
@@ -372,11 +373,13 @@ void PresetListBase::stepBy (int direction, VeskHistory* historyToUse)
 
 void PresetListBase::nextPreset (VeskHistory* historyToUse)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stepBy (1, historyToUse);
 }
 
 void PresetListBase::previousPreset (VeskHistory* historyToUse)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stepBy (-1, historyToUse);
 }
 
@@ -424,6 +427,7 @@ juce::File PresetListBase::getSaveDialogStart() const
 
 void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (findPresetSource() == nullptr)
     {
         if (onSaved)
@@ -490,6 +494,7 @@ void PresetListBase::saveChosenFile (const juce::File& file, const PresetCallbac
 //==============================================================================
 void PresetListBase::takeSnapshot()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (presetSource == nullptr)
         return;
 
@@ -503,6 +508,7 @@ void PresetListBase::takeSnapshot()
 
 void PresetListBase::applySnapshot (int index, VeskHistory* historyToUse)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* snapshot = snapshots[index];
     if (snapshot == nullptr)
         return;
@@ -518,6 +524,7 @@ void PresetListBase::applySnapshot (int index, VeskHistory* historyToUse)
 
 void PresetListBase::removeSnapshot (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (juce::isPositiveAndBelow (index, snapshots.size()))
         snapshots.remove (index);
 }

@@ -85,6 +85,7 @@ juce::File Product::getDefaultFile()
 
 void Product::saveDefault()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! getDefaultFile().existsAsFile())
     {
         writeDefaultFile();
@@ -114,6 +115,7 @@ bool Product::writeDefaultFile()
 
 void Product::loadDefault()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto root = readPresetXml (getDefaultFile()))
         restoreFromParent (root.get(), xmlMode::preset, nullptr);
 }

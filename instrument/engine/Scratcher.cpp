@@ -292,6 +292,7 @@ void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)
 
 void Scratcher::loadFile (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     part.setFile (file, true, true);
 }
 
