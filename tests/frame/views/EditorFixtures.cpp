@@ -144,8 +144,10 @@ bool answerAlert (int result)
     return true;
 }
 
-void savePicture (juce::Component& component, const juce::String& name)
+juce::Image savePicture (juce::Component& component, const juce::String& name)
 {
-    vesk::test::writePng (component.createComponentSnapshot (component.getLocalBounds()), name);
+    auto picture = component.createComponentSnapshot (component.getLocalBounds());
+    vesk::test::writePng (picture, name);
+    return picture;
 }
 } // namespace frame_test
