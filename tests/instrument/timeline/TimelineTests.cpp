@@ -382,7 +382,9 @@ TEST (Timeline, APartHandsTheItemItMakesToTheArrangement)
         EXPECT_EQ (item != nullptr, c.makesItem);
         EXPECT_EQ (arrangement.getNumItems(), c.makesItem ? 1 : 0);
         if (! c.withArrangement)
+        {
             EXPECT_EQ (maker.itemsAskedFor, askedBefore) << "nothing is made for no arrangement";
+        }
         if (item != nullptr)
         {
             EXPECT_EQ (arrangement.getItem (0), item);
