@@ -77,7 +77,7 @@ int EQBand::processBlock (AlignedBuffer& frames, DoublePair* state)
     return 0;
 }
 
-void EQBand::recalculate (Parameter* changed)
+void EQBand::parameterChanged (Parameter* changed)
 {
     chan.channelIndex = static_cast<int> (std::nearbyint (static_cast<float> (chan.getValue())));
     BiquadPeakEQCoeffs::recalculate (changed);

@@ -40,7 +40,17 @@ public:
     // Filters the frames in place with the current coefficients.
     int processBlock (AlignedBuffer& frames, DoublePair* state) override;
 
-    void recalculate (Parameter* changed) override;
+    // Whether the band filters at all; a band here always does.
+    virtual bool isBandEnabled() const { return true; }
+    // Whether the band sounds as its mute/solo set leaves it (the item's active flag).
+    virtual bool isBandActive() const { return isActive(); }
+
+    // The band's recalculation: "chan"'s value, rounded to the nearest integer (ties to even),
+    // becomes its channel index, then the coefficients follow the parameters. Every parameter
+    // change runs it through recalculate.
+    virtual void parameterChanged (Parameter* changed);
+    void recalculate (Parameter* changed) override { parameterChanged (changed); }
+
     double getMinFrequency() override { return minimumFrequency; }
     double getMaxFrequency() override { return maximumFrequency; }
 

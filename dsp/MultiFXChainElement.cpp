@@ -261,7 +261,8 @@ void MultiFXChainElement::setSampleRate (int blockSize, double newSampleRate)
 
     reset (state.data());
 
-    // Elements stand in no chain here: their targets are told so.
+    // The targets and their connections get the flag false, in a chain or not: no chain has a
+    // flag of its own to pass on.
     for (int i = modulationTargets.size(); --i >= 0;)
         modulationTargets.getUnchecked (i)->setFlagWithConnections (false);
 

@@ -5,9 +5,8 @@ namespace vesk
 const juce::String AudioItemList::ClassName ("AudioItemList");
 
 AudioItemList::AudioItemList (VeskHistory* history, int minimum)
-    : List (history), OwnedList<AudioItem> (history), minimumCount (juce::jmax (0, minimum))
+    : List (history), XmlAbleList<AudioItem> (history), minimumCount (juce::jmax (0, minimum))
 {
-    setFactory (this);
 }
 
 AudioItemList::~AudioItemList()
@@ -42,17 +41,5 @@ bool AudioItemList::isInterestedInTag (TaggedItemBase* tag)
 juce::String AudioItemList::getClassTag() const
 {
     return ClassName.toLowerCase();
-}
-
-void AudioItemList::saveMembers (juce::XmlElement* element, int mode)
-{
-    for (auto* item : items)
-        item->addToXml (element, mode);
-}
-
-void AudioItemList::restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history)
-{
-    for (auto* item : items)
-        item->restoreFromParent (element, mode, history);
 }
 } // namespace vesk

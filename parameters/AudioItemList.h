@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/objects/ListItemFactory.h"
-#include "framework/objects/OwnedList.h"
+#include "framework/objects/XmlAbleList.h"
 #include "parameters/AudioItem.h"
 
 namespace vesk
@@ -9,10 +8,8 @@ namespace vesk
 // The owning list of audio items: a mute/solo set, a saved list and its own item factory, with a
 // minimum item count below which items can't be removed.
 class AudioItemList : public MuteSoloSet,
-                      public OwnedList<AudioItem>,
-                      public virtual XmlAble,
-                      public ListItemFactory,
-                     public TaggedItemHandler
+                      public XmlAbleList<AudioItem>,
+                      public TaggedItemHandler
 {
 public:
     static const juce::String ClassName;
@@ -36,10 +33,7 @@ public:
     bool isInterestedInTag (TaggedItemBase* tag) override;
     void handleTag (TaggedItemBase*) override {}
 
-    // Each item's element, in list order; restoring lets each item find its own.
     juce::String getClassTag() const override;
-    void saveMembers (juce::XmlElement* element, int mode) override;
-    void restoreMembers (juce::XmlElement* element, int mode, VeskHistory* history) override;
 
 private:
     int minimumCount;

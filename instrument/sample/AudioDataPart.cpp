@@ -3,6 +3,7 @@
 #include "instrument/sample/AudioDataClient.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/SampleFileReader.h"
+#include "instrument/timeline/Arrangement.h"
 #include "instrument/files/RegularFile.h"
 
 namespace vesk
@@ -191,6 +192,11 @@ int AudioDataPart::findNearestCrossing (int p) const
 double AudioDataPart::snap (double position)
 {
     return (double) findNearestCrossing ((int) position);
+}
+
+std::unique_ptr<ArrangementItem> AudioDataPart::newArrangementItem()
+{
+    return nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> AudioDataPart::createXml()

@@ -56,6 +56,9 @@ public:
     int findNearestCrossing (int position) const;
     double snap (double position) override;
 
+    // Audio data stands in no arrangement of its own: it makes no item.
+    std::unique_ptr<ArrangementItem> newArrangementItem() override;
+
     // Resource
     bool canBeKept() override { return true; }
     std::unique_ptr<juce::XmlElement> createXml() override;

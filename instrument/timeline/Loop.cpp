@@ -1,5 +1,7 @@
 #include "instrument/timeline/Loop.h"
 
+#include "instrument/timeline/Arrangement.h"
+
 namespace vesk
 {
 Loop::Loop (Part* parentPart)
@@ -23,6 +25,11 @@ Loop::~Loop()
 
     regions.clear();
     markers.clear();
+}
+
+std::unique_ptr<ArrangementItem> Loop::newArrangementItem()
+{
+    return nullptr;
 }
 
 double Loop::getLength() const

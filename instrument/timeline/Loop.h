@@ -39,6 +39,9 @@ public:
     // The parent's length while it exists, else 0.
     double getLength() const override;
 
+    // A loop stands in no arrangement: it makes no item.
+    std::unique_ptr<ArrangementItem> newArrangementItem() override;
+
     // A new marker of this loop at the position (clamped); no change message.
     Marker* addMarker (double position);
     // Holds the marker (once) and links it to this loop; a change message follows.

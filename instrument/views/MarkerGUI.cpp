@@ -108,7 +108,9 @@ void MarkerGUI::mouseUp (const juce::MouseEvent& e)
     if (target == nullptr)
         return;
 
-    // The end of an edit gesture: the engine re-reads its window now.
+    // The end of an edit gesture: the engine records the move (when it has a history) and
+    // remembers the marker as it now stands. It re-reads its window on the marker's change
+    // messages, not on this one.
     target->sendClassMessage (classMessage::gestureEnded);
 
     auto* loop = target != nullptr ? target->getLoop() : nullptr;

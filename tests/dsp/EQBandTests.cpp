@@ -194,4 +194,60 @@ TEST (EQBand, InstrumentOutputFiltersStayStableAtEveryRate)
         EXPECT_NEAR (highPass.getW0(), twoPi * 40.0 / rate, 1e-12);
     }
 }
+TEST (EQBand, ParameterChangedRecalculatesWhicheverParameterIsNamed)
+{
+    // Each band gets a new range and w0 behind its coefficients' back, and a stale channel
+    // index; the band's recalculation brings both up to date, whatever parameter it is told of.
+    struct Case
+    {
+        double chan;
+        int channelIndex;
+        Parameter* (*changed) (EQBand&);
+    };
+    const Case cases[] = {
+        { 0.0, 0, [] (EQBand&) -> Parameter* { return nullptr; } },
+        { 2.5, 2, [] (EQBand& b) -> Parameter* { return &b.getChannelParameter(); } },
+        { 3.5, 4, [] (EQBand& b) -> Parameter* { return &b.getGainParameter(); } },
+        { 1.49, 1, [] (EQBand& b) -> Parameter* { return &b.getTypeParameter(); } },
+    };
+
+    EQBand reference;
+    reference.setFrequencyRange (100.0, 1000.0);
+    reference.setSampleRate (64, 48000.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chan);
+        EQBand band;
+        band.setSampleRate (64, 48000.0);
+        set (band.getChannelParameter(), c.chan);
+        band.getChannelParameter().channelIndex = -1;
+        band.setFrequencyRange (100.0, 1000.0);
+        band.getFrequencyParameter().updateW0();
+        ASSERT_NE (band.getCoefficients().a1, reference.getCoefficients().a1);
+
+        band.parameterChanged (c.changed (band));
+        EXPECT_EQ (band.getChannelParameter().channelIndex, c.channelIndex);
+        EXPECT_EQ (band.getCoefficients().a1, reference.getCoefficients().a1);
+        EXPECT_EQ (band.getCoefficients().b0, reference.getCoefficients().b0);
+    }
+}
+
+TEST (EQBand, AlwaysEnabledAndActiveAsItsMuteSoloSetLeavesIt)
+{
+    MuteSoloSet set;
+    EQBand band, other;
+    band.setMuteSoloSet (&set, true);
+    other.setMuteSoloSet (&set, true);
+    EXPECT_TRUE (band.isBandEnabled());
+    EXPECT_TRUE (band.isBandActive());
+
+    other.setSoloed (true, true);
+    EXPECT_FALSE (band.isBandActive());
+    EXPECT_TRUE (band.isBandEnabled());
+
+    other.setSoloed (false, true);
+    band.setMuted (true, true);
+    EXPECT_FALSE (band.isBandActive());
+}
 } // namespace vesk

@@ -8,6 +8,31 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <set>
+#include <vector>
+
+// How many different colours the screen shows in the area, whose pixels go to pixels; -1
+// without a display.
+inline int screenColours (juce::Rectangle<int> area, std::vector<std::uint32_t>& pixels)
+{
+    if (! xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+        return -1;
+    return (int) std::set<std::uint32_t> (pixels.begin(), pixels.end()).size();
+}
+
+// Waits (up to a limit: a slow sanitizer build may take a while to draw the first time) until
+// the editor shows more than a few colours on screen; answers its pixels, empty without a
+// display.
+inline std::vector<std::uint32_t> waitUntilDrawn (juce::Component& editor)
+{
+    std::vector<std::uint32_t> pixels;
+    vesk::test::pumpUntil ([&] {
+        const int colours = screenColours (editor.getScreenBounds(), pixels);
+        if (colours < 0)
+            pixels.clear();
+        return colours < 0 || colours > 4;
+    }, 10000);
+    return pixels;
+}
 
 // The host's window around the plug-in's editor.
 struct HostWindow : juce::DocumentWindow
@@ -30,8 +55,7 @@ struct HostWindow : juce::DocumentWindow
         setContentNonOwned (editor.get(), true);
         setVisible (true);
         vesk::test::pumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; });
-        // Let the plug-in's window appear and draw.
-        vesk::test::pumpUntil ([] { return false; }, 300);
+        waitUntilDrawn (*editor);
         return editor;
     }
 
@@ -48,16 +72,8 @@ struct HostWindow : juce::DocumentWindow
 inline int screenshot (juce::Component& editor, const juce::String& name, juce::Image* shot = nullptr)
 {
     const auto area = editor.getScreenBounds();
-    std::vector<std::uint32_t> pixels;
-
-    // A slow (sanitizer) build may take a while to draw the first time: wait (up to a limit)
-    // until the editor shows more than a few colours.
-    bool captured = false;
-    vesk::test::pumpUntil ([&] {
-        captured = xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels);
-        return ! captured || std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 4;
-    }, 10000);
-    if (! captured)
+    const auto pixels = waitUntilDrawn (editor);
+    if (pixels.empty() || pixels.size() != (size_t) area.getWidth() * (size_t) area.getHeight())
         return 0;
 
     juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);

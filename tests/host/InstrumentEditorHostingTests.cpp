@@ -106,9 +106,12 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
     HostWindow window;
     auto editor = window.open (*instance);
     ASSERT_NE (editor, nullptr);
-    pumpUntil ([] { return false; }, 500); // the overview is computed and drawn
-
+    // The overview is computed and drawn once the waveform shows.
     juce::Image shot;
+    pumpUntil ([&] {
+        screenshot (*editor, juce::String ("hosted-instrument-editor-") + GetParam().name, &shot);
+        return shot.isValid() && countWaveformPixels (shot) > shot.getWidth() * 40;
+    });
     EXPECT_GT (screenshot (*editor, juce::String ("hosted-instrument-editor-") + GetParam().name, &shot), 4);
     ASSERT_TRUE (shot.isValid());
     EXPECT_GT (countWaveformPixels (shot), shot.getWidth() * 40) << "the waveform area is blank";

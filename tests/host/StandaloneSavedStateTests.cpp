@@ -1,5 +1,5 @@
 #include "HostedState.h"
-#include "XScreen.h"
+#include "StandaloneProgram.h"
 
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/WindowSystem.h"
@@ -16,30 +16,6 @@ juce::String settingsHolding (const juce::MemoryBlock& state)
     value->setAttribute ("name", "filterState");
     value->setAttribute ("val", state.toBase64Encoding());
     return root.toString();
-}
-
-// Starts the program, waits for its window and closes it; empty when all went well.
-juce::String startAndClose()
-{
-    juce::ChildProcess program;
-    if (! program.start (juce::StringArray { QUELIX_STANDALONE }, 0))
-        return "the program did not start";
-
-    unsigned long window = 0;
-    for (int waited = 0; waited < 120000 && window == 0 && program.isRunning(); waited += 100)
-    {
-        juce::Thread::sleep (100);
-        window = xscreen::findWindowNamed ("Quelix");
-    }
-    if (window == 0)
-        return program.isRunning() ? "no window appeared" : "the program ended early";
-
-    juce::Thread::sleep (500);
-    if (! program.isRunning())
-        return "the program ended with its window shown";
-    if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (60000))
-        return "the program did not end";
-    return program.getExitCode() == 0 ? juce::String() : "the program ended with code " + juce::String (program.getExitCode());
 }
 
 // Saved states and settings files that JUCE's XML reader would crash on: the stand-alone program

@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+
 namespace xscreen
 {
 namespace
@@ -65,6 +67,25 @@ bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& p
 
     XDestroyImage (image);
     return true;
+}
+
+bool captureWindow (unsigned long window, std::vector<std::uint32_t>& pixels)
+{
+    int x = 0, y = 0, right = 0, bottom = 0;
+    {
+        Connection c;
+        XWindowAttributes attributes;
+        Window child = 0;
+        if (c.display == nullptr || window == 0 || XGetWindowAttributes (c.display, window, &attributes) == 0
+            || XTranslateCoordinates (c.display, window, DefaultRootWindow (c.display), 0, 0, &x, &y, &child) == 0)
+            return false;
+
+        right = std::min (x + attributes.width, DisplayWidth (c.display, DefaultScreen (c.display)));
+        bottom = std::min (y + attributes.height, DisplayHeight (c.display, DefaultScreen (c.display)));
+        x = std::max (x, 0);
+        y = std::max (y, 0);
+    }
+    return right > x && bottom > y && capture (x, y, right - x, bottom - y, pixels);
 }
 
 unsigned long findWindowNamed (const std::string& name)

@@ -13,6 +13,10 @@ namespace xscreen
 // The pixels of a screen area as 0xAARRGGBB, row by row; false without a display.
 bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels);
 
+// The pixels of the part of a window that lies on the screen, as capture gives them; false
+// without a display or when the window has gone or lies off the screen.
+bool captureWindow (unsigned long window, std::vector<std::uint32_t>& pixels);
+
 // The first mapped top-level window whose name is name; 0 when there is none.
 unsigned long findWindowNamed (const std::string& name);
 

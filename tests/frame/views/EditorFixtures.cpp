@@ -3,6 +3,7 @@
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/StatusBar.h"
 #include "frame/VeskStudioFrame.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/TestOutput.h"
 
 #include <atomic>
@@ -109,14 +110,18 @@ vesk::VeskFrameGUI& EditorInstance::open()
 void expectWaitsForLock (juce::CriticalSection& lock, const std::function<void()>& action,
                          const std::function<bool()>& done)
 {
-    std::atomic<bool> held { false }, release { false };
+    const auto messageThread = vesk::test::currentThreadId();
+    std::atomic<bool> held { false }, acting { false }, release { false };
     std::atomic<bool> doneWhileHeld { false };
 
     std::thread holder ([&] {
         const juce::ScopedLock sl (lock);
         held = true;
-        // Long enough for the action to reach the lock; it must not get past it meanwhile.
-        juce::Thread::sleep (150);
+        // Until the action has reached the lock and waits there; it must not get past it
+        // meanwhile. An action that never waits ends the wait at its limit.
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! (acting && vesk::test::isWaitingOnLock (messageThread)) && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::yield();
         doneWhileHeld = done();
         release = true;
     });
@@ -124,6 +129,7 @@ void expectWaitsForLock (juce::CriticalSection& lock, const std::function<void()
     while (! held)
         juce::Thread::yield();
 
+    acting = true;
     action();
     holder.join();
 
@@ -144,8 +150,10 @@ bool answerAlert (int result)
     return true;
 }
 
-void savePicture (juce::Component& component, const juce::String& name)
+juce::Image savePicture (juce::Component& component, const juce::String& name)
 {
-    vesk::test::writePng (component.createComponentSnapshot (component.getLocalBounds()), name);
+    auto picture = component.createComponentSnapshot (component.getLocalBounds());
+    vesk::test::writePng (picture, name);
+    return picture;
 }
 } // namespace frame_test

@@ -74,6 +74,6 @@ void expectWaitsForLock (juce::CriticalSection& lock, const std::function<void()
 // delivers the answer. False when no alert window is shown.
 bool answerAlert (int result);
 
-// Paints component into build/test-output/<name>.png.
-void savePicture (juce::Component& component, const juce::String& name);
+// Paints component into build/test-output/<name>.png; answers the picture.
+juce::Image savePicture (juce::Component& component, const juce::String& name);
 } // namespace frame_test

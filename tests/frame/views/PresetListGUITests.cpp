@@ -2,6 +2,7 @@
 #include "tests/support/LogCatcher.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/PixelChecks.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/WindowSystem.h"
 
@@ -462,6 +463,12 @@ TEST_F (PresetBarTest, PaintsAsTheUserSeesIt)
     ASSERT_TRUE (bar->openPresetFile (list().getUserFolder().getChildFile ("warm pad.xml")));
     refresh();
     bar->setSize (240, 18);
-    savePicture (*bar, "preset-bar");
+    const auto picture = savePicture (*bar, "preset-bar");
+
+    // The preset's name in white, and an icon on each button that can be used.
+    using vesk::test::countPixelsNear;
+    EXPECT_GT (countPixelsNear (picture, bar->getNameButton().getBounds(), vesk::colourWhite, 60), 30) << "no name";
+    for (auto* button : { &bar->getLoadButton(), &bar->getSnapshotButton(), &bar->getSaveButton() })
+        EXPECT_GT (countPixelsNear (picture, button->getBounds(), vesk::colourWhite, 60), 40) << button->getIcon();
 }
 } // namespace

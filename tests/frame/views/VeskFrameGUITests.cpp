@@ -1,5 +1,6 @@
 #include "tests/frame/views/EditorFixtures.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PixelChecks.h"
 #include "tests/framework/objects/ChangeCounter.h"
 
 #include "frame/views/FrameToolbar.h"
@@ -344,7 +345,20 @@ TEST (EditorWindow, PaintsItsParts)
     auto& editor = instance.open();
     instance.product->editLevel (0.8, "raise level");
     instance.frame->getHistory().dispatchPendingMessages();
-    savePicture (editor, "editor-window");
+    const auto picture = savePicture (editor, "editor-window");
+
+    // The undo button names the edit in white; the empty content shows the editor's base colour;
+    // the help bar's bevel is lighter than the base at its top and darker at its bottom.
+    using vesk::test::countPixelsNear;
+    auto& undo = dynamic_cast<vesk::FrameToolbar*> (editor.getToolbar())->getUndoPanel().getUndoButton();
+    EXPECT_EQ (undo.getButtonText(), "undo: raise level");
+    EXPECT_GT (countPixelsNear (picture, editor.getLocalArea (&undo, undo.getLocalBounds()), vesk::colourWhite, 60), 50);
+    const auto content = editor.getContentView()->getBounds();
+    EXPECT_EQ (countPixelsNear (picture, content, vesk::colourBase, 2), content.getWidth() * content.getHeight());
+    const auto help = editor.getHelpBar()->getBounds();
+    const auto brightness = [&] (int y) { return picture.getPixelAt (help.getCentreX(), y).getBrightness(); };
+    EXPECT_GT (brightness (help.getY()), vesk::colourBase.getBrightness() + 0.05f);
+    EXPECT_LT (brightness (help.getBottom() - 1), vesk::colourBase.getBrightness() - 0.05f);
 }
 } // namespace
 

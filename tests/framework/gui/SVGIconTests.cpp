@@ -1,5 +1,6 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/SVGIcon.h"
+#include "tests/support/PixelChecks.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,18 @@ TEST (IconButton, RendersTheIconSheetPicture)
     }
 
     test::writePng (sheet, "icon-sheet");
+
+    // Every cell shows its icon (in white, the toggled column in the highlight colour) inside
+    // the button's bevel, and its id in white beneath.
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE (requiredIconIds[i]);
+        const juce::Rectangle<int> cell ((i % columns) * cellW, (i / columns) * cellH, cellW, cellH);
+        const auto inside = cell.withSizeKeepingCentre (buttonSize, buttonSize).withY (cell.getY() + 6).reduced (6);
+        const auto iconColour = i % columns == columns - 1 ? colourHighlight : colourWhite;
+        EXPECT_GT (test::countPixelsNear (sheet, inside, iconColour, 40), 60) << "no icon";
+        EXPECT_GT (test::countPixelsNear (sheet, cell.withTrimmedTop (58).withHeight (20), colourWhite, 60), 3) << "no id";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "framework/objects/SimpleNamableObject.h"
 #include "framework/objects/TaggedItemBase.h"
 #include "tests/support/EditorFixture.h"
+#include "tests/support/PixelChecks.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/WindowSystem.h"
 
@@ -36,6 +37,12 @@ struct ToolkitPictures : ::testing::Test
 {
     static juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
+    // Whether the area of the picture shows white text.
+    static bool showsText (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        return test::countPixelsNear (picture, area, colourWhite, 60) > 20;
+    }
+
     FrubelLook::Ptr look { getSharedLookAndFeel() };
 };
 
@@ -45,7 +52,13 @@ TEST_F (ToolkitPictures, BevelOverlay)
     Caption inside ("under the bevel", 160, 40);
     overlay.setSize (160, 40);
     overlay.addAndMakeVisible (inside);
-    test::writePng (snapshot (overlay), "bevel-overlay");
+    const auto picture = snapshot (overlay);
+    test::writePng (picture, "bevel-overlay");
+
+    // The caption shows through; the bevel lightens the top edge and darkens the bottom one.
+    EXPECT_TRUE (showsText (picture, overlay.getLocalBounds().reduced (10)));
+    EXPECT_GT (picture.getPixelAt (80, 0).getBrightness(), colourBase.getBrightness() + 0.05f);
+    EXPECT_LT (picture.getPixelAt (80, 39).getBrightness(), colourBase.getBrightness() - 0.05f);
 }
 
 TEST_F (ToolkitPictures, QuickEditorWindow)
@@ -56,7 +69,13 @@ TEST_F (ToolkitPictures, QuickEditorWindow)
     auto* window = QuickEditorWindow::show (&owner, new Caption ("the node's editor", 220, 90), &editor.view,
                                             "edit ", "");
     ASSERT_NE (window, nullptr);
-    test::writePng (snapshot (editor), "quick-editor-window");
+    const auto picture = snapshot (editor);
+    test::writePng (picture, "quick-editor-window");
+
+    // The window stands over the editor and shows its content's caption.
+    const auto shown = editor.getLocalArea (window, window->getLocalBounds());
+    EXPECT_TRUE (showsText (picture, shown));
+    EXPECT_FALSE (showsText (picture, editor.getLocalBounds().withTrimmedTop (shown.getBottom())));
     QuickEditorWindow::closeAll();
 }
 
@@ -78,13 +97,18 @@ TEST_F (ToolkitPictures, PopUpBelowItsTarget)
 
     // The editor with the pop-up laid over it where the screen shows it.
     auto picture = snapshot (editor);
+    const auto shown = editor.getLocalArea (nullptr, popup.getScreenBounds());
     {
         juce::Graphics g (picture);
-        const auto at = editor.getLocalPoint (nullptr, popup.getScreenPosition());
         g.setOpacity (popup.getAlpha());
-        g.drawImageAt (snapshot (popup), at.x, at.y);
+        g.drawImageAt (snapshot (popup), shown.getX(), shown.getY());
     }
     test::writePng (picture, "popup");
+
+    // The pop-up's caption shows below the target's.
+    EXPECT_GE (shown.getY(), target.getBottom());
+    EXPECT_TRUE (showsText (picture, target.getBounds()));
+    EXPECT_TRUE (showsText (picture, shown));
     delete &popup;
 }
 
@@ -123,6 +147,17 @@ TEST_F (ToolkitPictures, DragImageAndDropHighlight)
         g.drawImageAt (snapshot (over), dragImage.getWidth() + 150, 12);
     }
     test::writePng (picture, "drag-and-drop");
+
+    // The dragged objects' icons in white; a waiting target tinted strongly with the highlight
+    // colour, the one under the drag lightly.
+    EXPECT_GT (test::countPixelsNear (picture, dragImage.getBounds(), colourWhite, 40), dragImage.getWidth() * 4);
+    const auto tint = [&] (int x, float amount) {
+        const auto area = juce::Rectangle<int> (x, 12, 120, 40).reduced (6);
+        return test::countPixelsNear (picture, area, colourBase.interpolatedWith (colourHighlight, amount), 3)
+               > area.getWidth() * area.getHeight() / 2;
+    };
+    EXPECT_TRUE (tint (dragImage.getWidth() + 20, 0.666f)) << "waiting";
+    EXPECT_TRUE (tint (dragImage.getWidth() + 150, 0.333f)) << "drag over";
 }
 
 TEST_F (ToolkitPictures, ZoomedViewWithItsNavigator)
@@ -147,7 +182,17 @@ TEST_F (ToolkitPictures, ZoomedViewWithItsNavigator)
     viewPort.setZoomedComponent (&view.zoomed, false);
     viewPort.getZoomer().zoomBy (200.0f, 0.0f, 2.5f, 1.0f);
     viewPort.changeListenerCallback (&view.zoomed);
-    test::writePng (snapshot (viewPort), "zoomer-view-port");
+    const auto picture = snapshot (viewPort);
+    test::writePng (picture, "zoomer-view-port");
+
+    // Below the navigator the stripes, both colours; in it, the thumb as wide as the part shown.
+    auto* navigator = viewPort.getNavigator (ZoomerViewPort::topNavigator);
+    ASSERT_NE (navigator, nullptr);
+    const auto stripes = viewPort.getLocalBounds().withTrimmedTop (navigator->getBottom());
+    for (auto colour : { colourHighlight, colourBaseLight })
+        EXPECT_GT (test::countPixelsNear (picture, stripes, colour, 3), stripes.getWidth() * stripes.getHeight() / 4);
+    const auto thumbRow = juce::Rectangle<int> (0, navigator->getHeight() / 2, navigator->getWidth(), 1);
+    EXPECT_NEAR (test::countPixelsNear (picture, thumbRow, colourBase, 3), navigator->getWidth() / 2.5, 12.0);
 }
 
 } // namespace

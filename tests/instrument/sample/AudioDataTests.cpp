@@ -303,7 +303,11 @@ TEST_F (AudioDataTest, DigestsArriveLaterAndOnlyForTheFileStillNamed)
         ASSERT_TRUE (client.setFile (second, true, false));
     }
     EXPECT_EQ (digestOf (client), expected);
-    juce::Thread::sleep (50);
+    // Digests are made one after another on one thread: once a digest asked for now is ready,
+    // every earlier one has ended, and none of them may have replaced the client's.
+    AudioPart later (true);
+    ASSERT_TRUE (later.setFile (first, true, false));
+    EXPECT_EQ (digestOf (later), juce::MD5 (first).toHexString());
     EXPECT_EQ (client.getMd5(), expected);
     EXPECT_EQ (client.createXml()->getChildByName ("audiodataclient")->getStringAttribute ("md5"), expected);
 

@@ -1,3 +1,5 @@
+#include "instrument/sample/AudioDataPart.h"
+#include "instrument/timeline/Arrangement.h"
 #include "instrument/timeline/CopyableObject.h"
 #include "instrument/timeline/Loop.h"
 #include "instrument/timeline/Marker.h"
@@ -12,15 +14,23 @@ namespace vesk
 {
 namespace
 {
-// A part of fixed length whose snap answers a chosen value.
+// A part of fixed length whose snap answers a chosen value, and which makes arrangement items
+// when asked to.
 struct FixedPart : public Part
 {
     explicit FixedPart (double l) : length (l) {}
     double getLength() const override { return length; }
     double snap (double position) override { return snapTo.has_value() ? *snapTo : position; }
+    std::unique_ptr<ArrangementItem> newArrangementItem() override
+    {
+        ++itemsAskedFor;
+        return makesItems ? std::make_unique<ArrangementItem>() : nullptr;
+    }
 
     double length;
     std::optional<double> snapTo;
+    bool makesItems = false;
+    int itemsAskedFor = 0;
 };
 
 struct MessageLog : public ClassMessageListener
@@ -339,5 +349,61 @@ TEST (Timeline, UndoByWholeCopies)
     EXPECT_FALSE (markerAction.undo());
     EXPECT_FALSE (regionAction.perform());
     EXPECT_FALSE (regionAction.undo());
+}
+TEST (Timeline, APartHandsTheItemItMakesToTheArrangement)
+{
+    FixedPart maker (10.0), nonMaker (10.0);
+    maker.makesItems = true;
+    Loop loop;
+    AudioDataPart audio (juce::File::getCurrentWorkingDirectory().getChildFile ("no such sample.wav"));
+
+    struct Case
+    {
+        const char* what;
+        Part* part;
+        bool withArrangement;
+        bool makesItem;
+    };
+    const Case cases[] = {
+        { "a loop", &loop, true, false },
+        { "audio data", &audio, true, false },
+        { "a part that makes none", &nonMaker, true, false },
+        { "a part that makes one", &maker, true, true },
+        { "no arrangement", &maker, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Arrangement arrangement;
+        const int askedBefore = maker.itemsAskedFor;
+        auto* item = c.part->createArrangementItem (c.withArrangement ? &arrangement : nullptr);
+
+        EXPECT_EQ (item != nullptr, c.makesItem);
+        EXPECT_EQ (arrangement.getNumItems(), c.makesItem ? 1 : 0);
+        if (! c.withArrangement)
+        {
+            EXPECT_EQ (maker.itemsAskedFor, askedBefore) << "nothing is made for no arrangement";
+        }
+        if (item != nullptr)
+        {
+            EXPECT_EQ (arrangement.getItem (0), item);
+            EXPECT_EQ (item->getArrangement(), &arrangement);
+            EXPECT_EQ (item->getPart(), c.part);
+        }
+    }
+}
+
+TEST (Timeline, AnArrangementItemOutlivesThePartThatMadeIt)
+{
+    Arrangement arrangement;
+    auto part = std::make_unique<FixedPart> (1.0);
+    part->makesItems = true;
+    auto* item = part->createArrangementItem (&arrangement);
+    ASSERT_NE (item, nullptr);
+
+    part.reset();
+    EXPECT_EQ (item->getPart(), nullptr);
+    EXPECT_EQ (arrangement.getItem (0), item);
 }
 } // namespace vesk

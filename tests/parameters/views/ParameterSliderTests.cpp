@@ -1,5 +1,6 @@
 #include "parameters/views/ParameterSlider.h"
 
+#include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/HelpRenderer.h"
 #include "framework/objects/ParameterGroup.h"
@@ -11,6 +12,7 @@
 #include "tests/parameters/ModulationFakes.h"
 #include "tests/parameters/views/ViewFixtures.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PixelChecks.h"
 
 #include <atomic>
 #include <thread>
@@ -572,7 +574,21 @@ TEST (ParameterSlider, PaintedFaces)
         y += 24;
     }
 
-    test::paintToPng (sheet, "parameter-sliders");
+    const auto picture = test::paintToPng (sheet, "parameter-sliders");
+
+    // Each face (painted twice its size): a value bar in the highlight colour (shaded by the
+    // face's bevel) from the left, as long as the value (the on/off switch has none, the fixed
+    // range a full one), and the name or the icon in white.
+    const double barLengths[] = { 0.2, 0.0, 1.0, 0.7 };
+    for (int i = 0; i < sliders.size(); ++i)
+    {
+        SCOPED_TRACE (sliders[i]->getParameter()->getName());
+        const auto face = sliders[i]->getBounds() * 2;
+        const auto barHeight = face.getHeight() - 8;
+        const auto bar = test::countPixelsNear (picture, face, colourHighlight, 25);
+        EXPECT_NEAR (bar, barLengths[i] * face.getWidth() * barHeight, 0.15 * face.getWidth() * barHeight);
+        EXPECT_GT (test::countPixelsNear (picture, face, colourWhite, 40), 40) << "no name or icon";
+    }
 }
 } // namespace
 } // namespace vesk

@@ -84,8 +84,9 @@ inline std::vector<Parameter*> rowParameters (juce::Array<juce::PropertyComponen
     return parameters;
 }
 
-// Paints the component, children included, on the editor's dark background and writes it.
-inline void paintToPng (juce::Component& c, const juce::String& name, int scale = 2)
+// Paints the component, children included, on the editor's dark background and writes it;
+// answers the picture.
+inline juce::Image paintToPng (juce::Component& c, const juce::String& name, int scale = 2)
 {
     juce::Image image (juce::Image::ARGB, c.getWidth() * scale, c.getHeight() * scale, true);
     juce::Graphics g (image);
@@ -93,5 +94,6 @@ inline void paintToPng (juce::Component& c, const juce::String& name, int scale 
     g.fillAll (juce::Colour (41, 41, 40));
     c.paintEntireComponent (g, false);
     writePng (image, name);
+    return image;
 }
 } // namespace vesk::test

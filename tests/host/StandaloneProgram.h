@@ -1,0 +1,48 @@
+#pragma once
+
+#include "XScreen.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+// Starts the stand-alone program, waits until its window has drawn, and closes the window as a
+// user would; empty when the program started, showed its window and ended with code 0, else
+// what went wrong. The program's settings come from the current HOME.
+inline juce::String startAndClose()
+{
+    juce::ChildProcess program;
+    // Its output is not read: a program that writes more than a pipe holds (the sound system's
+    // complaints about missing cards) would stall.
+    if (! program.start (juce::StringArray { QUELIX_STANDALONE }, 0))
+        return "the program did not start";
+
+    // Every wait ends as soon as its condition holds; the limits are for a busy machine.
+    const auto waitFor = [&program] (int timeoutMs, const std::function<bool()>& condition) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition() && program.isRunning() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (20);
+    };
+
+    unsigned long window = 0;
+    waitFor (120000, [&] { return (window = xscreen::findWindowNamed ("Quelix")) != 0; });
+    if (window == 0)
+        return program.isRunning() ? "no window appeared" : "the program ended early";
+
+    // The window has drawn once it shows more than a few colours.
+    bool drawn = false;
+    waitFor (20000, [&] {
+        std::vector<std::uint32_t> pixels;
+        drawn = xscreen::captureWindow (window, pixels) && std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 4;
+        return drawn;
+    });
+    if (! program.isRunning())
+        return "the program ended with its window shown";
+    if (! drawn)
+        return "the window drew nothing";
+    if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (60000))
+        return "the program did not end";
+    return program.getExitCode() == 0 ? juce::String() : "the program ended with code " + juce::String (program.getExitCode());
+}
