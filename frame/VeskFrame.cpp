@@ -37,6 +37,37 @@ VeskFrame::~VeskFrame()
     setApplicationCommandManagerToWatch (nullptr);
 }
 
+VeskFrame::HistoryWatcher::HistoryWatcher (VeskFrame& f) : frame (f)
+{
+    frame.history.addChangeListener (this);
+}
+
+VeskFrame::HistoryWatcher::~HistoryWatcher()
+{
+    frame.history.removeChangeListener (this);
+}
+
+void VeskFrame::HistoryWatcher::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    frame.tellHostOfHistoryChange();
+}
+
+void VeskFrame::tellHostOfHistoryChange()
+{
+    // The history sends a change message when it records a step, undoes or redoes one, and
+    // when it is cleared. Cleared, it holds nothing to undo or redo: that happens at
+    // construction, on a reset and after a restored state, which the host made itself.
+    bool edited = false;
+    {
+        const juce::ScopedLock sl (lock);
+        edited = history.canUndo() || history.canRedo();
+    }
+
+    // Outside the frame lock: the host may take locks of its own that its audio thread holds.
+    if (edited)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void VeskFrame::setProduct (Product* newProduct)
 {
     if (newProduct == product.get())

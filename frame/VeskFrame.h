@@ -25,6 +25,9 @@ class Product;
 //
 // The product attaches itself (setProduct) in its own constructor, before the host uses the
 // frame.
+//
+// The host is told of every edit, undo and redo recorded in the history, as a change of state
+// that is not a parameter, so that it knows there is something to save.
 class VeskFrame : public AudioProcessorLight,
                   public virtual juce::ChangeBroadcaster,
                   public juce::ChangeListener,
@@ -100,6 +103,17 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    // Hears the history's change messages on the message thread.
+    struct HistoryWatcher : juce::ChangeListener
+    {
+        explicit HistoryWatcher (VeskFrame& f);
+        ~HistoryWatcher() override;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        VeskFrame& frame;
+    };
+
+    void tellHostOfHistoryChange();
+
     FrubelLook::Ptr look;
     int editorHeight = 500;
     int editorWidth = 900;
@@ -110,6 +124,7 @@ private:
     juce::CriticalSection lock;
     std::atomic<bool> bypassed { false };
     bool historyPanel = true;
+    HistoryWatcher historyWatcher { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VeskFrame)
     JUCE_DECLARE_NON_COPYABLE (VeskFrame)

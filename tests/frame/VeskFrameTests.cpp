@@ -3,6 +3,7 @@
 #include "frame/AudioProcessorLight.h"
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
+#include "tests/support/HostDisplayRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,50 @@ TEST (VeskFrame, FramesShareOneLook)
     const auto* look = a.frame->getLook();
     a.frame.reset();
     EXPECT_EQ (b.frame->getLook(), look);
+}
+
+TEST (VeskFrame, TellsTheHostOfEditsUndoAndRedoButNotOfClearedHistories)
+{
+    Instance instance, other;
+    auto& frame = *instance.frame;
+    auto& history = frame.getHistory();
+    const auto otherState = stateOf (*other.frame);
+
+    HostDisplayRecorder host;
+    frame.juce::AudioProcessor::addListener (&host);
+    const auto deliver = [&] { history.dispatchPendingMessages(); };
+
+    deliver();
+    EXPECT_TRUE (host.changes.empty()) << "a new instance has changed nothing";
+
+    frame_test::recordOneStep (history);
+    deliver();
+    ASSERT_EQ (host.changes.size(), 1u);
+    EXPECT_TRUE (host.changes[0].nonParameterStateChanged);
+    EXPECT_FALSE (host.changes[0].parameterInfoChanged) << "the host's parameter list stays as it is";
+    EXPECT_FALSE (host.changes[0].programChanged);
+    EXPECT_FALSE (host.changes[0].latencyChanged);
+
+    history.undo();
+    deliver();
+    history.redo();
+    deliver();
+    ASSERT_EQ (host.changes.size(), 3u);
+    EXPECT_TRUE (host.changes[1].nonParameterStateChanged);
+    EXPECT_TRUE (host.changes[2].nonParameterStateChanged);
+
+    // A state the host restores is the host's own; an edit overwritten by it before its message
+    // came is not reported either.
+    restore (frame, otherState);
+    deliver();
+    frame_test::recordOneStep (history);
+    restore (frame, otherState);
+    deliver();
+    EXPECT_EQ (host.changes.size(), 3u);
+
+    EXPECT_EQ (host.parameterChanges, 0);
+    EXPECT_EQ (frame.getParameters().size(), 0);
+    frame.juce::AudioProcessor::removeListener (&host);
 }
 
 TEST (VeskFrameState, IsWrittenInItsExactForm)

@@ -1,6 +1,9 @@
 // Questions each plug-in format answers through its own interface, below what JUCE's hosting
-// classes show: the VST2 output pins and the VST3 MIDI-controller mapping.
+// classes show: the VST2 output pins, the VST3 MIDI-controller mapping and the VST3 editor's
+// size limits.
 #include "HostedPlugin.h"
+
+#include "tests/support/WindowSystem.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -114,11 +117,11 @@ public:
     }
 
     Steinberg::Vst::IMidiMapping* mapping = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
 
 private:
     juce::DynamicLibrary library;
     Steinberg::Vst::IComponent* component = nullptr;
-    Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
 };
@@ -165,5 +168,59 @@ TEST (VST3MidiMapping, MapsControllerOneOnEveryChannelAndNothingOutsideTheTable)
     // The last entry of the table still answers.
     Vst::ParamID id = 0;
     EXPECT_EQ (mapping->getMidiControllerAssignment (0, 15, 129, id), kResultTrue);
+}
+
+// A VST3 host learns the editor's size limits only by asking: it proposes a size and the view
+// answers the nearest size it accepts. The editor accepts anything from 200 x 100 up, below the
+// size it opened at too.
+TEST (VST3EditorView, AnswersTheSizeConstraintQueryWithTheEditorsLimits)
+{
+    using namespace Steinberg;
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    HostedPlugin host (formatNamed ("VST3"));
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    ConnectedController connected (*instance);
+    ASSERT_NE (connected.controller, nullptr);
+    IPlugView* view = connected.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+
+    EXPECT_EQ (view->canResize(), kResultTrue);
+    ViewRect opened;
+    ASSERT_EQ (view->getSize (&opened), kResultTrue);
+    EXPECT_EQ (opened.getWidth(), 800);
+    EXPECT_EQ (opened.getHeight(), 600);
+
+    struct Case
+    {
+        int32 width, height, acceptedWidth, acceptedHeight;
+    };
+    const Case cases[] = {
+        { 150, 80, 200, 100 },   { 0, 0, 200, 100 },       { 199, 600, 200, 600 }, { 800, 99, 800, 100 },
+        { 200, 100, 200, 100 },  { 300, 200, 300, 200 },   { 640, 480, 640, 480 }, { 2400, 1600, 2400, 1600 },
+    };
+    for (const auto& c : cases)
+    {
+        ViewRect rect (10, 20, 10 + c.width, 20 + c.height);
+        EXPECT_EQ (view->checkSizeConstraint (&rect), kResultTrue);
+        EXPECT_EQ (rect.left, 10);
+        EXPECT_EQ (rect.top, 20);
+        EXPECT_EQ (rect.getWidth(), c.acceptedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ (rect.getHeight(), c.acceptedHeight) << c.width << " x " << c.height;
+    }
+
+    // A size below the opened one is taken when the host sets it.
+    ViewRect smaller (0, 0, 300, 200);
+    EXPECT_EQ (view->onSize (&smaller), kResultTrue);
+    ViewRect now;
+    ASSERT_EQ (view->getSize (&now), kResultTrue);
+    EXPECT_EQ (now.getWidth(), 300);
+    EXPECT_EQ (now.getHeight(), 200);
+
+    view->release();
 }
 } // namespace

@@ -3,7 +3,12 @@
 #include "HostedState.h"
 #include "InstrumentSignals.h"
 
+#include "tests/support/HostDisplayRecorder.h"
 #include "tests/support/WindowSystem.h"
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <algorithm>
 
 using namespace instrument_signals;
 using vesk::test::pumpUntil;
@@ -58,6 +63,15 @@ double startPositionIn (const juce::MemoryBlock& saved)
     if (auto state = hosted_state::instrumentState (saved))
         if (auto* engine = hosted_state::engineElements (*state).getFirst())
             return engine->getDoubleAttribute ("startpos", -1.0);
+    return -1.0;
+}
+
+double timeIn (const juce::MemoryBlock& saved)
+{
+    if (auto state = hosted_state::instrumentState (saved))
+        if (auto* engine = hosted_state::engineElements (*state).getFirst())
+            if (auto* time = engine->getChildByName ("timeparameter"))
+                return time->getDoubleAttribute ("value", -1.0);
     return -1.0;
 }
 
@@ -144,6 +158,62 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
     EXPECT_GT (difference, 0.05f) << "the sound did not change";
 
     window.close (editor);
+    instance->releaseResources();
+}
+
+// An edit in the editor reaches the host as each format carries a change of state: VST3 as the
+// component handler's setDirty, which JUCE's host reports as a change that is not a parameter;
+// VST2 as audioMasterUpdateDisplay, which JUCE's host reports as changed program and parameter
+// information (the only "look again" VST 2.4 can tell a host).
+bool reportsStateChange (const HostedFormat& format, const juce::AudioProcessorListener::ChangeDetails& details)
+{
+    if (juce::String (format.name) == "VST3")
+        return details.nonParameterStateChanged;
+    return details.programChanged && details.parameterInfoChanged;
+}
+
+// The edit is the mouse wheel over the "time" slider, which runs along the bottom of the
+// content, right above the one-row help bar.
+TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance (rate, 512);
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    HostDisplayRecorder recorder;
+    instance->addListener (&recorder);
+    const auto stateChanges = [&] {
+        return std::count_if (recorder.changes.begin(), recorder.changes.end(),
+                              [&] (const auto& details) { return reportsStateChange (GetParam(), details); });
+    };
+
+    // The host hands the instrument its saved state back, as when it opens a project.
+    const auto saved = saveOf (*instance);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    instance->prepareToPlay (rate, 512);
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_EQ (stateChanges(), 0) << "restoring a state and opening the editor are no edits";
+    // JUCE's VST3 host reports its controller's parameters as it restores them; only the edit counts.
+    recorder.parameterChanges = 0;
+
+    const double timeBefore = timeIn (saveOf (*instance));
+    const auto slider = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 2, editor->getHeight() - 18 - 9);
+    ASSERT_TRUE (xscreen::scrollPointer (slider.x, slider.y, 2, [] { pumpUntil ([] { return false; }, 50); }));
+    EXPECT_TRUE (pumpUntil ([&] { return timeIn (saveOf (*instance)) > timeBefore; })) << "the wheel did not change the time";
+    ASSERT_TRUE (pumpUntil ([&] { return stateChanges() > 0; })) << "the host was not told of the edit";
+    EXPECT_EQ (recorder.parameterChanges, 0);
+
+    // JUCE's host here reads the VST2 call with the same header the plug-in makes it with; other
+    // hosts know it only by the interface's own number.
+    EXPECT_EQ ((int) audioMasterUpdateDisplay, 42);
+
+    window.close (editor);
+    instance->removeListener (&recorder);
     instance->releaseResources();
 }
 

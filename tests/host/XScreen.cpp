@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace xscreen
 {
@@ -115,25 +116,73 @@ bool requestClose (unsigned long window)
     return sent;
 }
 
-bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent)
+namespace
 {
-    Connection c;
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (c.display == nullptr || ! XTestQueryExtension (c.display, &eventBase, &errorBase, &major, &minor))
-        return false;
+// Real input through XTest on a connection of its own; afterEachEvent runs after every event.
+class FakeInput
+{
+public:
+    explicit FakeInput (const std::function<void()>& after) : afterEachEvent (after)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        usable = c.display != nullptr && XTestQueryExtension (c.display, &eventBase, &errorBase, &major, &minor);
+    }
 
-    const auto send = [&] (const std::function<void()>& event) {
-        event();
+    bool isUsable() const { return usable; }
+
+    void moveTo (int x, int y)
+    {
+        XTestFakeMotionEvent (c.display, -1, x, y, CurrentTime);
+        sent();
+    }
+
+    void button (unsigned int number, bool down)
+    {
+        XTestFakeButtonEvent (c.display, number, down ? True : False, CurrentTime);
+        sent();
+    }
+
+private:
+    void sent()
+    {
         XSync (c.display, False);
         if (afterEachEvent)
             afterEachEvent();
-    };
+    }
 
-    send ([&] { XTestFakeMotionEvent (c.display, -1, fromX, fromY, CurrentTime); });
-    send ([&] { XTestFakeButtonEvent (c.display, 1, True, CurrentTime); });
+    Connection c;
+    bool usable = false;
+    std::function<void()> afterEachEvent;
+};
+} // namespace
+
+bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent)
+{
+    FakeInput input (afterEachEvent);
+    if (! input.isUsable())
+        return false;
+
+    input.moveTo (fromX, fromY);
+    input.button (1, true);
     for (int i = 1; i <= steps; ++i)
-        send ([&] { XTestFakeMotionEvent (c.display, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, CurrentTime); });
-    send ([&] { XTestFakeButtonEvent (c.display, 1, False, CurrentTime); });
+        input.moveTo (fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    input.button (1, false);
+    return true;
+}
+
+bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent)
+{
+    FakeInput input (afterEachEvent);
+    if (! input.isUsable())
+        return false;
+
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    input.moveTo (x, y);
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        input.button (notches > 0 ? 4 : 5, true);
+        input.button (notches > 0 ? 4 : 5, false);
+    }
     return true;
 }
 } // namespace xscreen

@@ -28,4 +28,8 @@ bool requestClose (unsigned long window);
 // afterEachEvent runs after every event (to let the programs under test take it). False
 // without a display or the XTest extension.
 bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent);
+
+// Turns the mouse wheel at (x, y), screen coordinates: notches up when positive, down when
+// negative. afterEachEvent and the result as for dragPointer.
+bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent);
 } // namespace xscreen

@@ -1,0 +1,100 @@
+# The VST3 and VST2 plug-ins are built from copies of JUCE's wrappers with corrections added.
+# Each correction is made by quelix_replace_checked, so a JUCE whose wrapper no longer holds the
+# corrected text stops the configure run rather than being built uncorrected.
+
+# Each format library of JUCE's plug-in client lists the sources of every format, each of which
+# compiles to nothing unless its own format is being built; `source` names the one that includes
+# the format's wrapper file `wrapper` (both relative to JUCE's plug-in client folder).
+
+# Reads the wrapper file into text_var; empty when the format library does not exist.
+function(quelix_read_wrapper target source wrapper text_var)
+    set(${text_var} "" PARENT_SCOPE)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FILTER sources INCLUDE REGEX "/${source}$")
+    if(NOT sources)
+        message(FATAL_ERROR "JUCE's ${source} was not found among the sources of ${target}")
+    endif()
+    get_filename_component(client_dir "${sources}" DIRECTORY)
+    file(READ "${client_dir}/${wrapper}" text)
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Builds the format library from the corrected text of its wrapper file in place of `source`.
+function(quelix_use_wrapper_copy target source wrapper text)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    set(original ${sources})
+    list(FILTER original INCLUDE REGEX "/${source}$")
+    get_filename_component(client_dir "${original}" DIRECTORY)
+    get_filename_component(wrapper_name "${wrapper}" NAME)
+    get_filename_component(wrapper_dir "${client_dir}/${wrapper}" DIRECTORY)
+
+    set(checked "${CMAKE_BINARY_DIR}/checked-wrappers/${wrapper_name}")
+    quelix_write_if_changed("${checked}" "${text}")
+
+    list(REMOVE_ITEM sources "${original}")
+    list(APPEND sources "${checked}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+    # The copy's own includes ("../utility/...") are found beside the original.
+    target_include_directories(${target} INTERFACE "${wrapper_dir}")
+endfunction()
+
+# JUCE's VST3 wrapper keeps private data at the end of the state it saves, ending with the data's
+# size and a marker text. On restore it subtracts that size from the state's length unchecked: a
+# state whose last bytes carry the marker after a size larger than the state itself (a damaged
+# project, say) makes the plug-in read outside the state and crash. The VST3 plug-in is built
+# from a copy of the wrapper whose restore ignores such a state, as it ignores any other state
+# it cannot read.
+#
+# Asked which parameter a MIDI controller maps to, the wrapper indexes its table of 16 channels by
+# 130 controllers with the host's channel and controller number unchecked, so a number past the
+# table reads outside it and answers "mapped". The copy answers "no mapping" for any bus but 0, a
+# channel outside 0-15 or a controller outside 0-129.
+function(quelix_use_checked_vst3_wrapper)
+    set(format juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp)
+    quelix_read_wrapper(${format} text)
+    if(text STREQUAL "")
+        return()
+    endif()
+
+    set(unchecked "privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);")
+    quelix_replace_checked(text "JUCE's VST3 wrapper" "${unchecked}" "${unchecked}
+
+                // Checked: a size beyond the state means the state is damaged; it is ignored.
+                if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64)
+                     || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
+                    return;")
+
+    set(unchecked "resultID = midiControllerToParameter[channel][midiControllerNumber];")
+    quelix_replace_checked(text "JUCE's VST3 wrapper" "${unchecked}" "// Checked: only bus 0 carries MIDI, and the table has 16 channels of 130 controllers.
+        if (busIndex != 0
+             || ! isPositiveAndBelow (channel, (Steinberg::int16) numElementsInArray (midiControllerToParameter))
+             || ! isPositiveAndBelow (midiControllerNumber, (Vst::CtrlNumber) numElementsInArray (midiControllerToParameter[0])))
+            return kResultFalse;
+
+        ${unchecked}")
+
+    quelix_use_wrapper_copy(${format} "${text}")
+endfunction()
+
+# A change of the plug-in's state that is not a parameter (an edit in its editor) reaches JUCE's
+# VST2 wrapper as a processor change, which the wrapper drops: it calls the host only for changed
+# parameter information or programs. VST 2.4 has one host call for "something changed, look
+# again", audioMasterUpdateDisplay; the copy makes that call for such a change too, so the host
+# learns that there is something to save.
+function(quelix_use_checked_vst2_wrapper)
+    set(format juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp)
+    quelix_read_wrapper(${format} text)
+    if(text STREQUAL "")
+        return()
+    endif()
+
+    quelix_replace_checked(text "JUCE's VST2 wrapper"
+        "if (details.parameterInfoChanged || details.programChanged)"
+        "// Checked: a change of state that is not a parameter also updates the host's display.
+            if (details.parameterInfoChanged || details.programChanged || details.nonParameterStateChanged)")
+
+    quelix_use_wrapper_copy(${format} "${text}")
+endfunction()
