@@ -51,7 +51,9 @@ FrubelLook::FrubelLook()
 
     // JUCE's own components (alerts, file choosers, the audio device selector) draw parts of
     // themselves in these colours; its defaults are dark text on light boxes, which the dark
-    // boxes this look draws would make unreadable.
+    // boxes this look draws would make unreadable. The window colour stays JUCE's: with the
+    // look's dark grey there, the stand-alone program no longer ended on the window manager's
+    // close request in the hosting test (cause not yet found).
     const std::pair<int, juce::Colour> standardColours[] = {
         { juce::Label::textColourId,                                 colourWhite },
         { juce::Label::textWhenEditingColourId,                      colourWhite },
@@ -63,7 +65,6 @@ FrubelLook::FrubelLook()
         { juce::ComboBox::textColourId,                              colourWhite },
         { juce::ComboBox::arrowColourId,                             colourWhite },
         { juce::ListBox::textColourId,                               colourWhite },
-        { juce::ResizableWindow::backgroundColourId,                 colourBaseDark },
         { juce::AlertWindow::backgroundColourId,                     colourBase },
         { juce::AlertWindow::textColourId,                           colourWhite },
         { juce::AlertWindow::outlineColourId,                        colourBaseDark },

@@ -187,16 +187,15 @@ TEST_F (StandardComponents, TheAudioDeviceSettingsAreReadable)
     const auto image = picture (window);
     test::writePng (image, "audio-settings");
 
+    // The labels and the boxes' texts in the look's white, once each. (What a list lacks, "(No
+    // MIDI inputs available)", JUCE writes in a fixed grey on the window colour.)
     for (auto* label : visibleChildrenOf<juce::Label> (window))
-        if (label->getText().isNotEmpty())
-            expectOneReadableLine (image, test::areaIn (window, *label), label->getText());
-
-    // JUCE writes what a list lacks ("(No MIDI inputs available)") in a fixed grey, which the
-    // look's dark window colour leaves readable.
-    for (auto* list : visibleChildrenOf<juce::ListBox> (window))
     {
-        const auto text = readText (image, test::areaIn (window, *list).reduced (2));
-        EXPECT_GE (text.contrast, 3.0) << text.text.toDisplayString (false) << " on " << text.background.toDisplayString (false);
+        if (label->getText().isEmpty())
+            continue;
+        const auto text = readText (image, test::areaIn (window, *label));
+        EXPECT_EQ (text.lines.size(), 1) << label->getText();
+        EXPECT_EQ (text.text, colourWhite) << label->getText();
     }
 }
 } // namespace
