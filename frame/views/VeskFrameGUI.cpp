@@ -146,7 +146,7 @@ void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
         content = product->createGUI();
         if (content != nullptr)
         {
-            addSlot (content.get(), "product");
+            addSlot (content.get(), contentSlot);
             addAndMakeVisible (*content);
         }
     }

@@ -49,6 +49,42 @@ FrubelLook::FrubelLook()
     setColour (juce::PopupMenu::textColourId, colourWhite);
     setColour (juce::PopupMenu::headerTextColourId, colourWhite);
 
+    // JUCE's own components (alerts, file choosers, the audio device selector) draw parts of
+    // themselves in these colours; its defaults are dark text on light boxes, which the dark
+    // boxes this look draws would make unreadable. The window colour stays JUCE's: with the
+    // look's dark grey there, the stand-alone program no longer ended on the window manager's
+    // close request in the hosting test (cause not yet found).
+    const std::pair<int, juce::Colour> standardColours[] = {
+        { juce::Label::textColourId,                                 colourWhite },
+        { juce::Label::textWhenEditingColourId,                      colourWhite },
+        { juce::TextEditor::backgroundColourId,                      colourBase },
+        { juce::TextEditor::textColourId,                            colourWhite },
+        { juce::TextEditor::highlightedTextColourId,                 colourWhite },
+        { juce::CaretComponent::caretColourId,                       colourWhite },
+        { juce::ComboBox::backgroundColourId,                        colourBase },
+        { juce::ComboBox::textColourId,                              colourWhite },
+        { juce::ComboBox::arrowColourId,                             colourWhite },
+        { juce::ListBox::textColourId,                               colourWhite },
+        { juce::AlertWindow::backgroundColourId,                     colourBase },
+        { juce::AlertWindow::textColourId,                           colourWhite },
+        { juce::AlertWindow::outlineColourId,                        colourBaseDark },
+        { juce::FileChooserDialogBox::titleTextColourId,             colourWhite },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, colourBase },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId,    colourWhite },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId,   colourWhite },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, colourBase },
+        { juce::FileBrowserComponent::filenameBoxTextColourId,       colourWhite },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId,       colourHighlight },
+        { juce::DirectoryContentsDisplayComponent::textColourId,            colourWhite },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, colourWhite },
+        { juce::FileSearchPathListComponent::backgroundColourId,     colourBaseDark },
+        { juce::Slider::textBoxTextColourId,                         colourWhite },
+        { juce::Slider::textBoxBackgroundColourId,                   juce::Colours::transparentBlack },
+    };
+
+    for (const auto& [id, colour] : standardColours)
+        setColour (id, colour);
+
     juce::Path triangle;
     triangle.addTriangle (0.0f, 0.0f, 7.5f, 15.0f, 15.0f, 0.0f);
     arrowPath = triangle.createPathWithRoundedCorners (standardCorner);
@@ -132,7 +168,7 @@ void FrubelLook::drawBevel (juce::Graphics& g, juce::Colour base, float x, float
 }
 
 void FrubelLook::drawBoxText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                              juce::Justification justification)
+                              juce::Justification justification, juce::Colour colour)
 {
     const auto X = area.getX() + 2.0f;
     const auto Y = area.getY() + 2.0f;
@@ -140,7 +176,7 @@ void FrubelLook::drawBoxText (juce::Graphics& g, const juce::String& text, juce:
     const auto H = juce::jmax (area.getHeight() - 4.0f, 0.0f);
 
     g.setFont (juce::Font (juce::jmin (0.8f * juce::jmin (W, H), 12.0f)));
-    g.setColour (colourWhite);
+    g.setColour (colour);
 
     if (H > W)
     {
@@ -340,6 +376,7 @@ void FrubelLook::drawComboBox (juce::Graphics& g, int, int, bool isButtonDown, i
 {
     auto arrow = arrowPath;
     arrow.scaleToFit ((float) bx + 1.0f, (float) by + 1.0f, (float) bw - 2.0f, (float) bh - 2.0f, true);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId));
     g.fillPath (arrow);
 
     if (isButtonDown)
@@ -362,10 +399,16 @@ void FrubelLook::drawComboBox (juce::Graphics& g, int, int, bool isButtonDown, i
 
 void FrubelLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (label.isBeingEdited())
+    // The label's own colours count: JUCE keeps some labels in transparent colours (an alert's
+    // copy of its message for screen readers), and those must stay unseen.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto textColour = label.findColour (juce::Label::textColourId);
+    if (label.isBeingEdited() || textColour.isTransparent())
         return;
 
-    drawBoxText (g, label.getText (false), label.getLocalBounds().toFloat(), label.getJustificationType());
+    drawBoxText (g, label.getText (false), label.getLocalBounds().toFloat(), label.getJustificationType(),
+                 textColour);
 }
 
 //==============================================================================

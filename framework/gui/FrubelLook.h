@@ -22,8 +22,10 @@ inline constexpr int rowHeight = 18;
 // Width unit of wider controls.
 inline constexpr int columnUnit = 30;
 
-// The program's look: flat dark-grey boxes with white text and a soft bevel. Constructing it
-// makes it JUCE's default look; destroying it hands the default back to JUCE.
+// The program's look: flat dark-grey boxes with white text and a soft bevel, also for JUCE's own
+// components (alerts, file choosers, device settings), whose colours it sets to match. Labels
+// keep their own text and background colours. Constructing it makes it JUCE's default look;
+// destroying it hands the default back to JUCE.
 class FrubelLook : public juce::LookAndFeel_V3,
                    public juce::ReferenceCountedObject
 {
@@ -40,10 +42,10 @@ public:
     // sets how far the shade reaches. A negative corner size means the standard corner.
     static void drawBevel (juce::Graphics& g, juce::Colour baseColour, float x, float y, float w, float h,
                            float depth, float cornerSize);
-    // White text fitted into the area inset by 2 pixels, turned a quarter turn (reading
-    // downwards) when the area is taller than wide.
+    // Text (white unless told otherwise) fitted into the area inset by 2 pixels, turned a
+    // quarter turn (reading downwards) when the area is taller than wide.
     static void drawBoxText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                             juce::Justification justification);
+                             juce::Justification justification, juce::Colour colour = colourWhite);
     static void fillRoundedBox (juce::Graphics& g, juce::Colour colour, float x, float y, float w, float h,
                                 float cornerSize);
     static void fillBackgroundBox (juce::Graphics& g, float x, float y, float w, float h, float cornerSize);

@@ -9,7 +9,10 @@ namespace vesk
 namespace
 {
     constexpr int fadeMilliseconds = 10;
-    constexpr float shownAlpha = 0.8f;
+    // The backdrop dims what lies beneath by painting translucently, not by its own alpha,
+    // which would also let the views beneath show through the modal component it holds.
+    constexpr float shownAlpha = 1.0f;
+    constexpr float dimmingAlpha = 0.8f;
 
     juce::ComponentAnimator& animator()
     {
@@ -32,7 +35,7 @@ LayoutSlotProvider::ModalBackdrop::~ModalBackdrop()
 
 void LayoutSlotProvider::ModalBackdrop::paint (juce::Graphics& g)
 {
-    g.fillAll (colourBaseDark);
+    g.fillAll (colourBaseDark.withAlpha (dimmingAlpha));
 }
 
 void LayoutSlotProvider::ModalBackdrop::resized()

@@ -13,6 +13,9 @@ class OverLayComponent;
 class LayoutSlotProvider : public juce::ComponentListener
 {
 public:
+    // The slot of an editor's content area, between its tool bar and its help line.
+    static constexpr const char* contentSlot = "product";
+
     // The backdrop the modal component stands on. While visible it swallows every click in its
     // bounds that does not land on the modal component.
     class ModalBackdrop : public juce::Component,

@@ -167,8 +167,11 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
     folders = newFolders;
 }
 
-bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
+WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
+    SearchResult result;
+    result.searched = pending.size();
+
     Matches matches;
     for (auto* request : pending)
         if (const auto name = request->getFile().getFileName(); name.isNotEmpty())
@@ -188,7 +191,10 @@ bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recu
 
         const auto match = matches.find (request->getFile().getFileName());
         if (match != matches.end() && match->second.size() == 1 && request->canReceive (match->second.getFirst()))
+        {
             request->setFile (match->second.getFirst());
+            ++result.found;
+        }
     }
 
     if (budget.exhausted)
@@ -197,7 +203,8 @@ bool WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recu
                                   + juce::String (maxEntriesPerSearch - budget.entries)
                                   + " entries; fewer search folders, or no subfolders, let it look everywhere.");
 
-    return ! budget.exhausted;
+    result.complete = ! budget.exhausted;
+    return result;
 }
 
 void WisedFileList::handOver()

@@ -49,13 +49,22 @@ public:
     static constexpr int maxFoldersPerSearch = 10000;
     static constexpr int maxEntriesPerSearch = 200000;
 
+    // What one search did: of the requests it looked for, how many found their file, and
+    // whether it looked everywhere or stopped at the limits above.
+    struct SearchResult
+    {
+        int found = 0;
+        int searched = 0;
+        bool complete = true;
+    };
+
     // Looks for every request's file name (matched literally, files and folders alike) in
     // the given folders, and in their subfolders when recursive is set, in one walk for all
     // requests. Symbolic links are followed, but no folder is visited twice from one search
     // folder. A request takes the one match found when its receiver accepts it; none or several
-    // matches change nothing. Answers false, and says so in a line to JUCE's logger, when the
-    // walk stopped at the limits above before it had looked everywhere.
-    bool search (const juce::FileSearchPath& searchFolders, bool recursive);
+    // matches change nothing. A walk that stopped at the limits above before it had looked
+    // everywhere says so in a line to JUCE's logger too.
+    SearchResult search (const juce::FileSearchPath& searchFolders, bool recursive);
 
     // Hands every request's current file to its receiver, last first, then deletes those
     // requests. Requests filed while handing over stay pending.
@@ -76,8 +85,9 @@ public:
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 
     // The views of the list live with its dialog (instrument/views/WisedFileDialog.cpp).
-    // Shows the search dialog over the provider's editor while requests are pending; while the
-    // list's dialog shows already, it stays as it is and lists new requests itself.
+    // Shows the search dialog over the content area of the provider's editor while requests are
+    // pending; while the list's dialog shows already, it stays as it is and lists new requests
+    // itself.
     void showSearchDialog (LayoutSlotProvider* provider);
     // The row of a request (the existing row when it shows that request); none past the end.
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;

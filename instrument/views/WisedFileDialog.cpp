@@ -99,6 +99,7 @@ WisedFileDialog::WisedFileDialog (WisedFileList* l, const juce::FileSearchPath& 
 
     folderEditor.setPath (folders);
     addAndMakeVisible (folderEditor);
+    addAndMakeVisible (searchNote);
 
     for (auto* b : { &okButton, &cancelButton })
     {
@@ -140,7 +141,19 @@ void WisedFileDialog::resized()
     subfoldersButton.setBounds (searchButton.getRight(), h - rowHeight, buttonWidth, rowHeight);
     okButton.setBounds (subfoldersButton.getRight(), h - rowHeight, buttonWidth, rowHeight);
     cancelButton.setBounds (okButton.getRight(), h - rowHeight, w - okButton.getRight(), rowHeight);
-    folderEditor.setBounds (0, listBox.getBottom(), w, h - listBox.getHeight() - rowHeight);
+    searchNote.setBounds (0, h - 2 * rowHeight, w, rowHeight);
+    folderEditor.setBounds (0, listBox.getBottom(), w, searchNote.getY() - listBox.getBottom());
+}
+
+juce::String WisedFileDialog::describe (const WisedFileList::SearchResult& result)
+{
+    const auto counted = "found " + juce::String (result.found) + " of " + juce::String (result.searched)
+                         + " missing files";
+
+    if (! result.complete)
+        return "the search stopped at its limits, " + counted;
+
+    return result.found == 0 ? juce::String ("nothing found") : counted;
 }
 
 void WisedFileDialog::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -155,7 +168,8 @@ void WisedFileDialog::buttonClicked (juce::Button* button)
     if (button == &searchButton)
     {
         if (l != nullptr && l->getNumRequests() > 0)
-            l->search (folderEditor.getPath(), subfoldersButton.getToggleState());
+            searchNote.setText (describe (l->search (folderEditor.getPath(), subfoldersButton.getToggleState())),
+                                juce::dontSendNotification);
     }
     else if (button == &okButton)
     {
@@ -192,17 +206,24 @@ void WisedFileList::showSearchDialog (LayoutSlotProvider* provider)
     if (store == nullptr || editor == nullptr)
         return;
 
-    if (auto* shown = dynamic_cast<WisedFileDialog*> (store->getModalComponent()))
-        if (provider->getModalOwner() == this && shown->isVisible())
-            return;
+    // The list's dialog shows already (a call from its owner would close it): it lists new
+    // requests itself.
+    if (provider->getModalOwner() == this && store->getModalComponent() != nullptr)
+        return;
 
+    // One placement wherever the dialog is opened from: over the editor's content area, clear of
+    // its tool bar and help line, less a margin. An editor without that slot has it over the whole.
     auto dialog = std::make_unique<WisedFileDialog> (this, getSearchFolders());
-    const auto w = juce::jmin (WisedFileDialog::preferredWidth, editor->getWidth() - 2 * WisedFileDialog::editorMargin);
-    const auto h = juce::jmin (WisedFileDialog::preferredHeight, editor->getHeight() - 2 * WisedFileDialog::editorMargin);
-    if (w > 0 && h > 0)
-        dialog->setSize (w, h);
+    const juce::BorderSize<int> margin (WisedFileDialog::contentMargin);
 
-    provider->showModal (dialog.release(), this, {}, {});
+    if (provider->hasSlot (LayoutSlotProvider::contentSlot))
+        provider->showModalInSlot (dialog.get(), this, LayoutSlotProvider::contentSlot, margin);
+    else
+        provider->showModal (dialog.get(), this, {}, margin);
+
+    // The store owns what it shows.
+    if (store->getModalComponent() == dialog.get())
+        juce::ignoreUnused (dialog.release());
 }
 
 juce::Component* WisedFileList::refreshComponentForRow (int row, bool, juce::Component* existing)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "instrument/files/WisedFileList.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk
 {
 class WisedFile;
-class WisedFileList;
 
 // One row of the missing-file dialog: the request's current candidate in an editable file box,
 // highlighted while that file does not exist. Typing or browsing hands the choice to the
@@ -32,20 +33,23 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WisedFileComponent)
 };
 
-// The dialog that finds missing files: a row per pending request, the search folders, and the
-// buttons "search" (looks for every request's file name in the folders, with their subfolders
-// when "include subfolders" is on), "ok" (hands the results to the waiting clients) and
-// "cancel" (drops the requests). Folder edits become the list's search folders when the dialog
-// goes. "ok" and "cancel" close the editor's modal display that shows the dialog.
+// The dialog that finds missing files: a row per pending request, the search folders, a line
+// that says what the last search did, and the buttons "search" (looks for every request's file
+// name in the folders, with their subfolders when "include subfolders" is on), "ok" (hands the
+// results to the waiting clients) and "cancel" (drops the requests). Folder edits become the
+// list's search folders when the dialog goes. "ok" and "cancel" close the editor's modal
+// display that shows the dialog.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ChangeListener
 {
 public:
-    // The size the dialog asks for; an editor too small for it gets its area less a margin.
-    static constexpr int preferredWidth = 400;
-    static constexpr int preferredHeight = 600;
-    static constexpr int editorMargin = 20;
+    // The dialog fills the editor's content area less this margin on every side, whenever it
+    // is opened, and follows the area when the editor is resized.
+    static constexpr int contentMargin = 10;
+
+    // The line shown after a search.
+    static juce::String describe (const WisedFileList::SearchResult& result);
 
     WisedFileDialog (WisedFileList* list, const juce::FileSearchPath& folders);
     ~WisedFileDialog() override;
@@ -62,6 +66,7 @@ public:
     juce::TextButton& getSubfoldersButton() { return subfoldersButton; }
     juce::TextButton& getOkButton() { return okButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
+    juce::Label& getSearchNote() { return searchNote; }
 
 private:
     // The list box's model: the list while it exists, then no rows (the list may be deleted at
@@ -82,6 +87,7 @@ private:
     Rows rows;
     juce::ListBox listBox;
     juce::FileSearchPathListComponent folderEditor;
+    juce::Label searchNote;
     juce::TextButton searchButton { "search" };
     juce::TextButton subfoldersButton { "include subfolders" };
     juce::TextButton okButton { "ok" };

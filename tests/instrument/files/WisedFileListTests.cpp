@@ -218,14 +218,18 @@ TEST (WisedFileList, SearchAcceptsOneMatchOnly)
     auto* deep = t.request (gone.getChildFile ("deep.wav"), &receiver);
     auto* pattern = t.request (gone.getChildFile ("[x]*.wav"), &receiver);
 
-    t.list->search (foldersOf ({ one, two }), false);
+    // The result counts the requests that got their one match.
+    const auto flat = t.list->search (foldersOf ({ one, two }), false);
+    EXPECT_EQ (flat.found, 2);
+    EXPECT_EQ (flat.searched, 5);
+    EXPECT_TRUE (flat.complete);
     EXPECT_EQ (kick->getFile(), one.getChildFile ("kick.wav"));
     EXPECT_EQ (snare->getFile(), gone.getChildFile ("snare.wav"));
     EXPECT_EQ (hat->getFile(), gone.getChildFile ("hat.wav"));
     EXPECT_EQ (deep->getFile(), gone.getChildFile ("deep.wav"));
     EXPECT_EQ (pattern->getFile(), one.getChildFile ("[x]*.wav"));
 
-    t.list->search (foldersOf ({ one, two }), true);
+    EXPECT_EQ (t.list->search (foldersOf ({ one, two }), true).found, 3);
     EXPECT_EQ (deep->getFile(), one.getChildFile ("sub/deep.wav"));
     EXPECT_EQ (kick->getFile(), one.getChildFile ("kick.wav")); // found again: the same file
 
@@ -233,7 +237,7 @@ TEST (WisedFileList, SearchAcceptsOneMatchOnly)
     RecordingReceiver refusing;
     refusing.accept = false;
     auto* refused = t.request (gone.getChildFile ("xy.wav"), &refusing);
-    t.list->search (foldersOf ({ one }), false);
+    EXPECT_EQ (t.list->search (foldersOf ({ one }), false).found, 3) << "kick, snare and the pattern, not xy.wav";
     EXPECT_EQ (refused->getFile(), gone.getChildFile ("xy.wav"));
 }
 
@@ -272,13 +276,15 @@ TEST (WisedFileList, OneSearchLooksAtABoundedNumberOfFolders)
     auto* first = t.request (juce::File ("/gone/early.wav"), &receiver);
     auto* second = t.request (juce::File ("/gone/late.wav"), &receiver);
     LogCatcher log;
-    EXPECT_FALSE (t.list->search (folders, true));
+    const auto stopped = t.list->search (folders, true);
+    EXPECT_FALSE (stopped.complete);
+    EXPECT_EQ (stopped.found, 1);
     EXPECT_EQ (first->getFile(), early.getChildFile ("early.wav"));
     EXPECT_EQ (second->getFile(), juce::File ("/gone/late.wav"));
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_TRUE (log.lines[0].contains ("stopped after looking at 10000 folders")) << log.lines[0];
 
-    EXPECT_TRUE (t.list->search (foldersOf ({ early, late }), true));
+    EXPECT_TRUE (t.list->search (foldersOf ({ early, late }), true).complete);
     EXPECT_EQ (second->getFile(), late.getChildFile ("late.wav"));
 }
 

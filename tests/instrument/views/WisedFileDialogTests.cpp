@@ -1,4 +1,8 @@
 #include "framework/gui/FrubelLook.h"
+#include "frame/TemporaryHome.h"
+#include "frame/VeskStudioFrame.h"
+#include "frame/views/VeskFrameGUI.h"
+#include "instrument/Quelix.h"
 #include "framework/gui/LayoutSlotProvider.h"
 #include "framework/gui/LayoutStore.h"
 #include "instrument/AudioFixtures.h"
@@ -7,8 +11,11 @@
 #include "tests/instrument/views/ViewTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestOutput.h"
+#include "tests/support/TextPixels.h"
 
 #include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vesk
 {
@@ -23,14 +30,35 @@ struct WaitingClient : FileReciever
     juce::StringArray handed;
 };
 
-// An editor of 800 x 600 with its own layout store, as the plug-in's editor has.
+// An editor of 800 x 600 with its own layout store, as the plug-in's editor has: a tool bar two
+// rows high, the content area (the slot "product") and a help line. Its parts paint in colours
+// the dialog never uses, so that a picture shows whether any of them shows through.
 struct Editor : juce::Component, LayoutSlotProvider
 {
+    struct Part : juce::Component
+    {
+        explicit Part (juce::Colour c) : colour (c) {}
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour;
+    };
+
     explicit Editor (LayoutStore& store) : LayoutSlotProvider (&store, this)
     {
+        for (auto* part : { &toolbar, &content, &helpBar })
+            addAndMakeVisible (part);
         setSize (800, 600);
         setVisible (true);
+        addSlot (&content, contentSlot);
     }
+
+    void resized() override
+    {
+        toolbar.setBounds (0, 0, getWidth(), 2 * rowHeight);
+        helpBar.setBounds (0, getHeight() - rowHeight, getWidth(), rowHeight);
+        content.setBounds (0, toolbar.getBottom(), getWidth(), helpBar.getY() - toolbar.getBottom());
+    }
+
+    Part toolbar { juce::Colours::red }, content { juce::Colours::yellow }, helpBar { juce::Colours::lime };
 };
 
 struct MissingFileDialog : ::testing::Test
@@ -81,9 +109,8 @@ TEST_F (MissingFileDialog, ShowsOnceInsideTheEditorAndListsLaterRequestsItself)
     list->showSearchDialog (editor.get());
     juce::Component::SafePointer<WisedFileDialog> dialog (shownDialog());
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getBounds().getWidth(), 400);
-    EXPECT_EQ (dialog->getBounds().getHeight(), 560) << "the editor less a margin";
-    EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (dialog, dialog->getLocalBounds())));
+    EXPECT_EQ (test::areaIn (*editor, *dialog), editor->content.getBounds().reduced (WisedFileDialog::contentMargin))
+        << "the content area less a margin, clear of the tool bar and the help line";
 
     // A second request while the dialog shows: the same dialog stays and gains a row.
     request ("/gone/snare.wav", &client);
@@ -103,24 +130,143 @@ TEST_F (MissingFileDialog, ShowsOnceInsideTheEditorAndListsLaterRequestsItself)
     rows.updateContent();
     EXPECT_EQ (rows.getComponentForRowNumber (1), second);
 
-    // Layout: rows over 60 % of the height, the folders below, four buttons along the bottom.
+    // Layout of the 780 x 526 dialog: rows over 60 % of the height, the folders below, the line
+    // about the last search, four buttons along the bottom.
     struct Case
     {
         juce::Component& child;
         juce::Rectangle<int> bounds;
     };
-    for (auto c : { Case { rows, { 0, 0, 400, 336 } },
-                    Case { dialog->getFolderEditor(), { 0, 336, 400, 206 } },
-                    Case { dialog->getSearchButton(), { 0, 542, 100, 18 } },
-                    Case { dialog->getSubfoldersButton(), { 100, 542, 100, 18 } },
-                    Case { dialog->getOkButton(), { 200, 542, 100, 18 } },
-                    Case { dialog->getCancelButton(), { 300, 542, 100, 18 } } })
+    for (auto c : { Case { rows, { 0, 0, 780, 315 } },
+                    Case { dialog->getFolderEditor(), { 0, 315, 780, 175 } },
+                    Case { dialog->getSearchNote(), { 0, 490, 780, 18 } },
+                    Case { dialog->getSearchButton(), { 0, 508, 195, 18 } },
+                    Case { dialog->getSubfoldersButton(), { 195, 508, 195, 18 } },
+                    Case { dialog->getOkButton(), { 390, 508, 195, 18 } },
+                    Case { dialog->getCancelButton(), { 585, 508, 195, 18 } } })
         EXPECT_EQ (c.child.getBounds(), c.bounds) << c.child.getName();
 
     // A missing candidate is highlighted.
-    const auto image = test::snapshot (*dialog);
-    test::writePng (image, "missing-file-dialog");
     EXPECT_GT (cornerAlpha (*second), 40);
+
+    // The dialog follows the content area when the editor is resized.
+    editor->setSize (1000, 700);
+    EXPECT_EQ (test::areaIn (*editor, *dialog), editor->content.getBounds().reduced (WisedFileDialog::contentMargin));
+}
+
+TEST_F (MissingFileDialog, IsOpaqueInTheLooksColours)
+{
+    const FrubelLook::Ptr look (getSharedLookAndFeel());
+    request ("/gone/kick.wav", &client);
+    list->showSearchDialog (editor.get());
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    juce::FileSearchPath folders;
+    folders.add (temp.file ("samples"));
+    dialog->getFolderEditor().setPath (folders);
+    ASSERT_TRUE (test::pumpUntil ([&] { return editor->getBackdrop().getAlpha() == 1.0f; }));
+
+    // Where the dialog lies, the editor shows the dialog and nothing of its parts beneath.
+    const auto area = test::areaIn (*editor, *dialog);
+    const auto inEditor = editor->createComponentSnapshot (area);
+    const auto alone = test::snapshot (*dialog);
+    test::writePng (inEditor, "missing-file-dialog");
+    EXPECT_EQ (test::countDifferences (inEditor.convertedToFormat (juce::Image::ARGB), alone), 0);
+    EXPECT_EQ (alone.getPixelAt (area.getWidth() / 2, area.getHeight() / 2), colourBaseDark) << "under the empty rows";
+
+    // The folder list is dark too, its folder in white.
+    auto& folderEditor = dialog->getFolderEditor();
+    const auto folderArea = test::areaIn (*dialog, folderEditor);
+    const auto folderRow = test::readText (alone, folderArea.withHeight (22).reduced (3));
+    EXPECT_LT (test::contrastRatio (folderRow.background, colourBaseDark), 1.1);
+    EXPECT_GE (folderRow.contrast, 4.5);
+
+    // The backdrop still dims the editor beside the dialog.
+    const auto beside = editor->createComponentSnapshot (editor->getLocalBounds()).getPixelAt (5, editor->content.getY() + 5);
+    EXPECT_LT (beside.getBrightness(), 0.5f) << "dimmed yellow";
+}
+
+// The plug-in's own editor, open while a state naming a missing sample is restored (twice: as a
+// session is reopened and as a preset is loaded later).
+TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHidesWhatIsBeneath)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+
+    // Two states, each naming a sample that is gone by the time they are restored.
+    juce::MemoryBlock states[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto sample = home.getFolder().getChildFile ("gone" + juce::String (i) + ".wav");
+        ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 4410)));
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        auto* frame = dynamic_cast<VeskStudioFrame*> (source.get());
+        dynamic_cast<Quelix*> (frame->getProduct())->getModule().getScratcher().loadFile (sample);
+        source->getStateInformation (states[i]);
+        source.reset();
+        ASSERT_TRUE (sample.deleteFile());
+    }
+
+    VeskFrameGUI::setOpenGLEnabled (false);
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    auto* store = dynamic_cast<LayoutStore*> (instance.get());
+    ASSERT_NE (store, nullptr);
+    std::unique_ptr<VeskFrameGUI> editor (dynamic_cast<VeskFrameGUI*> (instance->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    juce::Component hostWindow;
+    hostWindow.setSize (editor->getWidth(), editor->getHeight());
+    hostWindow.addAndMakeVisible (*editor);
+    ASSERT_NE (editor->getToolbar(), nullptr);
+    ASSERT_NE (editor->getContentView(), nullptr);
+    ASSERT_NE (editor->getHelpBar(), nullptr);
+
+    juce::Array<juce::Rectangle<int>> placements;
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        instance->setStateInformation (states[opening].getData(), (int) states[opening].getSize());
+        WisedFileList::getInstance()->dispatchPendingMessages(); // what the sample view hears
+        juce::Component::SafePointer<WisedFileDialog> dialog (dynamic_cast<WisedFileDialog*> (store->getModalComponent()));
+        ASSERT_NE (dialog, nullptr) << "opening " << opening;
+        ASSERT_TRUE (test::pumpUntil ([&] { return editor->getBackdrop().getAlpha() == 1.0f; }));
+
+        const auto area = test::areaIn (*editor, *dialog);
+        placements.add (area);
+        EXPECT_EQ (area, editor->getContentView()->getBounds().reduced (WisedFileDialog::contentMargin));
+        EXPECT_FALSE (area.intersects (editor->getToolbar()->getBounds()));
+        EXPECT_FALSE (area.intersects (editor->getHelpBar()->getBounds()));
+
+        // Nothing of the sample view, its marker or the "time" slider shows through (glyph edges
+        // drawn at another origin may round one step apart).
+        const auto whole = editor->createComponentSnapshot (editor->getLocalBounds());
+        if (opening == 0)
+            test::writePng (whole, "missing-file-dialog-in-editor");
+        EXPECT_EQ (test::countDifferences (whole.getClippedImage (area).createCopy().convertedToFormat (juce::Image::ARGB),
+                                           test::snapshot (*dialog), 2),
+                   0);
+
+        dialog->getCancelButton().triggerClick();
+        ASSERT_TRUE (test::pumpUntil ([&] { return dialog == nullptr; }));
+    }
+    EXPECT_EQ (placements[0], placements[1]);
+
+    editor.reset();
+    instance.reset();
+    VeskFrameGUI::setOpenGLEnabled (true);
+    WisedFileList::deleteInstance();
+}
+
+TEST (MissingFileSearchNote, SaysWhatTheLastSearchDid)
+{
+    struct Case
+    {
+        WisedFileList::SearchResult result;
+        const char* text;
+    };
+    for (auto c : { Case { { 2, 3, true }, "found 2 of 3 missing files" },
+                    Case { { 0, 3, true }, "nothing found" },
+                    Case { { 1, 3, false }, "the search stopped at its limits, found 1 of 3 missing files" },
+                    Case { { 0, 1, false }, "the search stopped at its limits, found 0 of 1 missing files" } })
+        EXPECT_EQ (WisedFileDialog::describe (c.result), c.text);
 }
 
 TEST_F (MissingFileDialog, SearchThenOkHandsTheFilesOverAndCloses)
@@ -137,13 +283,16 @@ TEST_F (MissingFileDialog, SearchThenOkHandsTheFilesOverAndCloses)
     juce::FileSearchPath folders;
     folders.add (temp.file ("samples"));
     dialog->getFolderEditor().setPath (folders);
+    EXPECT_EQ (dialog->getSearchNote().getText(), "") << "no search yet";
     click (dialog->getSearchButton());
     EXPECT_EQ (list->getRequest (0)->getFile(), juce::File ("/gone/kick.wav"));
+    EXPECT_EQ (dialog->getSearchNote().getText(), "nothing found");
 
     click (dialog->getSubfoldersButton());
     EXPECT_TRUE (dialog->getSubfoldersButton().getToggleState());
     click (dialog->getSearchButton());
     ASSERT_EQ (list->getRequest (0)->getFile(), found);
+    EXPECT_EQ (dialog->getSearchNote().getText(), "found 1 of 2 missing files");
 
     // The row follows its request and loses its highlight.
     auto* row = dynamic_cast<WisedFileComponent*> (dialog->getListBox().getComponentForRowNumber (0));
