@@ -12,28 +12,12 @@ juce::String channelName (const char* prefix, int index)
     return juce::String (prefix) + " " + juce::String (index / 2 + 1) + " " + ((index % 2) == 0 ? "L" : "R");
 }
 
-// A state in JUCE's binary XML form: "VC2!", the text's length and the UTF-8 text. Null, with
-// the reason reported, when the block is not one, holds less text than its header announces, or
-// its text is refused by the XML reader.
+// A state in JUCE's binary XML form, read through the plug-in's one XML reader; null, with the
+// reason reported, when it is refused.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-    {
-        reportIgnored ("the host's state", "it is not a saved state of this plug-in");
-        return nullptr;
-    }
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
-    {
-        reportIgnored ("the host's state", "it is cut short");
-        return nullptr;
-    }
-
     juce::String why;
-    auto state = parseWholeXml (juce::String::fromUTF8 (bytes + 8, (int) length), false, &why);
+    auto state = parseBinaryXml (data, (size_t) juce::jmax (0, sizeInBytes), &why);
     if (state == nullptr)
         reportIgnored ("the host's state", why);
     return state;

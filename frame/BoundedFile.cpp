@@ -6,6 +6,16 @@ namespace vesk
 {
 bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
 {
+    juce::MemoryBlock bytes;
+    if (! readBoundedFile (file, maxBytes, bytes))
+        return false;
+
+    text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return true;
+}
+
+bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
     const auto path = file.getFullPathName();
     struct stat info {};
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
@@ -22,19 +32,15 @@ bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::St
         return false;
     }
 
-    juce::MemoryBlock bytes;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-        {
-            reportIgnored (path, "it cannot be opened for reading");
-            return false;
-        }
-        // Never more than the limit, even if the file grew after it was checked.
-        in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes);
+        reportIgnored (path, "it cannot be opened for reading");
+        return false;
     }
-
-    text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    // Never more than the limit, even if the file grew after it was checked.
+    bytes.reset();
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes);
     return true;
 }
 

@@ -10,6 +10,9 @@ namespace vesk
 // is missing (quietly) or is not such a file (reported with reportIgnored).
 bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
+// The same for a file read as bytes.
+bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
+
 // Tells the user, as one line to JUCE's logger (standard error unless a host sets a logger),
 // that what (a host state, a file) was ignored and why.
 void reportIgnored (const juce::String& what, const juce::String& why);

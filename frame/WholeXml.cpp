@@ -3,146 +3,486 @@
 #include "frame/BoundedFile.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vesk
 {
 namespace
 {
-bool startsWith (const char* p, const char* end, const char* prefix)
+using Text = juce::String::CharPointerType;
+
+// The characters JUCE's reader takes into element and attribute names.
+bool isNameCharacter (juce::juce_wchar c) noexcept
 {
-    const auto n = std::strlen (prefix);
-    return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
+    static const juce::uint32 asciiNameCharacters[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+    const auto code = (juce::uint32) c;
+    if (code < (juce::uint32) (32 * juce::numElementsInArray (asciiNameCharacters)))
+        return (asciiNameCharacters[code >> 5] & (1u << (code & 31))) != 0;
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
-// The position just past the first occurrence of terminator at or after p, or null.
-const char* skipPast (const char* p, const char* end, const char* terminator)
+Text endOfName (Text p) noexcept
 {
-    const auto n = std::strlen (terminator);
-    for (; (size_t) (end - p) >= n; ++p)
-        if (std::memcmp (p, terminator, n) == 0)
-            return p + n;
-    return nullptr;
+    while (isNameCharacter (*p))
+        ++p;
+    return p;
 }
 
-// True unless the "&" at p starts a reference to a named entity other than XML's five (taken in
-// any case, as JUCE's reader takes them); character references are plain. A "&" not followed
-// closely by a name and ";" refers to nothing that a DTD could declare.
-bool isPlainReference (const char* p, const char* end)
+bool startsWith (Text p, const char* ascii) noexcept
 {
-    const char* semicolon = nullptr;
-    for (auto* q = p + 1; q < end && q < p + 12; ++q)
-        if (*q == ';')
-        {
-            semicolon = q;
-            break;
-        }
-
-    if (semicolon == nullptr)
-        return true;
-
-    const juce::String name (juce::CharPointer_UTF8 (p + 1), juce::CharPointer_UTF8 (semicolon));
-    for (auto* known : { "amp", "lt", "gt", "quot", "apos" })
-        if (name.equalsIgnoreCase (known))
-            return true;
-
-    if (name.startsWithChar ('#'))
-        return true;
-
-    return name.isEmpty() || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:");
+    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
 }
 
-// Walks the markup once, without recursion, and answers why the text must not reach JUCE's
-// parser, or an empty text.
-juce::String findRefusal (const char* p, const char* end)
+size_t bytesBetween (Text start, Text end) noexcept
 {
-    int depth = 0;
-    while (p < end)
+    return (size_t) (end.getAddress() - start.getAddress());
+}
+
+// One element whose closing tag has not come yet. Its children are kept here in order and put
+// into the element when it closes (an XmlElement can only append by walking its children).
+struct OpenElement
+{
+    Text name;
+    size_t nameBytes = 0;
+    juce::XmlElement* element = nullptr; // null for the root's children with outerElementOnly
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+};
+
+// Reads one document token by token, the way JUCE 7's XmlDocument reads it, with the open
+// elements on a stack of its own instead of the call stack.
+class Reader
+{
+public:
+    Reader (const juce::String& textToRead, bool outerOnly)
+        : text (textToRead), input (text.getCharPointer()), outerElementOnly (outerOnly)
     {
-        if (*p == '&')
+    }
+
+    std::unique_ptr<juce::XmlElement> read()
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        if (! readDocument (root))
+            return nullptr;
+        return root;
+    }
+
+    juce::String why;
+
+private:
+    const juce::String text;
+    Text input;
+    const bool outerElementOnly;
+    std::vector<OpenElement> open;
+
+    bool readDocument (std::unique_ptr<juce::XmlElement>& root)
+    {
+        if (input.isEmpty())
+            return malformed ("it is empty");
+
+        // Before the root: white space, comments, processing instructions (the XML declaration).
+        if (! skipSpaceAndComments())
+            return false;
+        if (*input != '<')
+            return malformed (input.isEmpty() ? "it has no element" : "text stands before the first element");
+        if (input[1] == '!')
+            return declaration();
+
+        if (! readStartTag (root))
+            return false;
+
+        while (! open.empty())
+            if (! readContent())
+                return false;
+
+        // After the root: only what may stand before it.
+        if (! skipSpaceAndComments())
+            return false;
+        return input.isEmpty() || malformed ("more follows the root element");
+    }
+
+    // One step inside the innermost open element: a tag, a closing tag, CDATA or a run of text.
+    bool readContent()
+    {
+        const auto before = input;
+        if (! skipSpaceAndComments())
+            return false;
+
+        if (*input == '<')
         {
-            if (! isPlainReference (p, end))
-                return "it refers to an entity";
-            ++p;
-            continue;
+            if (input[1] == '/')
+                return readClosingTag();
+            if (startsWith (input, "<![CDATA["))
+                return readCdata();
+            if (input[1] == '!')
+                return declaration();
+
+            const auto parent = open.size() - 1;
+            std::unique_ptr<juce::XmlElement> child;
+            if (! readStartTag (child))
+                return false;
+            if (child != nullptr)
+                open[parent].children.push_back (std::move (child));
+            return true;
         }
 
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
+        if (input.isEmpty())
+            return cutShort();
 
-        if (startsWith (p, end, "<!--") || startsWith (p, end, "<![CDATA[") || startsWith (p, end, "<?"))
-        {
-            const auto* terminator = p[1] == '?' ? "?>" : (p[2] == '-' ? "-->" : "]]>");
-            p = skipPast (p, end, terminator);
-            if (p == nullptr)
-                return "it is cut short";
-            continue;
-        }
+        // JUCE's reader goes back to the white space before a run of text, which it reads up to
+        // the next tag; from a processing instruction it would go back to it, read nothing and
+        // go on so for ever.
+        if (startsWith (before, "<?"))
+            return malformed ("text follows a processing instruction inside an element");
 
-        if (startsWith (p, end, "<!"))
-            return "it holds a DTD or entity declaration";
+        input = before;
+        return readText();
+    }
 
-        const bool closing = startsWith (p, end, "</");
-        char quote = 0;
-        for (++p; p < end; ++p)
+    // At "<" and a name: an element with its attributes. The new element goes to result; an
+    // element that has content becomes the innermost open one.
+    bool readStartTag (std::unique_ptr<juce::XmlElement>& result)
+    {
+        ++input;
+        const auto nameStart = input;
+        const auto nameEnd = endOfName (input);
+        if (nameEnd == nameStart)
+            return input.isEmpty() ? cutShort() : malformed ("a tag has no name");
+
+        if ((int) open.size() >= maxXmlDepth)
+            return refuse ("its elements nest deeper than " + juce::String (maxXmlDepth) + " levels");
+
+        const bool build = open.empty() || (! outerElementOnly && open.back().element != nullptr);
+        if (build)
+            result = std::make_unique<juce::XmlElement> (nameStart, nameEnd);
+        input = nameEnd;
+
+        std::vector<std::pair<Text, size_t>> names;
+        for (;;)
         {
-            if (quote != 0)
+            const bool spaced = skipSpace();
+            const auto c = *input;
+
+            if (c == '/' && input[1] == '>')
             {
-                if (*p == quote)
-                    quote = 0;
-                else if (*p == '&' && ! isPlainReference (p, end))
-                    return "it refers to an entity";
+                input += 2;
+                return true;
             }
-            else if (*p == '"' || *p == '\'')
+
+            if (c == '>')
             {
-                quote = *p;
+                ++input;
+                open.push_back ({ nameStart, bytesBetween (nameStart, nameEnd), result.get(), {} });
+                return true;
             }
-            else if (*p == '>')
+
+            if (c == 0)
+                return cutShort();
+
+            if (! isNameCharacter (c) || ! spaced)
+                return malformed ("unexpected '" + juce::String::charToString (c) + "' in the tag <"
+                                  + juce::String (nameStart, nameEnd) + ">");
+
+            if (! readAttribute (result.get(), names))
+                return false;
+        }
+    }
+
+    bool readAttribute (juce::XmlElement* element, std::vector<std::pair<Text, size_t>>& names)
+    {
+        const auto nameStart = input;
+        input = endOfName (input);
+        const auto nameEnd = input;
+        const auto attributeName = juce::String (nameStart, nameEnd);
+
+        skipSpace();
+        if (*input != '=')
+            return input.isEmpty() ? cutShort() : malformed ("'=' is missing after the attribute " + attributeName);
+        ++input;
+
+        skipSpace();
+        const auto quote = *input;
+        if (quote != '"' && quote != '\'')
+            return input.isEmpty() ? cutShort() : malformed ("the value of " + attributeName + " is not quoted");
+        ++input;
+
+        juce::String value;
+        for (;;)
+        {
+            const auto c = *input;
+            if (c == quote)
             {
+                ++input;
                 break;
             }
+            if (c == 0)
+                return cutShort();
+            if (c == '&')
+            {
+                if (! readReference (value))
+                    return false;
+                continue;
+            }
+
+            const auto runStart = input;
+            while (*input != quote && *input != '&' && *input != 0)
+                ++input;
+            value.appendCharPointer (runStart, input);
         }
 
-        if (p >= end)
-            return "it is cut short";
+        const auto nameBytes = bytesBetween (nameStart, nameEnd);
+        for (const auto& [other, otherBytes] : names)
+            if (otherBytes == nameBytes && std::memcmp (other.getAddress(), nameStart.getAddress(), nameBytes) == 0)
+                return malformed ("the attribute " + attributeName + " is given twice");
+        if ((int) names.size() >= maxXmlAttributes)
+            return refuse ("an element has more than " + juce::String (maxXmlAttributes) + " attributes");
+        names.emplace_back (nameStart, nameBytes);
 
-        if (closing)
-            --depth;
-        else if (p[-1] != '/' && ++depth > maxXmlDepth)
-            return "its elements nest deeper than " + juce::String (maxXmlDepth) + " levels";
-
-        ++p;
+        if (element != nullptr)
+            element->setAttribute (juce::Identifier (nameStart, nameEnd), value);
+        return true;
     }
-    return {};
-}
+
+    // At "</": the closing tag of the innermost open element, which it must name.
+    bool readClosingTag()
+    {
+        input += 2;
+        const auto nameStart = input;
+        input = endOfName (input);
+        const auto nameBytes = bytesBetween (nameStart, input);
+        skipSpace();
+        if (*input != '>')
+            return input.isEmpty() ? cutShort() : malformed ("a closing tag holds more than a name");
+        ++input;
+
+        auto& innermost = open.back();
+        if (nameBytes != innermost.nameBytes || std::memcmp (nameStart.getAddress(), innermost.name.getAddress(), nameBytes) != 0)
+            return malformed ("</" + juce::String::fromUTF8 (nameStart.getAddress(), (int) nameBytes) + "> closes <"
+                              + juce::String::fromUTF8 (innermost.name.getAddress(), (int) innermost.nameBytes) + ">");
+
+        if (innermost.element != nullptr)
+            for (auto child = innermost.children.rbegin(); child != innermost.children.rend(); ++child)
+                innermost.element->prependChildElement (child->release());
+        open.pop_back();
+        return true;
+    }
+
+    // At "<![CDATA[": its content, up to the first "]]>", as one text element, kept even when empty.
+    bool readCdata()
+    {
+        input += 9;
+        const auto start = input;
+        const auto length = input.indexOf (juce::CharPointer_ASCII ("]]>"));
+        if (length < 0)
+            return cutShort();
+        input += length;
+        addText (juce::String (start, input));
+        input += 3;
+        return true;
+    }
+
+    // A run of text up to the next tag, comments inside it skipped, "\r\n" and a lone "\r" read
+    // as "\n"; left out when it is only white space.
+    bool readText()
+    {
+        juce::MemoryOutputStream content;
+        bool hasContent = false;
+
+        for (;;)
+        {
+            const auto c = *input;
+
+            if (c == '<')
+            {
+                if (startsWith (input, "<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                    continue;
+                }
+                break;
+            }
+
+            if (c == 0)
+                return cutShort();
+
+            if (c == '&')
+            {
+                juce::String character;
+                if (! readReference (character))
+                    return false;
+                content << character;
+                hasContent = hasContent || character.containsNonWhitespaceChars();
+                continue;
+            }
+
+            for (;; ++input)
+            {
+                auto next = *input;
+                if (next == '\r')
+                {
+                    next = '\n';
+                    if (input[1] == '\n')
+                        continue;
+                }
+                if (next == '<' || next == '&')
+                    break;
+                if (next == 0)
+                    return cutShort();
+
+                content.appendUTF8Char (next);
+                hasContent = hasContent || ! juce::CharacterFunctions::isWhitespace (next);
+            }
+        }
+
+        if (hasContent)
+            addText (content.toUTF8());
+        return true;
+    }
+
+    void addText (const juce::String& content)
+    {
+        if (! outerElementOnly && open.back().element != nullptr)
+            open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
+    }
+
+    // At "&": one of XML's five entities (in any case, as JUCE reads them) or a character
+    // reference, appended to result. Anything else would name an entity a DTD declares.
+    bool readReference (juce::String& result)
+    {
+        ++input;
+        static const std::pair<const char*, char> entities[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' },
+                                                                 { "lt;", '<' },  { "gt;", '>' } };
+        for (const auto& [name, character] : entities)
+            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+            {
+                input += (int) std::strlen (name);
+                result += character;
+                return true;
+            }
+
+        if (*input != '#')
+            return isNameCharacter (*input) ? refuse ("it refers to an entity other than XML's own")
+                                            : malformed ("a '&' starts no reference");
+
+        ++input;
+        const bool hex = *input == 'x' || *input == 'X';
+        if (hex)
+            ++input;
+
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; *input != ';'; ++input)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (*input)
+                                   : (*input >= '0' && *input <= '9' ? (int) (*input - '0') : -1);
+            if (digit < 0 || ++digits > (hex ? 8 : 12))
+                return input.isEmpty() ? cutShort() : malformed ("a character reference is malformed");
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        ++input;
+
+        if (digits == 0 || code <= 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return malformed ("a character reference names no character");
+
+        result << (juce::juce_wchar) code;
+        return true;
+    }
+
+    // White space only, as inside a tag; true when there was some.
+    bool skipSpace() noexcept
+    {
+        const auto start = input;
+        input.incrementToEndOfWhitespace();
+        return input != start;
+    }
+
+    // White space, comments and processing instructions, as JUCE's reader skips them between
+    // markup: a comment ends at the first "-->" after its "<!--" (so "<!-->" opens one), a
+    // processing instruction at the first "?>" after its "<?".
+    bool skipSpaceAndComments()
+    {
+        for (;;)
+        {
+            input.incrementToEndOfWhitespace();
+            if (*input != '<')
+                return true;
+
+            if (startsWith (input, "<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (input[1] == '?')
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
+    bool skipPast (int opening, const char* terminator)
+    {
+        input += opening;
+        const auto length = input.indexOf (juce::CharPointer_ASCII (terminator));
+        if (length < 0)
+            return cutShort();
+        input += length + (int) std::strlen (terminator);
+        return true;
+    }
+
+    bool declaration() { return refuse ("it holds a DTD or another \"<!\" declaration"); }
+
+    bool cutShort() { return refuse ("it is cut short"); }
+
+    bool malformed (const juce::String& what)
+    {
+        int line = 1;
+        for (auto p = text.getCharPointer(); p.getAddress() < input.getAddress() && ! p.isEmpty(); ++p)
+            if (*p == '\n')
+                ++line;
+        return refuse ("it is not well-formed XML (" + what + ", line " + juce::String (line) + ")");
+    }
+
+    bool refuse (const juce::String& reason)
+    {
+        why = reason;
+        return false;
+    }
+};
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool outerElementOnly, juce::String* whyRefused)
 {
-    auto refuse = [whyRefused] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+    Reader reader (text, outerElementOnly);
+    auto root = reader.read();
+    if (root == nullptr && whyRefused != nullptr)
+        *whyRefused = reader.why;
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes, juce::String* whyRefused)
+{
+    auto refuse = [whyRefused] (const char* why) -> std::unique_ptr<juce::XmlElement>
     {
         if (whyRefused != nullptr)
             *whyRefused = why;
         return nullptr;
     };
 
-    // Every document ends with the ">" of its root's closing tag (or of a comment after it).
-    if (! text.trimEnd().endsWithChar ('>'))
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return refuse ("it is not a saved state of this plug-in");
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
         return refuse ("it is cut short");
 
-    const auto* utf8 = text.toRawUTF8();
-    const auto refusal = findRefusal (utf8, utf8 + std::strlen (utf8));
-    if (refusal.isNotEmpty())
-        return refuse (refusal);
-
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement (outerElementOnly);
-    if (element == nullptr)
-        return refuse ("it is not well-formed XML (" + document.getLastParseError() + ")");
-
-    return element;
+    return parseWholeXml (juce::String::fromUTF8 (bytes + 8, (int) length), false, whyRefused);
 }
 
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes, bool outerElementOnly)

@@ -5,23 +5,37 @@
 namespace vesk
 {
 // The deepest nesting of elements a document may have. Nothing the plug-in writes comes near it;
-// JUCE's XML reader (and its writer and destructor) recurse once per level, so a document far
-// deeper would overflow the stack of whatever thread reads it.
+// code that walks a tree (JUCE's writer, copy and destructor among it) recurses once per level,
+// so a document far deeper would overflow the stack of whatever thread walks it.
 constexpr int maxXmlDepth = 256;
 
-// Reads text as one XML document, the one way every XML the plug-in reads (host states, preset
-// files, "default.xml", "path.xml") is parsed. Before JUCE's parser sees the text it is refused
-// when it
-// - was cut short: JUCE's reader takes a text that ends inside a closing tag as if every open
-//   element were closed there, so a file or host state cut at such a point would be read in part;
-// - holds a DTD or any other "<!" declaration (JUCE expands the entities a DTD declares without
-//   limit, so one entity naming itself recurses forever) or a reference to an entity other than
-//   XML's five and character references;
-// - nests elements deeper than maxXmlDepth.
-// Null when refused or when the text does not parse; whyRefused (when given) then says why.
-// With outerElementOnly the root is read without its children.
+// The most attributes one element may have. Nothing the plug-in or JUCE writes comes near it;
+// each attribute added to a juce::XmlElement walks the ones before it.
+constexpr int maxXmlAttributes = 256;
+
+// Reads text as one XML document: the one reader through which every XML from outside (host
+// states, preset files, "default.xml", "path.xml", the Standalone's settings) is parsed. It builds
+// the juce::XmlElement tree itself, in one pass without recursion, and gives the tree JUCE's
+// XmlDocument gives for every document it accepts: names and attribute values as JUCE reads them,
+// text elements with white-space-only text left out, CDATA as text, comments and processing
+// instructions skipped, "\r\n" read as "\n" in text. It refuses a text that
+// - is cut short (a tag, comment, value or element left open at the end);
+// - holds a DTD or any other "<!" declaration, or refers to an entity other than XML's five
+//   ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") and character references;
+// - nests elements deeper than maxXmlDepth, or gives an element more than maxXmlAttributes;
+// - is not well-formed: a closing tag that does not name the open element, an attribute without
+//   quotes or given twice, anything but comments and processing instructions after the root;
+// - has text after a processing instruction inside an element (JUCE's reader never ends there).
+// Null when refused; whyRefused (when given) then says why. With outerElementOnly the whole text
+// is checked the same way but the root is returned without its children.
 std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool outerElementOnly = false,
                                                  juce::String* whyRefused = nullptr);
+
+// Reads a block in JUCE's binary XML form, as juce::AudioProcessor::copyXmlToBinary writes host
+// states ("VC2!", the text's length, the UTF-8 text), through parseWholeXml. Null when the block
+// is not one, holds less text than its header announces, or its text is refused; whyRefused
+// (when given) then says why.
+std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes, juce::String* whyRefused = nullptr);
 
 // Reads a file as one XML document through parseWholeXml; only a regular file of at most maxBytes
 // is opened (readBoundedTextFile). Null when the file is missing, not such a file, refused or

@@ -3,6 +3,10 @@
 #include "frame/BoundedFile.h"
 #include "frame/WholeXml.h"
 
+#include <cstdio>
+#include <vector>
+#include <sys/stat.h>
+
 namespace vesk
 {
 namespace
@@ -10,59 +14,184 @@ namespace
 // Far more than the settings of one program: its audio setup and one saved state.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
-bool isBinarySettingsFile (const juce::File& file)
+// JUCE's binary settings: the count of values, then each name and value as UTF-8 text ending in
+// a zero byte; read here exactly as juce::PropertiesFile reads them.
+void readBinaryValues (juce::InputStream& in, juce::StringPairArray& values)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    const auto magic = in.readInt();
-    return magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P') || magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
+    for (int count = in.readInt(); --count >= 0 && ! in.isExhausted();)
+    {
+        const auto name = in.readString();
+        const auto value = in.readString();
+        if (name.isNotEmpty())
+            values.set (name, value);
+    }
 }
 
-// Why the file must not reach JUCE's parser, or an empty text.
-juce::String findRefusal (const juce::File& file)
+juce::String readPackedValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
 {
-    if (! file.isSymbolicLink() && ! file.exists())
-        return {};
+    juce::MemoryInputStream packed (bytes.begin() + 4, bytes.getSize() - 4, false);
+    juce::GZIPDecompressorInputStream unpacking (packed);
+    juce::MemoryBlock unpacked;
+    unpacking.readIntoMemoryBlock (unpacked, (ssize_t) maxSettingsFileBytes + 1);
+    if ((juce::int64) unpacked.getSize() > maxSettingsFileBytes)
+        return "it unpacks to more than " + juce::String (maxSettingsFileBytes) + " bytes";
 
-    juce::String text, why;
-    if (! readBoundedTextFile (file, maxSettingsFileBytes, text))
-        return "it cannot be read as a settings file";
+    juce::MemoryInputStream in (unpacked, false);
+    readBinaryValues (in, values);
+    return {};
+}
 
-    if (isBinarySettingsFile (file))
-        return {};
+// True when an element of the tree comes after text in its parent. JUCE's writer crashes on it
+// when it writes on one line, as the settings do with a value held as an element.
+bool hasElementAfterText (const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        bool afterText = false;
+        for (auto* child : element->getChildIterator())
+        {
+            if (child->isTextElement())
+                afterText = true;
+            else if (afterText)
+                return true;
+            else
+                pending.push_back (child);
+        }
+    }
+    return false;
+}
 
-    const auto root = parseWholeXml (text, false, &why);
+// JUCE's XML settings: a root "PROPERTIES" holding "VALUE" elements, each with its name and its
+// value in "val" or, when the value is XML, as its child element.
+juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
+{
+    juce::String why;
+    const auto root = parseWholeXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), false, &why);
     if (root == nullptr)
         return why;
+    if (! root->hasTagName ("PROPERTIES"))
+        return "it is not a settings file";
 
-    // Values holding XML (the audio setup) are parsed again when they are read.
-    for (auto* value : root->getChildIterator())
+    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
     {
-        const auto content = value->getStringAttribute ("val").trimStart();
-        if (content.startsWithChar ('<') && parseWholeXml (content, false, &why) == nullptr)
-            return "its value \"" + value->getStringAttribute ("name") + "\" is refused: " + why;
+        const auto name = value->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+
+        if (auto* element = value->getFirstChildElement())
+        {
+            if (hasElementAfterText (*element))
+                return "its value \"" + name + "\" has an element after text, which JUCE cannot write on one line";
+            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        }
+        else
+        {
+            values.set (name, value->getStringAttribute ("val"));
+        }
     }
     return {};
 }
+
+// Why the plug-in would not restore the saved state, or an empty text.
+juce::String findStateRefusal (const juce::String& base64)
+{
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (base64) || state.getSize() == 0)
+        return "it is not base 64";
+
+    juce::String why;
+    return parseBinaryXml (state.getData(), state.getSize(), &why) == nullptr ? why : juce::String();
+}
+
+// Why a value must not reach JUCE's XML reader, which takes up any value that starts (after
+// white space) with "<", or an empty text.
+juce::String findValueRefusal (const juce::String& name, const juce::String& value)
+{
+    if (name == "filterState")
+        return value.isEmpty() ? juce::String() : findStateRefusal (value);
+
+    auto start = value.getCharPointer();
+    start.incrementToEndOfWhitespace();
+    juce::String why;
+    if (*start == '<' && parseWholeXml (value, false, &why) == nullptr)
+        return why;
+    return {};
+}
+
+bool isThere (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+// Why the file must not reach JUCE, or an empty text.
+juce::String findRefusal (const juce::File& file)
+{
+    if (! isThere (file))
+        return {};
+
+    juce::MemoryBlock bytes;
+    if (! readBoundedFile (file, maxSettingsFileBytes, bytes))
+        return "it cannot be read as a settings file";
+
+    juce::StringPairArray values (false); // names match in case, as in the program's settings
+    const auto magic = bytes.getSize() >= 4 ? (int) juce::ByteOrder::littleEndianInt (bytes.getData()) : 0;
+    juce::String why;
+    if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
+    {
+        juce::MemoryInputStream in (bytes.begin() + 4, bytes.getSize() - 4, false);
+        readBinaryValues (in, values);
+    }
+    else if (magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
+    {
+        why = readPackedValues (bytes, values);
+    }
+    else
+    {
+        why = readXmlValues (bytes, values);
+    }
+    if (why.isNotEmpty())
+        return why;
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto name = values.getAllKeys()[i];
+        why = findValueRefusal (name, values.getAllValues()[i]);
+        if (why.isNotEmpty())
+            return "its value \"" + name + "\" is refused: " + why;
+    }
+    return {};
+}
+
+// The first of the names "<file>.refused", "<file>.refused.2", ... that names nothing yet.
+juce::File freeAsideName (const juce::File& settingsFile)
+{
+    const auto base = settingsFile.getFileName() + ".refused";
+    auto aside = settingsFile.getSiblingFile (base);
+    for (int n = 2; isThere (aside); ++n)
+        aside = settingsFile.getSiblingFile (base + "." + juce::String (n));
+    return aside;
+}
 } // namespace
 
-bool setAsideRefusedSettings (const juce::File& settingsFile)
+SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
 {
     const auto why = findRefusal (settingsFile);
     if (why.isEmpty())
-        return false;
+        return SettingsFile::usable;
 
-    const auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".refused");
-    aside.deleteFile();
-    if (! settingsFile.moveFileTo (aside))
+    const auto aside = freeAsideName (settingsFile);
+    if (std::rename (settingsFile.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
     {
-        reportIgnored (settingsFile.getFullPathName(), why + "; it could not be moved aside");
-        return false;
+        reportIgnored (settingsFile.getFullPathName(), why + "; it could not be moved aside, so the program starts with "
+                                                             "settings it does not save");
+        return SettingsFile::keepAway;
     }
 
     reportIgnored (settingsFile.getFullPathName(), why + "; it was moved to " + aside.getFullPathName());
-    return true;
+    return SettingsFile::setAside;
 }
 } // namespace vesk

@@ -29,8 +29,11 @@ public:
        #endif
 
         // JUCE's parser would crash on a hostile settings file before the plug-in could refuse it.
-        vesk::setAsideRefusedSettings (options.getDefaultFile());
-        appProperties.setStorageParameters (options);
+        // One that is refused but cannot be moved aside is neither read nor overwritten.
+        auto file = options.getDefaultFile();
+        if (vesk::setAsideRefusedSettings (file) == vesk::SettingsFile::keepAway)
+            file = juce::File();
+        settings = std::make_unique<juce::PropertiesFile> (file, options);
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -43,14 +46,14 @@ public:
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
+            settings.get(), false);
         mainWindow->setVisible (true);
     }
 
     void shutdown() override
     {
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -72,7 +75,7 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "frame/PresetList.h"
 #include "framework/objects/XmlNumbers.h"
+#include "support/HostileXml.h"
+#include "support/LogCatcher.h"
 
 #include <regex>
 #include <sys/stat.h>
@@ -329,6 +331,44 @@ TEST_F (PresetListTest, LinkLoopsAndSpecialFilesEndTheScan)
 
     auto& l = makeList();
     EXPECT_EQ (l.getPresetFiles(), paths ({ a }));
+}
+
+// Preset texts that took JUCE's reader past the earlier guard into unbounded recursion (a closing
+// tag holding a quote; "<!-->" opening a comment of stray closing tags), as the factory "init.xml"
+// read at every instance creation and as a user preset reached with "previous": each is refused
+// with a line naming the file, and the list and the instrument stay as they were.
+TEST_F (PresetListTest, HostilePresetFilesAreRefusedWithTheirLogLine)
+{
+    for (const auto& trick : hostile_xml::tricks())
+    {
+        SCOPED_TRACE (trick.name);
+        const auto text = "<preset type=\"Quelix\" name=\"hostile\">" + trick.inner + "</preset>";
+        instrument.applied = 0;
+        const auto init = write (factory, "init.xml", text);
+        {
+            LogCatcher log;
+            auto& l = makeList();
+            EXPECT_EQ (l.getCurrentPreset(), nullptr);
+            EXPECT_EQ (instrument.applied, 0);
+            const auto logged = log.lines.joinIntoString ("\n");
+            EXPECT_TRUE (logged.contains (init.getFullPathName() + " was ignored: ") && logged.contains (trick.reason)) << logged;
+        }
+
+        writePreset (factory, "init.xml", "init", 0.5);
+        const auto hostile = write (user, "hostile.xml", text);
+        LogCatcher log;
+        auto& l = makeList();
+        ASSERT_EQ (l.getCurrentPresetFile(), init);
+        l.previousPreset (&history);
+        EXPECT_EQ (l.getCurrentPresetFile(), init);
+        EXPECT_EQ (l.getCurrentPreset()->getElement().getStringAttribute ("name"), "init");
+        EXPECT_EQ (instrument.applied, 0);
+        EXPECT_FALSE (history.canUndo());
+        const auto logged = log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (logged.contains (hostile.getFullPathName() + " was ignored: ") && logged.contains (trick.reason)) << logged;
+        list.reset();
+        hostile.deleteFile();
+    }
 }
 
 TEST_F (PresetListTest, LoadingIsOneUndoStep)

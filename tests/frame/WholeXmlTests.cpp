@@ -1,21 +1,71 @@
 #include "frame/WholeXml.h"
 #include "instrument/AudioFixtures.h"
+#include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace
 {
 using namespace vesk;
 using namespace vesk::testing;
 
-juce::String nested (int depth)
+using hostile_xml::nested;
+
+juce::String quoteInClosingTag (int depth)
 {
-    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    return "<r>" + hostile_xml::quoteInClosingTag (depth) + "</r>";
 }
 
+juce::String strayClosingTagsInComment (int depth)
+{
+    return "<r>" + hostile_xml::strayClosingTagsInComment (depth) + "</r>";
+}
 
-TEST (WholeXml, HostileDocumentsAreRefusedBeforeParsingWithTheReason)
+// How deep the elements of a tree nest (the root is level 1), without recursion.
+int depthOf (const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    while (! pending.empty())
+    {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        if (element->isTextElement())
+            continue;
+        deepest = std::max (deepest, level);
+        for (auto* child : element->getChildIterator())
+            pending.emplace_back (child, level + 1);
+    }
+    return deepest;
+}
+
+// Runs job on a thread whose stack takes JUCE's reader, which recurses once per level, through
+// any text of these tests; false when it did not end in time.
+bool runWithLargeStack (std::function<void()> job)
+{
+    struct LargeStack : juce::Thread
+    {
+        std::function<void()> job;
+        explicit LargeStack (std::function<void()> j) : juce::Thread ("JUCE XML reader", 512 * 1024 * 1024), job (std::move (j)) {}
+        void run() override { job(); }
+    } thread (std::move (job));
+
+    if (! thread.startThread())
+        return false;
+    return thread.waitForThreadToExit (10 * 60 * 1000);
+}
+
+juce::String shown (const juce::String& text)
+{
+    const auto head = text.length() > 300 ? text.substring (0, 300) + "..." : text;
+    return head.replace ("\r", "\\r").replace ("\n", "\\n");
+}
+
+TEST (WholeXml, HostileDocumentsAreRefusedWithTheReason)
 {
     struct Case
     {
@@ -23,19 +73,54 @@ TEST (WholeXml, HostileDocumentsAreRefusedBeforeParsingWithTheReason)
         juce::String text;
         const char* reason;
     };
+    juce::String manyAttributes ("<p");
+    for (int i = 0; i <= maxXmlAttributes; ++i)
+        manyAttributes << " a" << i << "=\"\"";
+    manyAttributes << "/>";
+
     const Case cases[] = {
         { "30,000 nested elements", nested (30000), "nest deeper than 256" },
         { "one level too deep", nested (maxXmlDepth + 1), "nest deeper than 256" },
+        { "one empty element too deep", juce::String::repeatedString ("<a>", maxXmlDepth) + "<b/>" + juce::String::repeatedString ("</a>", maxXmlDepth), "nest deeper" },
         { "deep inside a real root", "<preset>" + nested (5000) + "</preset>", "nest deeper" },
+        { "quote in a closing tag, 300 levels", quoteInClosingTag (300), "closing tag holds more than a name" },
+        { "quote in a closing tag, 30,000 levels", quoteInClosingTag (30000), "closing tag holds more than a name" },
+        { "stray closing tags in a comment, 300 levels", strayClosingTagsInComment (300), "nest deeper than 256" },
+        { "stray closing tags in a comment, 30,000 levels", strayClosingTagsInComment (30000), "nest deeper than 256" },
+        { "a stray closing tag", "<r></x><a/></r>", "</x> closes <r>" },
+        { "a closing tag before any element", "</a><a/>", "not well-formed" },
         { "self-referencing entity", R"(<?xml version="1.0"?><!DOCTYPE p [<!ENTITY e "&e;&e;">]><p a="&e;"/>)", "DTD" },
         { "entities doubling", R"(<!DOCTYPE p [<!ENTITY a "xx"><!ENTITY b "&a;&a;">]><p>&b;</p>)", "DTD" },
         { "external DTD", R"(<!DOCTYPE p SYSTEM "/etc/passwd"><p/>)", "DTD" },
+        { "declaration inside the root", "<p><!ELEMENT p ANY></p>", "DTD" },
         { "entity in text", "<p>&secret;</p>", "entity" },
         { "entity in an attribute", "<p name=\"x &secret; y\"/>", "entity" },
+        { "a bare ampersand", "<p>R & B</p>", "starts no reference" },
+        { "character reference to nothing", "<p>&#0;</p>", "names no character" },
+        { "character reference past Unicode", "<p>&#x110000;</p>", "names no character" },
+        { "character reference with letters", "<p>&#6a5;</p>", "malformed" },
+        { "processing instruction then text", "<p><?pi?>text</p>", "processing instruction" },
+        { "processing instruction, space, text", "<p>a <?pi?> b</p>", "processing instruction" },
+        { "unquoted value", "<p a=1/>", "not quoted" },
+        { "attribute given twice", "<p a=\"1\" a=\"2\"/>", "given twice" },
+        { "attributes not apart", "<p a=\"1\"b=\"2\"/>", "unexpected 'b'" },
+        { "too many attributes", manyAttributes, "more than 256 attributes" },
+        { "space before the name", "< p/>", "no name" },
+        { "comment inside a tag", "<p <!--c--> a=\"1\"/>", "unexpected '<'" },
         { "cut inside a closing tag", "<p><c v=\"1\"/></", "cut short" },
         { "cut in an element", "<p><c v=\"1\"/></p", "cut short" },
+        { "cut in a value", "<p a=\"1", "cut short" },
+        { "cut in a tag", "<p a=\"1\"", "cut short" },
+        { "cut in content", "<p>text", "cut short" },
         { "cut in a comment", "<p/><!-- >", "cut short" },
-        { "not XML", "this is <not xml>", "not well-formed" },
+        { "\"<!-->\" opening a comment never closed", "<p><!--></p>", "cut short" },
+        { "cut in CDATA", "<p><![CDATA[x]]</p>", "cut short" },
+        { "cut in a processing instruction", "<?xml version=\"1.0\"", "cut short" },
+        { "text after the root", "<p/>trailing", "more follows the root" },
+        { "a second root", "<p/><q/>", "more follows the root" },
+        { "not XML", "this is <not xml>", "text stands before" },
+        { "empty", "", "empty" },
+        { "only a comment", "<!-- c -->", "no element" },
     };
     for (const auto& c : cases)
     {
@@ -46,12 +131,18 @@ TEST (WholeXml, HostileDocumentsAreRefusedBeforeParsingWithTheReason)
     }
 }
 
-TEST (WholeXml, OrdinaryDocumentsReadWhole)
+TEST (WholeXml, ReadsWhatJuceReadsWithoutRecursion)
 {
     const std::pair<const char*, juce::String> cases[] = {
         { "as deep as allowed", nested (maxXmlDepth) },
+        { "stray-closing-tag trick just within the limit", strayClosingTagsInComment (maxXmlDepth - 1) },
         { "declaration, comment and CDATA", R"(<?xml version="1.0"?><!-- <!DOCTYPE x> --><p><![CDATA[<!ENTITY e "x"> &e;]]></p>)" },
         { "escaped text", R"(<p a="R&amp;B &lt;&GT; &#65;&#x42; > </a>">Rock &amp; roll &quot;</p>)" },
+        { "text around comments and elements", "<p> a <!-- c --> b <q/>\r\n c\rd <?pi x?><q/> </p >" },
+        { "white space alone and CDATA of it", "<p>  <q/>\n\t<![CDATA[  ]]><![CDATA[]]></p>" },
+        { "quotes and '>' in values", "<p a='\">' b = \"'&apos;\" c=\"&#x10FFFF;\"/>" },
+        { "names JUCE takes", "<n:a.b-c_d x.y-z=\"1\"><_x/></n:a.b-c_d>" },
+        { "comments and instructions around the root", "\n<!-- a --><?pi?>\n<p/><!-- b -->\n<?pi?>  " },
     };
     for (const auto& [what, text] : cases)
     {
@@ -59,6 +150,261 @@ TEST (WholeXml, OrdinaryDocumentsReadWhole)
         auto element = parseWholeXml (text, false, &why);
         ASSERT_NE (element, nullptr) << what << ": " << why;
         EXPECT_TRUE (element->isEquivalentTo (juce::parseXML (text).get(), false)) << what;
+
+        auto outer = parseWholeXml (text, true);
+        ASSERT_NE (outer, nullptr) << what;
+        EXPECT_TRUE (outer->isEquivalentTo (juce::XmlDocument (text).getDocumentElement (true).get(), false)) << what;
+        EXPECT_EQ (outer->getNumChildElements(), 0) << what;
+    }
+}
+
+// Builds the texts the differential test feeds to both readers.
+class TrickyTexts
+{
+public:
+    struct Text
+    {
+        juce::String text;
+        bool wellFormed; // XML without DTD that the plug-in's reader must take when it is shallow enough
+    };
+
+    std::vector<Text> all()
+    {
+        std::vector<Text> texts;
+        for (int depth : { 255, 256, 257, 300 })
+        {
+            texts.push_back ({ quoteInClosingTag (depth), false });
+            texts.push_back ({ strayClosingTagsInComment (depth), false });
+            texts.push_back ({ nested (depth), true });
+            texts.push_back ({ "<r>" + nested (depth - 1) + "</r>", true });
+        }
+        for (int i = 0; i < 3000; ++i)
+            texts.push_back ({ document(), true });
+        for (int i = 0; i < 500; ++i)
+            texts.push_back ({ written(), true });
+        for (int i = 0; i < 6000; ++i)
+        {
+            const auto soup = tokenSoup();
+            texts.push_back ({ random.nextBool() ? "<r>" + soup + "</r>" : soup, false });
+        }
+        return texts;
+    }
+
+private:
+    juce::Random random { 20261214 };
+
+    template <typename T, size_t n>
+    const T& pick (const T (&items)[n])
+    {
+        return items[(size_t) random.nextInt ((int) n)];
+    }
+
+    // A well-formed document: quotes, ">" and markup-like text wherever XML allows them.
+    juce::String document()
+    {
+        static const char* const prologs[] = { "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n", "<!-- <a> \"' -->", " \r\n<?pi ?>\t", "<!---->" };
+        static const char* const epilogs[] = { "", "\n", "<!-- </r> -->", "<?pi \"?>", " \r\n " };
+        const int depth = random.nextInt (10) == 0 ? 250 + random.nextInt (10) : 1 + random.nextInt (6);
+        return juce::String (pick (prologs)) + element (depth) + pick (epilogs);
+    }
+
+    juce::String element (int levels)
+    {
+        // ASCII names only: JUCE takes other letters into names as the C library's locale has it.
+        static const char* const names[] = { "a", "b", "Quelix", "x.y", "n-1", "_u", "ns:t", "VALUE" };
+        static const char* const spaces[] = { " ", "\n  ", "\t", "\r\n" };
+        const juce::String name (juce::CharPointer_UTF8 (pick (names)));
+
+        juce::String tag ("<" + name);
+        static const char* const attributeNames[] = { "a", "val", "x-y", "z.1", "id" };
+        juce::StringArray used;
+        for (int i = random.nextInt (4); --i >= 0;)
+        {
+            const juce::String attribute (pick (attributeNames));
+            if (used.contains (attribute))
+                continue;
+            used.add (attribute);
+            const bool single = random.nextBool();
+            tag << pick (spaces) << attribute << (random.nextBool() ? "=" : " = ") << (single ? "'" : "\"")
+                << attributeValue (single ? '\'' : '"') << (single ? "'" : "\"");
+        }
+        if (random.nextBool())
+            tag << pick (spaces);
+
+        if (levels <= 1 && random.nextBool())
+            return tag + "/>";
+
+        tag << ">";
+        const int parts = levels > 10 ? 1 : random.nextInt (5);
+        bool childPlaced = levels <= 1;
+        for (int i = 0; i < parts || ! childPlaced; ++i)
+        {
+            switch (random.nextInt (childPlaced ? 6 : 7))
+            {
+                case 0: tag << text(); break;
+                case 1: tag << "<!--" << pick (commentTexts) << "-->"; break;
+                case 2: tag << "<![CDATA[" << pick (cdataTexts) << "]]>"; break;
+                // A processing instruction only before markup: JUCE's reader never finishes
+                // text that follows one.
+                case 3: tag << "<?pi " << juce::String (pick (commentTexts)).replace ("?>", "") << "?><![CDATA[]]>"; break;
+                case 4: tag << pick (spaces); break;
+                case 5: tag << "&#" << (random.nextBool() ? "x2f;" : "10;"); break;
+                default: tag << element (levels - 1); childPlaced = true; break;
+            }
+        }
+        return tag + "</" + name + (random.nextBool() ? ">" : " >");
+    }
+
+    juce::String attributeValue (char quote)
+    {
+        static const char* const pieces[] = { ">", "'", "\"", "</a>", "<!--", "-->", "]]>", "&amp;", "&lt;", "&GT;", "&#65;",
+                                              "&#x42;", "&quot;", "&apos;", " \t ", "\r\n", "\xe2\x82\xac", "x", "" };
+        juce::String value;
+        for (int i = random.nextInt (4); --i >= 0;)
+        {
+            const juce::String piece (juce::CharPointer_UTF8 (pick (pieces)));
+            if (! piece.containsChar ((juce::juce_wchar) quote))
+                value << piece;
+        }
+        return value;
+    }
+
+    juce::String text()
+    {
+        static const char* const pieces[] = { "x", " ", ">", "'", "\"", "]]", "--", "&gt;", "&#10;", "&#32;", "&amp;", "\r\n", "\r", "\n\t", "\xe2\x82\xac" };
+        juce::String t;
+        for (int i = 1 + random.nextInt (4); --i >= 0;)
+            t << juce::String (juce::CharPointer_UTF8 (pick (pieces)));
+        return t;
+    }
+
+    static constexpr const char* commentTexts[] = { "", " <a> ", "\"", "'", ">", "- -", "<!-- ", "</r>", "?>" };
+    static constexpr const char* cdataTexts[] = { "", "</a>", "<!-- \"' ]] >", "&e;", "<![CDATA[", "\r\n" };
+
+    // What JUCE's own writer makes of a tree with awkward text: as the plug-in's files and
+    // states are written. Text stands only in the innermost element: JUCE's writer crashes on an
+    // element after text when it writes on one line.
+    juce::String written()
+    {
+        juce::XmlElement root ("Quelix");
+        auto* parent = &root;
+        for (int level = 0, levels = 1 + random.nextInt (5); level < levels; ++level)
+        {
+            auto* child = parent->createNewChildElement (level % 2 == 0 ? "preset" : "parameters");
+            child->setAttribute ("name", awkward());
+            child->setAttribute ("value", random.nextDouble() * 1e6);
+            if (random.nextBool())
+                parent->createNewChildElement ("p")->setAttribute ("path", awkward());
+            parent = child;
+        }
+        parent->addTextElement (awkward());
+
+        auto format = juce::XmlElement::TextFormat();
+        if (random.nextBool())
+            format = format.singleLine();
+        if (random.nextBool())
+            format = format.withoutHeader();
+        format.lineWrapLength = random.nextBool() ? 60 : 0;
+        return root.toString (format);
+    }
+
+    juce::String awkward()
+    {
+        static const char* const pieces[] = { "<", ">", "&", "\"", "'", "\x01", "\t", "\r\n", " ", "\xc3\xa9", "]]>", "x" };
+        juce::String s;
+        for (int i = random.nextInt (6); --i >= 0;)
+            s << juce::String (juce::CharPointer_UTF8 (pick (pieces)));
+        return s;
+    }
+
+    // Fragments in random order: markup cut and mixed in every way. No processing instructions
+    // (JUCE's reader never finishes text after one) and no entity declarations (JUCE's reader
+    // expands a self-referencing one until its stack runs out).
+    juce::String tokenSoup()
+    {
+        static const char* const tokens[] = { "<a>", "</a>", "<b x=\"1\">", "</b>", "<a/>", "\"", "'", ">", "<", "/>", "</w \">",
+                                              "</a '>'>", "<!--", "-->", "<!-->", "<!--->", "<![CDATA[", "]]>", "<!DOCTYPE a>",
+                                              "<!", "&amp;", "&e;", "&", "&#65;", "&#x;", "x", " ", "\r\n", "=", "a=\"", "<a x='>'>",
+                                              "<a x=\">\">", "</a >", "< a>" };
+        juce::String soup;
+        for (int i = 1 + random.nextInt (12); --i >= 0;)
+            soup << pick (tokens);
+        return soup;
+    }
+};
+
+// The plug-in's reader against JUCE's on texts made to tell them apart: whatever the plug-in's
+// reader takes is no deeper than the limit and reads exactly as JUCE reads it; every well-formed
+// text without DTD within the limit that JUCE takes, it takes too.
+TEST (WholeXml, AgreesWithJucesReaderOnTrickyTexts)
+{
+    const auto texts = TrickyTexts().all();
+    juce::StringArray failures;
+    int accepted = 0;
+
+    ASSERT_TRUE (runWithLargeStack ([&] {
+        for (const auto& t : texts)
+        {
+            const auto& text = t.text;
+            auto fail = [&] (const juce::String& what) { failures.add (what + ": " + shown (text)); };
+
+            const auto ours = parseWholeXml (text);
+            const auto theirs = juce::parseXML (text);
+
+            if (ours != nullptr)
+            {
+                ++accepted;
+                if (depthOf (*ours) > maxXmlDepth)
+                    fail ("taken, deeper than the limit");
+                if (! ours->isEquivalentTo (theirs.get(), false))
+                    fail ("taken, read differently from JUCE");
+
+                const auto outer = parseWholeXml (text, true);
+                if (outer == nullptr || ! outer->isEquivalentTo (juce::XmlDocument (text).getDocumentElement (true).get(), false))
+                    fail ("outer element read differently from JUCE");
+            }
+            else if (t.wellFormed && theirs != nullptr && depthOf (*theirs) <= maxXmlDepth)
+            {
+                juce::String why;
+                parseWholeXml (text, false, &why);
+                fail ("well-formed, refused: " + why);
+            }
+        }
+    }));
+
+    EXPECT_TRUE (failures.isEmpty()) << failures.size() << " texts, the first ones:\n"
+                                     << failures.joinIntoString ("\n", 0, 10);
+    // The texts must exercise both sides.
+    EXPECT_GT (accepted, 3000);
+    EXPECT_LT (accepted, (int) texts.size() - 3000);
+}
+
+TEST (WholeXml, BinaryXmlBlocksAreReadThroughTheSameReader)
+{
+    using hostile_xml::binaryXml;
+    auto announcing = [] (juce::MemoryBlock block, juce::uint32 length) {
+        length = juce::ByteOrder::swapIfBigEndian (length);
+        block.copyFrom (&length, 4, 4);
+        return block;
+    };
+
+    const auto good = binaryXml ("<Quelix guiw=\"300\"><a/></Quelix>");
+    auto state = parseBinaryXml (good.getData(), good.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("guiw"), 300);
+
+    const std::pair<juce::MemoryBlock, const char*> refused[] = {
+        { binaryXml (quoteInClosingTag (30000)), "closing tag" },
+        { binaryXml (strayClosingTagsInComment (30000)), "nest deeper" },
+        { announcing (binaryXml ("<Quelix/>"), 1000), "cut short" },
+        { juce::MemoryBlock ("<Quelix/>", 9), "not a saved state" },
+        { {}, "not a saved state" },
+    };
+    for (const auto& [data, reason] : refused)
+    {
+        juce::String why;
+        EXPECT_EQ (parseBinaryXml (data.getData(), data.getSize(), &why), nullptr) << reason;
+        EXPECT_TRUE (why.contains (reason)) << why;
     }
 }
 

@@ -151,15 +151,4 @@ inline void setEngine (juce::XmlElement& state, const EngineSettings& s)
             }
     }
 }
-// The plug-in's own state in JUCE's binary XML form holding text exactly as given, however
-// malformed (JUCE's own writer only takes an element).
-inline juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 } // namespace hosted_state

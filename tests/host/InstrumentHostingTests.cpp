@@ -1,6 +1,9 @@
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
+#include "StderrCatcher.h"
+
+#include "tests/support/HostileXml.h"
 
 namespace
 {
@@ -310,7 +313,7 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
     const auto deep = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
     const auto selfReferencing = "<!DOCTYPE Quelix [<!ENTITY e \"&e;&e;\">]>"
                                + otherText.fromFirstOccurrenceOf ("<Quelix", true, false).replaceFirstOccurrenceOf ("<Quelix", "<Quelix note=\"&e;\"");
-    using hosted_state::binaryXml;
+    using hostile_xml::binaryXml;
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", {} },
@@ -371,6 +374,38 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
         loudest = std::max (loudest, peak (expected));
     }
     EXPECT_GT (loudest, 0.05f);
+}
+
+// States whose XML took JUCE's reader past the plug-in's earlier guard into unbounded recursion
+// (a closing tag holding a quote; "<!-->" opening a comment of stray closing tags), 300 and
+// 30,000 levels deep: each is refused with its log line and changes nothing. Had any part got
+// through, the editor size and bypass flag in it would show.
+TEST_P (InstrumentHosting, StatesThatWalkedPastTheEarlierXmlGuardAreRefusedWithTheirLogLine)
+{
+    auto instance = instanceWith (stateWith (engineFor (sampleFile)));
+    ASSERT_NE (instance, nullptr) << host->lastError;
+    const auto before = hosted_state::instrumentState (saveOf (*instance));
+    ASSERT_NE (before, nullptr);
+
+    for (const auto& trick : hostile_xml::tricks())
+    {
+        SCOPED_TRACE (trick.name);
+        const auto text = "<Quelix guiw=\"640\" bypassed=\"1\">" + trick.inner + "</Quelix>";
+        const auto blob = hosted_state::rewrap (freshState, hostile_xml::binaryXml (text));
+        ASSERT_GT (blob.getSize(), 0u);
+
+        juce::String log;
+        {
+            StderrCatcher stderrCatcher;
+            instance->setStateInformation (blob.getData(), (int) blob.getSize());
+            log = stderrCatcher.text();
+        }
+        EXPECT_TRUE (log.contains ("Quelix: the host's state was ignored: ") && log.contains (trick.reason)) << log;
+
+        const auto after = hosted_state::instrumentState (saveOf (*instance));
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (after->toString(), before->toString());
+    }
 }
 
 // Bypassed by the host (the format's bypass parameter) or by a state that says "bypassed", the

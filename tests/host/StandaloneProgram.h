@@ -43,6 +43,10 @@ inline juce::String startAndClose()
     if (! drawn)
         return "the window drew nothing";
     if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (60000))
+    {
+        // Not left running: its window would be the one the next start finds.
+        program.kill();
         return "the program did not end";
+    }
     return program.getExitCode() == 0 ? juce::String() : "the program ended with code " + juce::String (program.getExitCode());
 }

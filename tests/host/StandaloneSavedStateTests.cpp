@@ -1,7 +1,7 @@
-#include "HostedState.h"
 #include "StandaloneProgram.h"
 
 #include "tests/frame/TemporaryHome.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -9,36 +9,50 @@
 
 namespace
 {
-juce::String settingsHolding (const juce::MemoryBlock& state)
-{
-    juce::XmlElement root ("PROPERTIES");
-    auto* value = root.createNewChildElement ("VALUE");
-    value->setAttribute ("name", "filterState");
-    value->setAttribute ("val", state.toBase64Encoding());
-    return root.toString();
-}
-
-// Saved states and settings files that JUCE's XML reader would crash on: the stand-alone program
-// starts, shows its window and quits cleanly with each.
-TEST (Standalone, StartsDespiteAHostileSavedState)
+// Settings files that JUCE's XML reader would crash on, in every place it would read XML from:
+// the saved state ("filterState"), the settings' own XML, the escaped audio setup, and binary
+// settings ("PROP") whose audio setup nests 100,000 deep or names a self-referencing entity. The
+// stand-alone program starts with each, shows its window and quits cleanly; each refused file is
+// kept beside the settings under a name of its own and is still there, as written, afterwards.
+TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 {
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the program needs a display";
 
-    const auto deep = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
-    const std::pair<const char*, juce::String> cases[] = {
-        { "state of 30,000 nested elements", settingsHolding (hosted_state::binaryXml ("<Quelix guiw=\"300\">" + deep + "</Quelix>")) },
-        { "state with a self-referencing entity", settingsHolding (hosted_state::binaryXml (R"(<!DOCTYPE Q [<!ENTITY e "&e;&e;">]><Quelix note="&e;"/>)")) },
-        { "settings of 30,000 nested elements", "<PROPERTIES>" + deep + "</PROPERTIES>" },
-        { "settings with a self-referencing entity", R"(<!DOCTYPE P [<!ENTITY e "&e;&e;">]><PROPERTIES><VALUE name="x" val="&e;"/></PROPERTIES>)" },
+    using namespace hostile_xml;
+    const auto quote = "<r>" + quoteInClosingTag (30000) + "</r>";
+    const auto comment = "<r>" + strayClosingTagsInComment (30000) + "</r>";
+    auto state = [] (const juce::String& text) { return binaryXml ("<Quelix guiw=\"640\">" + text + "</Quelix>").toBase64Encoding(); };
+    auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "saved state, quote trick", bytes (xmlSettings ("filterState", state (quoteInClosingTag (30000)))) },
+        { "saved state, comment trick", bytes (xmlSettings ("filterState", state (strayClosingTagsInComment (30000)))) },
+        { "saved state of 30,000 nested elements", bytes (xmlSettings ("filterState", state (nested (30000)))) },
+        { "saved state with a self-referencing entity", bytes (xmlSettings ("filterState", binaryXml (R"(<!DOCTYPE Q [<!ENTITY e "&e;&e;">]><Quelix note="&e;"/>)").toBase64Encoding())) },
+        { "settings, quote trick", bytes ("<PROPERTIES>" + quote + "</PROPERTIES>") },
+        { "settings, comment trick", bytes ("<PROPERTIES>" + comment + "</PROPERTIES>") },
+        { "settings with a self-referencing entity", bytes (R"(<!DOCTYPE P [<!ENTITY e "&e;&e;">]><PROPERTIES><VALUE name="x" val="&e;"/></PROPERTIES>)") },
+        { "escaped audio setup, quote trick", bytes (xmlSettings ("audioSetup", quote)) },
+        { "escaped audio setup, comment trick", bytes (xmlSettings ("audioSetup", comment)) },
+        { "binary settings, audio setup 100,000 levels deep", binarySettings ("audioSetup", nested (100000)) },
+        { "binary settings, audio setup with a self-referencing entity", binarySettings ("audioSetup", selfReferencingSetup) },
     };
+
+    TemporaryHome home;
+    const auto file = home.getFolder().getChildFile (".config/Quelix.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
     for (const auto& [what, settings] : cases)
     {
-        TemporaryHome home;
-        const auto file = home.getFolder().getChildFile (".config/Quelix.settings");
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText (settings));
+        ASSERT_TRUE (file.replaceWithData (settings.getData(), settings.getSize()));
         EXPECT_EQ (startAndClose(), juce::String()) << what;
+    }
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto aside = file.getSiblingFile ("Quelix.settings.refused" + (i == 0 ? juce::String() : "." + juce::String (i + 1)));
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (aside.loadFileAsData (kept) && kept == cases[i].second) << cases[i].first << ": " << aside.getFullPathName();
     }
 }
 } // namespace

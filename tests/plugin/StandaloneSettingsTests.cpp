@@ -1,10 +1,10 @@
 #include "plugin/StandaloneSettings.h"
 #include "instrument/AudioFixtures.h"
+#include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace
@@ -12,52 +12,125 @@ namespace
 using namespace vesk;
 using namespace vesk::testing;
 
-juce::String settingsWith (const juce::String& valueText)
+using namespace hostile_xml;
+
+juce::String quoteTrick (int depth)
 {
-    juce::XmlElement root ("PROPERTIES");
-    auto* value = root.createNewChildElement ("VALUE");
-    value->setAttribute ("name", "audioSetup");
-    value->setAttribute ("val", valueText);
-    return root.toString();
+    return "<r>" + quoteInClosingTag (depth) + "</r>";
 }
 
-// Settings files that would crash or hang JUCE's reader are moved aside with a line saying why;
-// ordinary ones, in either of JUCE's forms, are left where they are.
-TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAside)
+juce::String commentTrick (int depth)
+{
+    return "<r>" + strayClosingTagsInComment (depth) + "</r>";
+}
+
+// A saved state as the program keeps it: JUCE's binary XML form in base 64.
+juce::String stateHolding (const juce::String& text)
+{
+    return binaryXml (text).toBase64Encoding();
+}
+
+struct SettingsCase
+{
+    const char* what;
+    std::function<void (const juce::File&)> make;
+    bool refused;
+};
+
+// Every settings file the program may meet: ordinary ones in each of JUCE's forms, and hostile
+// ones in each place JUCE would parse XML from.
+std::vector<SettingsCase> settingsCases()
+{
+    const auto validState = stateHolding ("<Quelix guiw=\"800\"/>");
+    const juce::String setup ("<DEVICESETUP deviceType=\"ALSA\"/>");
+    auto text = [] (const juce::String& t) { return [t] (const juce::File& f) { f.replaceWithText (t); }; };
+    auto data = [] (const juce::MemoryBlock& m) { return [m] (const juce::File& f) { f.replaceWithData (m.getData(), m.getSize()); }; };
+
+    return {
+        { "ordinary XML settings", text (xmlSettings ("audioSetup", setup)), false },
+        { "XML settings with a saved state", text (xmlSettings ("filterState", validState)), false },
+        { "audio setup stored as a child element", text ("<PROPERTIES><VALUE name=\"audioSetup\">" + setup + "</VALUE></PROPERTIES>"), false },
+        { "binary settings", data (binarySettings ("audioSetup", setup)), false },
+        { "packed binary settings", data (binarySettings ("filterState", validState, true)), false },
+        { "no settings", [] (const juce::File&) {}, false },
+
+        { "settings, quote trick at 300 levels", text ("<PROPERTIES>" + quoteTrick (300) + "</PROPERTIES>"), true },
+        { "settings, quote trick at 30,000 levels", text ("<PROPERTIES>" + quoteTrick (30000) + "</PROPERTIES>"), true },
+        { "settings, comment trick at 300 levels", text ("<PROPERTIES>" + commentTrick (300) + "</PROPERTIES>"), true },
+        { "settings, comment trick at 30,000 levels", text ("<PROPERTIES>" + commentTrick (30000) + "</PROPERTIES>"), true },
+        { "settings with a self-referencing entity", text (R"(<!DOCTYPE P [<!ENTITY e "&e;&e;">]><PROPERTIES><VALUE name="x" val="&e;"/></PROPERTIES>)"), true },
+        { "saved state, quote trick at 30,000 levels", text (xmlSettings ("filterState", stateHolding (quoteTrick (30000)))), true },
+        { "saved state, comment trick at 300 levels", text (xmlSettings ("filterState", stateHolding (commentTrick (300)))), true },
+        { "saved state that is not a state", text (xmlSettings ("filterState", juce::MemoryBlock ("junk", 4).toBase64Encoding())), true },
+        { "escaped audio setup, quote trick at 30,000 levels", text (xmlSettings ("audioSetup", quoteTrick (30000))), true },
+        { "escaped audio setup, comment trick at 300 levels", text (xmlSettings ("audioSetup", "  " + commentTrick (300))), true },
+        { "binary settings, audio setup 100,000 levels deep", data (binarySettings ("audioSetup", nested (100000))), true },
+        { "binary settings, audio setup with a self-referencing entity", data (binarySettings ("audioSetup", selfReferencingSetup)), true },
+        { "binary settings, quote trick at 300 levels", data (binarySettings ("audioSetup", quoteTrick (300))), true },
+        { "binary settings, saved state with the comment trick", data (binarySettings ("filterState", stateHolding (commentTrick (30000)))), true },
+        { "packed binary settings, audio setup 100,000 levels deep", data (binarySettings ("audioSetup", nested (100000), true)), true },
+        // JUCE's writer crashes writing this value on one line as it loads the settings.
+        { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), true },
+        { "another XML document", text ("<Quelix/>"), true },
+        { "a FIFO", [] (const juce::File& f) { ASSERT_TRUE (makeFifo (f)); }, true },
+    };
+}
+
+// Each refused settings file is moved aside under a name of its own, with a line saying why; the
+// ordinary ones stay where they are, untouched.
+TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
 {
     TempFolder temp;
-    const auto file = temp.file ("Quelix.settings"), aside = temp.file ("Quelix.settings.refused");
-    const auto deep = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
+    const auto file = temp.file ("Quelix.settings");
+    juce::StringArray asideNames;
 
-    juce::MemoryOutputStream binary;
-    binary.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
-    binary.writeInt (0);
-
-    struct Case
-    {
-        const char* what;
-        std::function<void()> make;
-        bool movedAside;
-    };
-    const Case cases[] = {
-        { "ordinary settings", [&] { file.replaceWithText (settingsWith ("<DEVICESETUP deviceType=\"ALSA\"/>")); }, false },
-        { "binary settings", [&] { file.replaceWithData (binary.getData(), binary.getDataSize()); }, false },
-        { "no settings", [] {}, false },
-        { "30,000 nested elements", [&] { file.replaceWithText ("<PROPERTIES>" + deep + "</PROPERTIES>"); }, true },
-        { "self-referencing entity", [&] { file.replaceWithText (R"(<!DOCTYPE P [<!ENTITY e "&e;&e;">]><PROPERTIES><VALUE name="x" val="&e;"/></PROPERTIES>)"); }, true },
-        { "deep audio setup", [&] { file.replaceWithText (settingsWith (deep)); }, true },
-        { "a FIFO", [&] { ASSERT_TRUE (makeFifo (file)); }, true },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : settingsCases())
     {
         file.deleteFile();
-        aside.deleteFile();
-        c.make();
+        c.make (file);
+        juce::MemoryBlock before;
+        if (! c.refused)
+            file.loadFileAsData (before);
+
         LogCatcher log;
-        EXPECT_EQ (setAsideRefusedSettings (file), c.movedAside) << c.what;
-        EXPECT_EQ (aside.exists(), c.movedAside) << c.what;
-        EXPECT_EQ (file.exists(), ! c.movedAside && std::strcmp (c.what, "no settings") != 0) << c.what;
-        EXPECT_EQ (log.lines.joinIntoString ("").contains ("moved to"), c.movedAside) << c.what;
+        EXPECT_EQ (setAsideRefusedSettings (file), c.refused ? SettingsFile::setAside : SettingsFile::usable) << c.what;
+
+        if (! c.refused)
+        {
+            juce::MemoryBlock after;
+            file.loadFileAsData (after);
+            EXPECT_EQ (after, before) << c.what;
+            EXPECT_TRUE (log.lines.isEmpty()) << c.what << ": " << log.lines.joinIntoString ("\n");
+            continue;
+        }
+
+        EXPECT_FALSE (file.exists() || file.isSymbolicLink()) << c.what;
+        const auto expectedName = "Quelix.settings.refused" + (asideNames.isEmpty() ? juce::String() : "." + juce::String (asideNames.size() + 1));
+        asideNames.add (expectedName);
+        ASSERT_FALSE (log.lines.isEmpty()) << c.what;
+        EXPECT_TRUE (log.lines[log.lines.size() - 1].contains ("moved to " + temp.file (expectedName).getFullPathName())) << log.lines.joinIntoString ("\n");
     }
+
+    // Every refused file is still there, as it was.
+    for (const auto& name : asideNames)
+        EXPECT_TRUE (temp.file (name).exists() || temp.file (name).isSymbolicLink()) << name;
+    EXPECT_TRUE (temp.file ("Quelix.settings.refused.2").existsAsFile());
+    juce::MemoryBlock first;
+    temp.file ("Quelix.settings.refused").loadFileAsData (first);
+    EXPECT_TRUE (first.toString().startsWith ("<PROPERTIES><r><w></w \"><a>"));
+}
+
+// A refused file that cannot be moved aside (a file of the system's own here) is reported and
+// must then be kept away from JUCE entirely.
+TEST (StandaloneSettings, ARefusedFileThatCannotBeMovedIsKeptAway)
+{
+    const juce::File system ("/proc/version");
+    if (! system.existsAsFile())
+        GTEST_SKIP() << "no /proc";
+
+    LogCatcher log;
+    EXPECT_EQ (setAsideRefusedSettings (system), SettingsFile::keepAway);
+    ASSERT_FALSE (log.lines.isEmpty());
+    EXPECT_TRUE (log.lines[0].contains ("could not be moved aside")) << log.lines[0];
 }
 } // namespace

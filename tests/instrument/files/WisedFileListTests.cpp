@@ -4,6 +4,7 @@
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 #include "instrument/files/WisedFileList.h"
+#include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,30 @@ TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
     juce::FileSearchPath folders;
     WisedFileList::readPathFile (pathFile, folders);
     EXPECT_EQ (folders.getNumPaths(), 0);
+}
+
+// Search-folder files that took JUCE's reader past the earlier guard into unbounded recursion (a
+// closing tag holding a quote; "<!-->" opening a comment of stray closing tags): each is refused
+// with a line naming it, gives no folders, and stays as it was when the list goes.
+TEST (WisedFileList, HostilePathFilesAreRefusedWithTheirLogLine)
+{
+    for (const auto& trick : hostile_xml::tricks())
+    {
+        TempFolder temp;
+        const auto pathFile = temp.file ("Vesk/path.xml");
+        pathFile.getParentDirectory().createDirectory();
+        const auto text = "<paths><path path=\"/a\"/>" + trick.inner + "</paths>";
+        pathFile.replaceWithText (text);
+
+        LogCatcher log;
+        {
+            WisedFileList list ({ pathFile }, pathFile);
+            EXPECT_EQ (list.getSearchFolders().getNumPaths(), 0);
+        }
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines[0].contains (pathFile.getFullPathName() + " was ignored: ") && log.lines[0].contains (trick.reason)) << log.lines[0];
+        EXPECT_EQ (pathFile.loadFileAsString(), text);
+    }
 }
 
 TEST (WisedFileList, ReadsEveryPathFileAndWritesOnlyChangesToTheUsersFile)
