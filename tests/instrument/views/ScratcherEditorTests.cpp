@@ -110,6 +110,15 @@ struct EditorWithSample : ::testing::Test
         return view->getPartView();
     }
 
+    // The pixels of a picture of the sample view, away from its middle (where the text shown
+    // without a sample goes), that are not the background: the waveform's.
+    static int waveformPixels (const juce::Image& picture)
+    {
+        const auto w = picture.getWidth(), h = picture.getHeight();
+        return test::countPixelsNotOf (picture, { 0, 0, w / 4, h }, colourBaseDark)
+               + test::countPixelsNotOf (picture, { w - w / 4, 0, w / 4, h }, colourBaseDark);
+    }
+
     TempFolder temp;
     juce::File first, text = temp.file ("notes.txt");
     Scratcher scratcher;
@@ -204,6 +213,76 @@ TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)
     }
 
     test::paintToPng (editor, "sample-view-after-failed-load", 1);
+}
+
+TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
+{
+    // The sample view keeps what it drew until a part of it is repainted, as a window on the
+    // screen does: a change that repaints nothing leaves the old picture in the editor's.
+    editor.setSize (800, 200);
+    FrubelLoopGUI view (&scratcher.getPart(), nullptr);
+    editor.addAndMakeVisible (view);
+    view.setBounds (editor.getLocalBounds());
+    view.setBufferedToImage (true);
+    const auto picture = [this] { return test::snapshot (editor, colourBaseDark); };
+
+    const auto fresh = picture();
+    EXPECT_EQ (waveformPixels (fresh), 0);
+    EXPECT_GT (test::countPixelsNotOf (fresh, fresh.getBounds(), colourBaseDark), 0) << "the text shown without a sample";
+
+    ASSERT_TRUE (view.getPartView().loadFirstReadable (pathsOf ({ writeSample ("first.wav", 48000) })));
+    deliverPartChanges();
+    ASSERT_TRUE (test::pumpUntil ([&] { return waveformPixels (picture()) > 1000; })) << "the first load";
+    EXPECT_GT (view.getZoomed().getFitWidth(), 1.0f) << "the wheel zooms";
+
+    // A sample the engine's state no longer names: a preset saved without one.
+    juce::XmlElement presetWithoutSample ("preset");
+    Scratcher().addToXml (&presetWithoutSample, 0);
+
+    // What the view shows after each change: nothing but the text, the waveform at once (a
+    // sample whose overview is complete), or a new sample's waveform once it is computed.
+    enum class Shows
+    {
+        text,
+        waveform,
+        newWaveform
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> change;
+        Shows shows;
+    };
+    const Step steps[] = {
+        { "undo of the first load", [this] { return editor.history.undo(); }, Shows::text },
+        { "redo", [this] { return editor.history.redo(); }, Shows::waveform },
+        { "a preset without a sample", [&] {
+             scratcher.restoreFromParent (&presetWithoutSample, 0, nullptr);
+             return true;
+         },
+          Shows::text },
+        { "a load after it", [&] { return view.getPartView().loadFirstReadable (pathsOf ({ writeSample ("again.wav", 24000) })); },
+          Shows::newWaveform },
+    };
+
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.change()) << step.what;
+        deliverPartChanges();
+
+        const auto shown = picture();
+        if (step.shows == Shows::text)
+            EXPECT_EQ (waveformPixels (shown), 0) << step.what;
+        else if (step.shows == Shows::waveform)
+            EXPECT_GT (waveformPixels (shown), 1000) << step.what;
+        else
+            EXPECT_TRUE (test::pumpUntil ([&] { return waveformPixels (picture()) > 1000; })) << step.what;
+
+        EXPECT_EQ (view.getZoomed().getFitWidth() > 1.0f, step.shows != Shows::text) << step.what;
+        if (&step == steps)
+            test::writePng (shown, "sample-view-undo-of-first-load");
+    }
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample", "load sample"));
 }
 
 TEST_F (EditorWithSample, ARightClickOffersLoadingUnlessTheMouseMoved)
