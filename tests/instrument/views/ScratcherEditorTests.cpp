@@ -285,6 +285,29 @@ TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
     EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample", "load sample"));
 }
 
+TEST_F (EditorWithSample, TheRangeBeingSelectedIsOutlinedInTheHighlightColour)
+{
+    auto& area = showFirstSample();
+    auto* overview = area.getWaveView().getOverview();
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }));
+
+    test::MouseGesture drag (area, { &view->getLoopView() });
+    drag.press ({ 100, 50 }, juce::ModifierKeys::rightButtonModifier);
+    drag.dragTo ({ 300, 50 });
+    const auto during = test::snapshot (editor, colourBaseDark);
+    drag.release();
+    test::writePng (during, "sample-view-range-outline");
+
+    // A one-pixel frame from x 100 over 200 pixels, the full height, over the waveform.
+    const auto h = editor.getHeight();
+    for (auto at : { juce::Point<int> (100, 5), juce::Point<int> (100, h / 2), juce::Point<int> (299, h / 2),
+                     juce::Point<int> (200, 0), juce::Point<int> (200, h - 1) })
+        EXPECT_EQ (during.getPixelAt (at.x, at.y), colourHighlight) << at.toString();
+    EXPECT_NE (during.getPixelAt (101, 5), colourHighlight);
+    EXPECT_EQ (test::countPixelsNotOf (test::snapshot (editor, colourBaseDark), { 100, 0, 1, h }, colourHighlight), h)
+        << "gone after the release";
+}
+
 TEST_F (EditorWithSample, ARightClickOffersLoadingUnlessTheMouseMoved)
 {
     if (! test::hasDisplay())
