@@ -285,6 +285,29 @@ TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
     EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample", "load sample"));
 }
 
+TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "drops come through a window";
+
+    auto& target = showFirstSample();
+    const auto dropped = writeSample ("dropped from a file manager.wav", 9600);
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+
+    // A file manager's "file://localhost/..." as JUCE's X11 drop code hands it on.
+    juce::ComponentPeer::DragInfo drop;
+    drop.files.add ("localhost" + dropped.getFullPathName());
+    drop.position = { 200, 100 };
+    ASSERT_TRUE (editor.getPeer()->handleDragDrop (drop));
+    EXPECT_TRUE (test::pumpUntil ([&] { return loadedFile() == dropped; }));
+    EXPECT_TRUE (target.getNote().isEmpty()) << target.getNote();
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample"));
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
 TEST_F (EditorWithSample, TheRangeBeingSelectedIsOutlinedInTheHighlightColour)
 {
     auto& area = showFirstSample();
