@@ -9,7 +9,9 @@
 #include "tests/instrument/views/ViewTestSupport.h"
 #include "tests/parameters/views/ViewFixtures.h"
 #include "tests/support/LockProbe.h"
+#include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +305,43 @@ TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
     EXPECT_TRUE (test::pumpUntil ([&] { return loadedFile() == dropped; }));
     EXPECT_TRUE (target.getNote().isEmpty()) << target.getNote();
     EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample"));
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
+TEST_F (EditorWithSample, ARightClickOpensTheMenuAtThePointerZoomedInOrNot)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "menus need a display";
+
+    loadDirectly (writeSample ("zoomed.wav", 48000));
+    ScratcherGUI gui (scratcher);
+    editor.setSize (800, 400);
+    editor.addAndMakeVisible (gui);
+    gui.setBounds (editor.getLocalBounds());
+    editor.setTopLeftPosition (100, 80);
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    const test::PeerMouse mouse (editor);
+    const auto& loopView = gui.getLoopView();
+
+    for (int notches : { 0, 5 })
+    {
+        // Five notches up in the middle of the view zoom in about 7.6 times.
+        for (int i = 0; i < notches; ++i)
+            mouse.wheel (400.0f, 150.0f, 0.5f);
+        EXPECT_EQ (loopView.getX() < -1000, notches > 0) << notches;
+
+        const juce::Point<int> click (300, 200);
+        mouse ((float) click.x, (float) click.y, juce::ModifierKeys::rightButtonModifier);
+        mouse ((float) click.x, (float) click.y);
+
+        auto* menu = test::findOpenMenu();
+        ASSERT_NE (menu, nullptr) << notches;
+        EXPECT_EQ (menu->getScreenPosition(), test::menuCornerForClickAt (editor.localPointToGlobal (click))) << notches;
+        ASSERT_TRUE (test::closeMenus());
+    }
 
     editor.removeFromDesktop();
     test::pumpPending();
