@@ -1,5 +1,6 @@
 #include "parameters/Parameter.h"
 
+#include "framework/gui/MenuPlacement.h"
 #include "framework/gui/SVGIcon.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
@@ -360,6 +361,7 @@ int Parameter::addOptionsToMenu (juce::PopupMenu& menu, int firstId)
 }
 
 void Parameter::showContextMenu (juce::Component* control,
+                                 juce::Point<int> clickOnScreen,
                                  const juce::Array<juce::WeakReference<Parameter>>& parameters,
                                  int modulationSlot)
 {
@@ -375,7 +377,7 @@ void Parameter::showContextMenu (juce::Component* control,
     juce::WeakReference<Parameter> self (this);
     juce::Component::SafePointer<juce::Component> safeControl (control);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (control),
+    menu.showMenuAsync (menuAt (control, clickOnScreen),
                         [self, safeControl, parameters, modulationSlot] (int result)
                         {
                             if (auto* p = self.get())

@@ -218,10 +218,11 @@ public:
     int addOptionsToMenu (juce::PopupMenu& menu, int firstId);
 
     // Shows the parameter's menu for the control that edits `parameters` (its options, then
-    // the modulation entries for connection slot `modulationSlot`). The menu is asynchronous; a
-    // chosen option sets every parameter under the control's lock and is recorded as one undo
-    // item per parameter in the control's history.
+    // the modulation entries for connection slot `modulationSlot`), opening at the screen
+    // position clicked. The menu is asynchronous; a chosen option sets every parameter under the
+    // control's lock and is recorded as one undo item per parameter in the control's history.
     void showContextMenu (juce::Component* control,
+                          juce::Point<int> clickOnScreen,
                           const juce::Array<juce::WeakReference<Parameter>>& parameters,
                           int modulationSlot);
 

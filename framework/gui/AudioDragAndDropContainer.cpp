@@ -92,11 +92,7 @@ void AudioDragAndDropContainer::timerCallback()
 
 void AudioDragAndDropContainer::fileDragEnter (const juce::StringArray& paths, int, int)
 {
-    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
-    for (int i = paths.size(); --i >= 0;)
-        payload->addFile (paths[i]);
-
-    startDragging (dragDescriptions::source, payload, {}, false, nullptr);
+    startDragging (dragDescriptions::source, beginPayloadOfDroppedFiles (paths), {}, false, nullptr);
 }
 
 bool AudioDragAndDropContainer::shouldDropFilesWhenDraggedExternally (

@@ -16,6 +16,25 @@ namespace
     }
 } // namespace
 
+juce::String localPathOfDroppedFile (const juce::String& dropped)
+{
+    static const juce::String localHost ("localhost/");
+
+    if (dropped.startsWithIgnoreCase (localHost))
+        return dropped.substring (localHost.length() - 1);
+
+    return dropped;
+}
+
+MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped)
+{
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    for (int i = dropped.size(); --i >= 0;)
+        payload->addFile (localPathOfDroppedFile (dropped[i]));
+
+    return payload;
+}
+
 AudioDragAndDropTarget::AudioDragAndDropTarget() = default;
 
 AudioDragAndDropTarget::~AudioDragAndDropTarget()
@@ -45,11 +64,7 @@ void AudioDragAndDropTarget::itemDropped (const SourceDetails& details)
 
 void AudioDragAndDropTarget::filesDropped (const juce::StringArray& paths, int x, int y)
 {
-    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
-    for (int i = paths.size(); --i >= 0;)
-        payload->addFile (paths[i]);
-
-    itemDropped (x, y, payload);
+    itemDropped (x, y, beginPayloadOfDroppedFiles (paths));
 }
 
 //==============================================================================

@@ -8,6 +8,14 @@ namespace vesk
 {
 class MarduneTreeItemDragAndDropComponent;
 
+// The local path of a file dropped from outside the program. A file manager may name a file by
+// its URI with the host "localhost" ("file://localhost/a/b"); JUCE's X11 drop code strips only
+// "file://", so such a file arrives as "localhost/a/b". Other paths stay as they are.
+juce::String localPathOfDroppedFile (const juce::String& dropped);
+
+// A new payload holding the files dropped from outside (the last first), as local paths.
+MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped);
+
 // A view that takes drops: registered with a drag container, which marks it interested while a
 // drag it wants is under way. External files dropped on it arrive as a payload of paths.
 class AudioDragAndDropTarget : public juce::DragAndDropTarget,

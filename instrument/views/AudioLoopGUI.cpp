@@ -57,7 +57,8 @@ bool AudioLoopGUI::isLoaded() const
 
 void AudioLoopGUI::setOverview (AudioDataOverviewImage* o)
 {
-    if (overview.get() == o)
+    // (An overview that was deleted meanwhile is replaced even by none: the view still shows it.)
+    if (overview.get() == o && ! overview.wasObjectDeleted())
         return;
 
     if (auto* old = overview.get())
@@ -67,15 +68,23 @@ void AudioLoopGUI::setOverview (AudioDataOverviewImage* o)
     }
 
     overview = o;
-    if (o == nullptr)
-        return;
 
-    o->addClassMessageListener (this);
-    o->addChangeListener (this);
+    if (o != nullptr)
+    {
+        o->addClassMessageListener (this);
+        o->addChangeListener (this);
 
-    if (! isLoaded())
-        startTimer (firstTickMs);
+        if (! isLoaded())
+            startTimer (firstTickMs);
+    }
+    else
+    {
+        // The sample was taken away (an undone first load, a preset without one): nothing is
+        // left to poll for.
+        stopTimer();
+    }
 
+    // Shown at once, the new waveform or the text, never the waveform drawn last.
     repaint();
 }
 

@@ -22,7 +22,7 @@ public:
     explicit AudioLoopGUI (AudioDataOverviewImage* overview);
     ~AudioLoopGUI() override;
 
-    // Shows another overview (or none).
+    // Shows another overview, or none (then the text); repaints at once.
     void setOverview (AudioDataOverviewImage* overview);
     AudioDataOverviewImage* getOverview() const;
 

@@ -5,6 +5,7 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/LayoutSlotProvider.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/gui/MenuPlacement.h"
 #include "framework/objects/VeskHistory.h"
 #include "instrument/files/WisedFileList.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
@@ -103,7 +104,7 @@ void AudioPartGUI::mouseUp (const juce::MouseEvent& e)
     menu.addItem (loadSampleItem, "load sample", true, false);
 
     juce::Component::SafePointer<AudioPartGUI> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [self] (int chosen) {
+    menu.showMenuAsync (menuAtClick (e), [self] (int chosen) {
         auto* formats = AudioFormatManagerEx::getInstance();
         if (chosen != loadSampleItem || self == nullptr || formats == nullptr)
             return;

@@ -1,5 +1,6 @@
 #include "instrument/views/LoopGUI.h"
 
+#include "framework/gui/FrubelLook.h"
 #include "instrument/timeline/Loop.h"
 
 namespace vesk
@@ -97,7 +98,9 @@ void LoopGUI::paintOverChildren (juce::Graphics& g)
     if (! selecting)
         return;
 
+    // In the highlight colour: the waveform's background below is near black.
     const auto x = dragWidth < 0 ? pressX + dragWidth : pressX;
+    g.setColour (colourHighlight);
     g.drawRect (x, 0, std::abs (dragWidth), getHeight(), 1);
 }
 

@@ -247,7 +247,7 @@ void ParameterSlider::mouseUp (const juce::MouseEvent& e)
     }
     else if (e.getDistanceFromDragStart() == 0 && (e.mods.isPopupMenu() || main->getNumOptions() > 0))
     {
-        main->showContextMenu (this, controlledParameters, modulationSlot);
+        main->showContextMenu (this, e.getScreenPosition(), controlledParameters, modulationSlot);
     }
     else if (e.getDistanceFromDragStartY() != 0)
     {

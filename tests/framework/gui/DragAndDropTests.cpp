@@ -258,7 +258,7 @@ TEST_F (PayloadTest, InterestedTargetsHighlightUntilTheDragEnds)
     EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0);
 }
 
-TEST_F (PayloadTest, ExternalFilesArriveLastFirst)
+TEST_F (PayloadTest, ExternalFilesArriveLastFirstAsLocalPaths)
 {
     Window window;
     DropView view;
@@ -270,6 +270,10 @@ TEST_F (PayloadTest, ExternalFilesArriveLastFirst)
     view.filesDropped ({ "/a", "/b", "/c" }, 5, 6);
     EXPECT_EQ (view.files, juce::StringArray ("/c", "/b", "/a"));
     EXPECT_EQ (view.drops.getLast(), juce::Point<int> (5, 6));
+
+    // What JUCE's X11 drop code makes of "file://localhost/..." (it strips "file://" only).
+    view.filesDropped ({ "localhost/tmp/a b.wav", "LocalHost/c.wav", "/d/localhost/e.wav", "otherhost/f.wav", "localhost" }, 0, 0);
+    EXPECT_EQ (view.files, juce::StringArray ("localhost", "otherhost/f.wav", "/d/localhost/e.wav", "/c.wav", "/tmp/a b.wav"));
 }
 
 TEST_F (PayloadTest, ADragLeavingTheWindowOffersItsFiles)

@@ -9,7 +9,9 @@
 #include "tests/instrument/views/ViewTestSupport.h"
 #include "tests/parameters/views/ViewFixtures.h"
 #include "tests/support/LockProbe.h"
+#include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,15 @@ struct EditorWithSample : ::testing::Test
         return view->getPartView();
     }
 
+    // The pixels of a picture of the sample view, away from its middle (where the text shown
+    // without a sample goes), that are not the background: the waveform's.
+    static int waveformPixels (const juce::Image& picture)
+    {
+        const auto w = picture.getWidth(), h = picture.getHeight();
+        return test::countPixelsNotOf (picture, { 0, 0, w / 4, h }, colourBaseDark)
+               + test::countPixelsNotOf (picture, { w - w / 4, 0, w / 4, h }, colourBaseDark);
+    }
+
     TempFolder temp;
     juce::File first, text = temp.file ("notes.txt");
     Scratcher scratcher;
@@ -204,6 +215,159 @@ TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)
     }
 
     test::paintToPng (editor, "sample-view-after-failed-load", 1);
+}
+
+TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
+{
+    // The sample view keeps what it drew until a part of it is repainted, as a window on the
+    // screen does: a change that repaints nothing leaves the old picture in the editor's.
+    editor.setSize (800, 200);
+    FrubelLoopGUI view (&scratcher.getPart(), nullptr);
+    editor.addAndMakeVisible (view);
+    view.setBounds (editor.getLocalBounds());
+    view.setBufferedToImage (true);
+    const auto picture = [this] { return test::snapshot (editor, colourBaseDark); };
+
+    const auto fresh = picture();
+    EXPECT_EQ (waveformPixels (fresh), 0);
+    EXPECT_GT (test::countPixelsNotOf (fresh, fresh.getBounds(), colourBaseDark), 0) << "the text shown without a sample";
+
+    ASSERT_TRUE (view.getPartView().loadFirstReadable (pathsOf ({ writeSample ("first.wav", 48000) })));
+    deliverPartChanges();
+    ASSERT_TRUE (test::pumpUntil ([&] { return waveformPixels (picture()) > 1000; })) << "the first load";
+    EXPECT_GT (view.getZoomed().getFitWidth(), 1.0f) << "the wheel zooms";
+
+    // A sample the engine's state no longer names: a preset saved without one.
+    juce::XmlElement presetWithoutSample ("preset");
+    Scratcher().addToXml (&presetWithoutSample, 0);
+
+    // What the view shows after each change: nothing but the text, the waveform at once (a
+    // sample whose overview is complete), or a new sample's waveform once it is computed.
+    enum class Shows
+    {
+        text,
+        waveform,
+        newWaveform
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> change;
+        Shows shows;
+    };
+    const Step steps[] = {
+        { "undo of the first load", [this] { return editor.history.undo(); }, Shows::text },
+        { "redo", [this] { return editor.history.redo(); }, Shows::waveform },
+        { "a preset without a sample", [&] {
+             scratcher.restoreFromParent (&presetWithoutSample, 0, nullptr);
+             return true;
+         },
+          Shows::text },
+        { "a load after it", [&] { return view.getPartView().loadFirstReadable (pathsOf ({ writeSample ("again.wav", 24000) })); },
+          Shows::newWaveform },
+    };
+
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.change()) << step.what;
+        deliverPartChanges();
+
+        const auto shown = picture();
+        if (step.shows == Shows::text)
+            EXPECT_EQ (waveformPixels (shown), 0) << step.what;
+        else if (step.shows == Shows::waveform)
+            EXPECT_GT (waveformPixels (shown), 1000) << step.what;
+        else
+            EXPECT_TRUE (test::pumpUntil ([&] { return waveformPixels (picture()) > 1000; })) << step.what;
+
+        EXPECT_EQ (view.getZoomed().getFitWidth() > 1.0f, step.shows != Shows::text) << step.what;
+        if (&step == steps)
+            test::writePng (shown, "sample-view-undo-of-first-load");
+    }
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample", "load sample"));
+}
+
+TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "drops come through a window";
+
+    auto& target = showFirstSample();
+    const auto dropped = writeSample ("dropped from a file manager.wav", 9600);
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+
+    // A file manager's "file://localhost/..." as JUCE's X11 drop code hands it on.
+    juce::ComponentPeer::DragInfo drop;
+    drop.files.add ("localhost" + dropped.getFullPathName());
+    drop.position = { 200, 100 };
+    ASSERT_TRUE (editor.getPeer()->handleDragDrop (drop));
+    EXPECT_TRUE (test::pumpUntil ([&] { return loadedFile() == dropped; }));
+    EXPECT_TRUE (target.getNote().isEmpty()) << target.getNote();
+    EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample"));
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
+TEST_F (EditorWithSample, ARightClickOpensTheMenuAtThePointerZoomedInOrNot)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "menus need a display";
+
+    loadDirectly (writeSample ("zoomed.wav", 48000));
+    ScratcherGUI gui (scratcher);
+    editor.setSize (800, 400);
+    editor.addAndMakeVisible (gui);
+    gui.setBounds (editor.getLocalBounds());
+    editor.setTopLeftPosition (100, 80);
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    const test::PeerMouse mouse (editor);
+    const auto& loopView = gui.getLoopView();
+
+    for (int notches : { 0, 5 })
+    {
+        // Five notches up in the middle of the view zoom in about 7.6 times.
+        for (int i = 0; i < notches; ++i)
+            mouse.wheel (400.0f, 150.0f, 0.5f);
+        EXPECT_EQ (loopView.getX() < -1000, notches > 0) << notches;
+
+        const juce::Point<int> click (300, 200);
+        mouse ((float) click.x, (float) click.y, juce::ModifierKeys::rightButtonModifier);
+        mouse ((float) click.x, (float) click.y);
+
+        auto* menu = test::findOpenMenu();
+        ASSERT_NE (menu, nullptr) << notches;
+        EXPECT_EQ (menu->getScreenPosition(), test::menuCornerForClickAt (editor.localPointToGlobal (click))) << notches;
+        ASSERT_TRUE (test::closeMenus());
+    }
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
+TEST_F (EditorWithSample, TheRangeBeingSelectedIsOutlinedInTheHighlightColour)
+{
+    auto& area = showFirstSample();
+    auto* overview = area.getWaveView().getOverview();
+    ASSERT_TRUE (test::pumpUntil ([overview] { return overview->isComplete(); }));
+
+    test::MouseGesture drag (area, { &view->getLoopView() });
+    drag.press ({ 100, 50 }, juce::ModifierKeys::rightButtonModifier);
+    drag.dragTo ({ 300, 50 });
+    const auto during = test::snapshot (editor, colourBaseDark);
+    drag.release();
+    test::writePng (during, "sample-view-range-outline");
+
+    // A one-pixel frame from x 100 over 200 pixels, the full height, over the waveform.
+    const auto h = editor.getHeight();
+    for (auto at : { juce::Point<int> (100, 5), juce::Point<int> (100, h / 2), juce::Point<int> (299, h / 2),
+                     juce::Point<int> (200, 0), juce::Point<int> (200, h - 1) })
+        EXPECT_EQ (during.getPixelAt (at.x, at.y), colourHighlight) << at.toString();
+    EXPECT_NE (during.getPixelAt (101, 5), colourHighlight);
+    EXPECT_EQ (test::countPixelsNotOf (test::snapshot (editor, colourBaseDark), { 100, 0, 1, h }, colourHighlight), h)
+        << "gone after the release";
 }
 
 TEST_F (EditorWithSample, ARightClickOffersLoadingUnlessTheMouseMoved)

@@ -11,8 +11,10 @@
 #include "parameters/views/ParameterPopup.h"
 #include "tests/parameters/ModulationFakes.h"
 #include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PixelChecks.h"
+#include "tests/support/WindowSystem.h"
 
 #include <atomic>
 #include <thread>
@@ -477,6 +479,39 @@ TEST (ParameterSlider, ReleasesWithoutMovementOpenTheMenuOnlyWhenTheyShould)
         EXPECT_DOUBLE_EQ (mode.getValue(), 0.0) << c.what;
         f.editor.removeFromDesktop();
     }
+}
+
+TEST (ParameterSlider, ItsMenuOpensAtThePointerInTheEditorAndInThePopup)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "menus need a display";
+
+    SimpleParameter mode ("mode", 0.0, 2.0, 0.0);
+    for (int i = 0; i < 3; ++i)
+        mode.addOption (new ParameterOption ("mode " + juce::String (i), nullptr, 0, (double) i));
+
+    SliderFixture f (mode);
+    f.editor.setTopLeftPosition (120, 90);
+    f.editor.addToDesktop (0);
+    ParameterPopup popup (&mode, &f.slider);
+    popup.setTopLeftPosition (500, 300);
+    popup.addToDesktop (0);
+
+    for (auto* slider : { &f.slider, &popup.getSlider() })
+    {
+        for (auto at : { juce::Point<int> (5, 4), juce::Point<int> (slider->getWidth() - 5, 15) })
+        {
+            test::Mouse (*slider).click (at.toFloat(), right);
+            auto* menu = test::findOpenMenu();
+            ASSERT_NE (menu, nullptr) << at.toString();
+            EXPECT_EQ (menu->getScreenPosition(), test::menuCornerForClickAt (slider->localPointToGlobal (at))) << at.toString();
+            ASSERT_TRUE (test::closeMenus());
+        }
+    }
+
+    popup.removeFromDesktop();
+    f.editor.removeFromDesktop();
+    test::pumpPending();
 }
 
 // Stands in for the editor's help bar: shows the help component it is given.
