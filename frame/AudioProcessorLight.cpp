@@ -1,7 +1,7 @@
 #include "frame/AudioProcessorLight.h"
 
-#include "frame/BoundedFile.h"
-#include "frame/WholeXml.h"
+#include "framework/objects/BoundedFile.h"
+#include "framework/objects/WholeXml.h"
 
 namespace vesk
 {

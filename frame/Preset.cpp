@@ -1,6 +1,6 @@
 #include "frame/Preset.h"
 
-#include "frame/WholeXml.h"
+#include "framework/objects/WholeXml.h"
 
 #include "framework/objects/XmlNumbers.h"
 

@@ -1,6 +1,6 @@
 #include "frame/PresetListBase.h"
 
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"

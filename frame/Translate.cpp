@@ -1,6 +1,6 @@
 #include "frame/Translate.h"
 
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "frame/views/PresetListGUI.h"
 
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
 #include "framework/gui/FrubelLook.h"

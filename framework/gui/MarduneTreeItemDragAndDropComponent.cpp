@@ -1,6 +1,6 @@
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
-#include "frame/WholeXml.h"
+#include "framework/objects/WholeXml.h"
 #include "framework/gui/AudioDragAndDropContainer.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/SVGIcon.h"

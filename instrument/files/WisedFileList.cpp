@@ -1,7 +1,7 @@
 #include "instrument/files/WisedFileList.h"
 
 #include "frame/DataFolders.h"
-#include "frame/WholeXml.h"
+#include "framework/objects/WholeXml.h"
 
 #include <map>
 #include <set>

@@ -1,6 +1,6 @@
 #include "instrument/sample/SampleFileReader.h"
 
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/files/RegularFile.h"
 

@@ -1,6 +1,6 @@
-#include "frame/WholeXml.h"
+#include "framework/objects/WholeXml.h"
 
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "frame/BoundedFile.h"
+#include "framework/objects/BoundedFile.h"
 
 #include <sys/stat.h>
 

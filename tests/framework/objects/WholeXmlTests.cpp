@@ -1,4 +1,4 @@
-#include "frame/WholeXml.h"
+#include "framework/objects/WholeXml.h"
 #include "instrument/AudioFixtures.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
