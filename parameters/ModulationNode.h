@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include "framework/objects/IconSource.h"
 #include "framework/objects/IdObject.h"
@@ -8,6 +8,11 @@
 #include "framework/gui/LayoutSlotSource.h"
 
 #include <memory>
+
+namespace juce
+{
+class Component;
+}
 
 namespace vesk
 {

@@ -1,10 +1,16 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include "framework/objects/NamableObject.h"
 #include "framework/objects/Object.h"
 #include "framework/objects/VirtualDragAndDropTarget.h"
+
+namespace juce
+{
+class Component;
+class MouseEvent;
+}
 
 namespace vesk
 {

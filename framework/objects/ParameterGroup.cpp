@@ -1,5 +1,7 @@
 #include "framework/objects/ParameterGroup.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace vesk
 {
 namespace

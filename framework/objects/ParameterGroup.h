@@ -1,6 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+namespace juce
+{
+class Component;
+}
 
 namespace vesk
 {

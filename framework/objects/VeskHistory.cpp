@@ -2,6 +2,8 @@
 
 #include "framework/objects/HistorySource.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace vesk
 {
 VeskHistory::VeskHistory (juce::CriticalSection* lock)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/objects/TrashList.h"
+
+namespace juce
+{
+class Component;
+}
 
 namespace vesk
 {
