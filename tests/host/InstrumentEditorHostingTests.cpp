@@ -196,7 +196,8 @@ TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
     HostWindow window;
     auto editor = window.open (*instance);
     ASSERT_NE (editor, nullptr);
-    pumpUntil ([] { return false; }, 500);
+    // The window has drawn (open waits for it); what the opening posted is delivered now.
+    vesk::test::pumpPending();
     EXPECT_EQ (stateChanges(), 0) << "restoring a state and opening the editor are no edits";
     // JUCE's VST3 host reports its controller's parameters as it restores them; only the edit counts.
     recorder.parameterChanges = 0;
