@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "tests/support/WindowSystem.h"
+
 int main (int argc, char** argv)
 {
+    vesk::test::prepareWindowSystem();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

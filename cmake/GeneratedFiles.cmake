@@ -23,3 +23,24 @@ function(quelix_replace_checked text_var what from to)
     string(REPLACE "${from}" "${to}" replaced "${${text_var}}")
     set(${text_var} "${replaced}" PARENT_SCOPE)
 endfunction()
+
+# The source of a JUCE module target whose file name matches name_regex, in out_var; stops the
+# configure run when the target has none.
+function(quelix_find_interface_source target name_regex out_var)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FILTER sources INCLUDE REGEX "${name_regex}")
+    if(NOT sources)
+        message(FATAL_ERROR "The source matching '${name_regex}' of ${target} was not found")
+    endif()
+    set(${out_var} "${sources}" PARENT_SCOPE)
+endfunction()
+
+# Compiles the checked copy in place of the original source of a JUCE module target; the copy's
+# own relative includes are found in include_dir, beside the original.
+function(quelix_swap_interface_source target original checked include_dir)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(REMOVE_ITEM sources "${original}")
+    list(APPEND sources "${checked}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+    target_include_directories(${target} INTERFACE "${include_dir}")
+endfunction()

@@ -163,7 +163,7 @@ void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
         // A restored state may carry another size; the editor follows it.
         const bool sizeChanged = frame.getEditorWidth() != getWidth() || frame.getEditorHeight() != getHeight();
         if (! frame.isFullScreen() && sizeChanged)
-            setSize (juce::jmax (frame.getEditorWidth(), minimumWidth), juce::jmax (frame.getEditorHeight(), minimumHeight));
+            takeSizeFromFrame();
         else
             resized();
     }
@@ -173,10 +173,23 @@ void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
     }
     else if (! frame.isFullScreen())
     {
-        setSize (juce::jmax (frame.getEditorWidth(), minimumWidth), juce::jmax (frame.getEditorHeight(), minimumHeight));
+        takeSizeFromFrame();
     }
 
     placeAllOverlays();
+}
+
+void VeskFrameGUI::takeSizeFromFrame()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+
+    auto largest = display != nullptr && ! display->userArea.isEmpty()
+                       ? display->userArea.withZeroOrigin()
+                       : juce::Rectangle<int> (largestUnknownDisplayWidth, largestUnknownDisplayHeight);
+
+    setSize (juce::jmax (minimumWidth, juce::jmin (frame.getEditorWidth(), largest.getWidth())),
+             juce::jmax (minimumHeight, juce::jmin (frame.getEditorHeight(), largest.getHeight())));
 }
 
 VeskHistory* VeskFrameGUI::getHistory()

@@ -53,6 +53,11 @@ public:
     static constexpr int minimumWidth = 200;
     static constexpr int minimumHeight = 100;
 
+    // Largest size the editor takes from the frame where no display is known (a 4K screen's);
+    // otherwise the work area of its display is the limit.
+    static constexpr int largestUnknownDisplayWidth = 3840;
+    static constexpr int largestUnknownDisplayHeight = 2160;
+
     explicit VeskFrameGUI (VeskFrame& frame);
     ~VeskFrameGUI() override;
 
@@ -100,6 +105,10 @@ public:
     void childBoundsChanged (juce::Component* child) override;
 
 private:
+    // Takes the frame's editor size, at least the minimum size and at most the work area of the
+    // display the editor is on (the main display while it is not on screen): a state may ask
+    // for any size.
+    void takeSizeFromFrame();
     int getHelpHeight() const;
     // The toolbar's height at that width (its own height when it is not the framework's); 0
     // without a toolbar.

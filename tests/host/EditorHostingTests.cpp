@@ -33,6 +33,19 @@ juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
     return { state->getIntAttribute ("guiw"), state->getIntAttribute ("guih") };
 }
 
+// The instance's saved state with its editor size set to width x height.
+juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& instance, int width, int height)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    if (state == nullptr)
+        return {};
+    state->setAttribute ("guiw", width);
+    state->setAttribute ("guih", height);
+    return withInstrumentState (saved, *state);
+}
+
 TEST_P (EditorHosting, OpensResizesAndReopens)
 {
     HostedPlugin host (GetParam());
@@ -103,6 +116,40 @@ TEST_P (EditorHosting, SurvivesAStateRestoreWhileOpen)
     EXPECT_EQ (editor->getWidth(), 700);
     EXPECT_EQ (editor->getHeight(), 500);
     EXPECT_EQ (editorSizeInState (*instance), juce::Point<int> (700, 500));
+
+    window.close (editor);
+}
+
+// A state that asks for an editor of 1e9 x 1e9 pixels gets one the size of the screen's work
+// area, restored before the editor opens or while it is open, and the state then keeps that size.
+TEST_P (EditorHosting, KeepsAHugeRestoredSizeOnTheScreen)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    const auto huge = stateWithEditorSize (*instance, 1000000000, 1000000000);
+    ASSERT_GT (huge.getSize(), 0u);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto workArea = display->userArea.withZeroOrigin();
+
+    instance->setStateInformation (huge.getData(), (int) huge.getSize());
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    // The host's side of the editor follows the plug-in's size as the plug-in reports it.
+    pumpUntil ([&] { return editor->getLocalBounds() == workArea; });
+    EXPECT_EQ (editor->getLocalBounds(), workArea);
+
+    editor->setSize (640, 480);
+    pumpUntil ([&] { return editorSizeInState (*instance) == juce::Point<int> (640, 480); });
+    instance->setStateInformation (huge.getData(), (int) huge.getSize());
+    pumpUntil ([&] { return editor->getLocalBounds() == workArea && editorSizeInState (*instance) == workArea.getBottomRight(); });
+    EXPECT_EQ (editor->getLocalBounds(), workArea);
+    EXPECT_EQ (editorSizeInState (*instance), workArea.getBottomRight());
 
     window.close (editor);
 }

@@ -134,6 +134,70 @@ TEST (EditorWindow, FollowsAStateRestoredWhileOpen)
     EXPECT_FALSE (toolbar->getPowerButton().getToggleState());
 }
 
+// A state may ask for any size: the editor takes at most the work area of its display (of the
+// main display while it is not on screen), or a 4K screen where no display is known.
+TEST (EditorWindow, TakesAStoredSizeNoLargerThanItsDisplay)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto largest = display != nullptr ? display->userArea.withZeroOrigin()
+                                            : juce::Rectangle<int> (VeskFrameGUI::largestUnknownDisplayWidth,
+                                                                    VeskFrameGUI::largestUnknownDisplayHeight);
+    ASSERT_GE (largest.getWidth(), 640);
+    ASSERT_GE (largest.getHeight(), 400);
+
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { 1000000000, 1000000000, largest },
+        { 1000000000, 300, largest.withHeight (300) },
+        { 300, 1000000000, largest.withWidth (300) },
+        { 640, 400, { 640, 400 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        EditorInstance instance;
+        auto& frame = *instance.frame;
+        auto state = frame.createStateXml();
+        state->setAttribute ("guiw", c.width);
+        state->setAttribute ("guih", c.height);
+
+        // Restored before the editor opens, and again while it is open.
+        frame.restoreStateFromXml (*state);
+        auto& editor = instance.open();
+        EXPECT_EQ (editor.getBounds(), c.expected);
+
+        frame.setEditorSize (500, 300);
+        frame.sendSynchronousChangeMessage();
+        frame.restoreStateFromXml (*state);
+        frame.dispatchPendingMessages();
+        EXPECT_EQ (editor.getBounds(), c.expected);
+        EXPECT_EQ (juce::Rectangle<int> (frame.getEditorWidth(), frame.getEditorHeight()), c.expected);
+    }
+
+    // On screen, the display the editor is on sets the limit.
+    if (! vesk::test::hasDisplay())
+        return;
+    EditorInstance instance;
+    VeskFrameGUI editor (*instance.frame);
+    juce::DocumentWindow window ("Testrument", vesk::colourBase, 0);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    auto state = instance.frame->createStateXml();
+    state->setAttribute ("guiw", 1000000000);
+    state->setAttribute ("guih", 1000000000);
+    instance.frame->restoreStateFromXml (*state);
+    instance.frame->dispatchPendingMessages();
+    const auto* onScreen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor.getScreenBounds());
+    ASSERT_NE (onScreen, nullptr);
+    EXPECT_EQ (editor.getBounds().withZeroOrigin(), onScreen->userArea.withZeroOrigin());
+    window.clearContentComponent();
+}
+
 TEST (EditorWindow, HoverHelpShowsTooltipsAfterTheDelay)
 {
     EditorInstance instance;

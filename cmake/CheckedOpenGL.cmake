@@ -1,0 +1,50 @@
+# JUCE's OpenGL module is built from a copy with two corrections to its X11 context, each of which
+# left memory behind with every editor that rendered through OpenGL.
+#
+# The visual looked up for the context's window (glXGetVisualFromFBConfig) is never freed. The
+# copy frees it once the window is made.
+#
+# The render thread creates the context and makes it current to set it up, and leaves it current
+# when it then finds no frame to render or the message thread busy taking an editor away. An
+# editor closed then cannot make the context current on the message thread to release it: the
+# frame-sized image the context paints into is never deleted, the context is destroyed only when
+# no thread holds it any more, and the render thread ends still holding it, so the driver keeps
+# the context and its window buffers for good. The copy's render thread releases the context
+# after the set-up, as it does after every frame.
+function(quelix_use_checked_opengl)
+    if(NOT TARGET juce_opengl)
+        return()
+    endif()
+
+    quelix_find_interface_source(juce_opengl "/juce_opengl\\.cpp$" original)
+    get_filename_component(module_dir "${original}" DIRECTORY)
+    set(checked_dir "${CMAKE_BINARY_DIR}/checked-opengl")
+
+    file(READ "${module_dir}/native/juce_OpenGL_linux_X11.h" text)
+    quelix_replace_checked(text "JUCE's X11 OpenGL context"
+        "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);"
+        "// Checked: the visual's description is freed when the window is made.
+        auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));")
+    quelix_write_if_changed("${checked_dir}/juce_OpenGL_linux_X11.h" "${text}")
+
+    file(READ "${module_dir}/opengl/juce_OpenGLContext.cpp" text)
+    # (This file has CRLF line ends; the text replaced lies within one line.)
+    quelix_replace_checked(text "JUCE's OpenGL context" "switch (initialiseOnThread())"
+        "// Checked: the set-up leaves the context current; it is released here, so
+            // that no early return below leaves it held by this thread.
+            const auto initResult = initialiseOnThread();
+            OpenGLContext::deactivateCurrentContext();
+
+            switch (initResult)")
+    quelix_write_if_changed("${checked_dir}/juce_OpenGLContext.cpp" "${text}")
+
+    file(READ "${original}" text)
+    quelix_replace_checked(text "JUCE's OpenGL module" "#include \"native/juce_OpenGL_linux_X11.h\""
+        "#include \"${checked_dir}/juce_OpenGL_linux_X11.h\"")
+    quelix_replace_checked(text "JUCE's OpenGL module" "#include \"opengl/juce_OpenGLContext.cpp\""
+        "#include \"${checked_dir}/juce_OpenGLContext.cpp\"")
+    quelix_write_if_changed("${checked_dir}/juce_opengl.cpp" "${text}")
+
+    # The copy's own includes ("opengl/...", "native/...") are found beside the original.
+    quelix_swap_interface_source(juce_opengl "${original}" "${checked_dir}/juce_opengl.cpp" "${module_dir}")
+endfunction()
