@@ -12,33 +12,23 @@ function(quelix_read_wrapper target source wrapper text_var)
     if(NOT TARGET ${target})
         return()
     endif()
-    get_target_property(sources ${target} INTERFACE_SOURCES)
-    list(FILTER sources INCLUDE REGEX "/${source}$")
-    if(NOT sources)
-        message(FATAL_ERROR "JUCE's ${source} was not found among the sources of ${target}")
-    endif()
-    get_filename_component(client_dir "${sources}" DIRECTORY)
+    quelix_find_interface_source(${target} "/${source}$" original)
+    get_filename_component(client_dir "${original}" DIRECTORY)
     file(READ "${client_dir}/${wrapper}" text)
     set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Builds the format library from the corrected text of its wrapper file in place of `source`.
 function(quelix_use_wrapper_copy target source wrapper text)
-    get_target_property(sources ${target} INTERFACE_SOURCES)
-    set(original ${sources})
-    list(FILTER original INCLUDE REGEX "/${source}$")
+    quelix_find_interface_source(${target} "/${source}$" original)
     get_filename_component(client_dir "${original}" DIRECTORY)
     get_filename_component(wrapper_name "${wrapper}" NAME)
     get_filename_component(wrapper_dir "${client_dir}/${wrapper}" DIRECTORY)
 
     set(checked "${CMAKE_BINARY_DIR}/checked-wrappers/${wrapper_name}")
     quelix_write_if_changed("${checked}" "${text}")
-
-    list(REMOVE_ITEM sources "${original}")
-    list(APPEND sources "${checked}")
-    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
     # The copy's own includes ("../utility/...") are found beside the original.
-    target_include_directories(${target} INTERFACE "${wrapper_dir}")
+    quelix_swap_interface_source(${target} "${original}" "${checked}" "${wrapper_dir}")
 endfunction()
 
 # JUCE's VST3 wrapper keeps private data at the end of the state it saves, ending with the data's
