@@ -190,6 +190,11 @@ void VeskFrameGUI::takeSizeFromFrame()
 
     setSize (juce::jmax (minimumWidth, juce::jmin (frame.getEditorWidth(), largest.getWidth())),
              juce::jmax (minimumHeight, juce::jmin (frame.getEditorHeight(), largest.getHeight())));
+
+    // An editor that already had the size it takes is not laid out again, so the frame is given
+    // the size it really has here: a state asking for more is not kept as it asked.
+    if (! frame.isFullScreen())
+        frame.setEditorSize (getWidth(), getHeight());
 }
 
 VeskHistory* VeskFrameGUI::getHistory()
