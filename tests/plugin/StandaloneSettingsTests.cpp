@@ -99,7 +99,8 @@ TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
         {
             juce::MemoryBlock after;
             file.loadFileAsData (after);
-            EXPECT_EQ (after, before) << c.what;
+            // JUCE compares two empty blocks through a null pointer, so empty ones are not compared.
+            EXPECT_TRUE (after.getSize() == before.getSize() && (before.isEmpty() || after == before)) << c.what;
             EXPECT_TRUE (log.lines.isEmpty()) << c.what << ": " << log.lines.joinIntoString ("\n");
             continue;
         }

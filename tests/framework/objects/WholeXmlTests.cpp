@@ -349,7 +349,9 @@ TEST (WholeXml, AgreesWithJucesReaderOnTrickyTexts)
             auto fail = [&] (const juce::String& what) { failures.add (what + ": " + shown (text)); };
 
             const auto ours = parseWholeXml (text);
-            const auto theirs = juce::parseXML (text);
+            // JUCE's reader is asked only where the answer is compared: on some malformed texts
+            // it reads past the end of its own strings, which the sanitizer build reports.
+            const auto theirs = ours != nullptr || t.wellFormed ? juce::parseXML (text) : nullptr;
 
             if (ours != nullptr)
             {
