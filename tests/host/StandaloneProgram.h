@@ -29,7 +29,13 @@ inline juce::String startAndClose()
     unsigned long window = 0;
     waitFor (120000, [&] { return (window = xscreen::findWindowNamed ("Quelix")) != 0; });
     if (window == 0)
-        return program.isRunning() ? "no window appeared" : "the program ended early";
+    {
+        if (! program.isRunning())
+            return "the program ended early";
+        // Not left running: it would go on using the settings the next start is given.
+        program.kill();
+        return "no window appeared";
+    }
 
     // The window has drawn once it shows more than a few colours.
     bool drawn = false;

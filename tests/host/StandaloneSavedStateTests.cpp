@@ -18,6 +18,11 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 {
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the program needs a display";
+#if defined(__SANITIZE_ADDRESS__)
+    // Eleven starts of the whole program in the sanitizer build outlast this test's budget on a
+    // busy machine; the settings check itself runs under the sanitizers in StandaloneSettings.*.
+    GTEST_SKIP() << "the Release build starts the program with each file";
+#endif
 
     using namespace hostile_xml;
     const auto quote = "<r>" + quoteInClosingTag (30000) + "</r>";
