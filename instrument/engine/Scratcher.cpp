@@ -200,7 +200,7 @@ void Scratcher::renderBlock (int start, int count, float* first, float* second) 
     for (int k = 0; k < numCascade; ++k)
         cascade[k] = stages.getUnchecked (stages.size() - 1 - k)->state;
     // The cascade steps with the scratcher's own speed; the coefficients each stage computed for
-    // itself are kept with the stage (they are saved and compared) but not used here.
+    // itself stay with each stage and are not used here.
     const double keep = speed, follow = 1.0 - speed;
 
     // The three neighbours of a sample wrap one step at a time.
