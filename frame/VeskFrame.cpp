@@ -63,9 +63,24 @@ void VeskFrame::tellHostOfHistoryChange()
         edited = history.canUndo() || history.canRedo();
     }
 
-    // Outside the frame lock: the host may take locks of its own that its audio thread holds.
     if (edited)
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+        reportStateChangeToHost();
+}
+
+void VeskFrame::reportStateChangeToHost()
+{
+    // Outside the frame lock: the host may take locks of its own that its audio thread holds.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void VeskFrame::tellHostOfStateChange()
+{
+    hostTeller.triggerAsyncUpdate();
+}
+
+void VeskFrame::HostTeller::handleAsyncUpdate()
+{
+    frame.reportStateChangeToHost();
 }
 
 void VeskFrame::setProduct (Product* newProduct)
@@ -79,7 +94,9 @@ void VeskFrame::setProduct (Product* newProduct)
 
 void VeskFrame::setBypassed (bool shouldBeBypassed)
 {
-    bypassed = shouldBeBypassed;
+    // The power button calls this under the frame lock: the host hears of it later.
+    if (bypassed.exchange (shouldBeBypassed) != shouldBeBypassed)
+        tellHostOfStateChange();
     sendChangeMessage();
 }
 
@@ -92,6 +109,10 @@ bool VeskFrame::resetAll()
 
     history.clear();
     sendSynchronousChangeMessage();
+
+    // The state now is the product's reset one, which the host has not saved; the cleared
+    // history alone tells it nothing.
+    tellHostOfStateChange();
     return true;
 }
 
@@ -204,6 +225,9 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
         }
 
         history.clear();
+
+        // A change made from the editor that the host has not heard of yet is overwritten.
+        hostTeller.cancelPendingUpdate();
     }
     suspendProcessing (false);
     sendChangeMessage();

@@ -26,8 +26,9 @@ class Product;
 // The product attaches itself (setProduct) in its own constructor, before the host uses the
 // frame.
 //
-// The host is told of every edit, undo and redo recorded in the history, as a change of state
-// that is not a parameter, so that it knows there is something to save.
+// The host is told of every edit, undo and redo recorded in the history, and of the changes a
+// person makes that the history does not record (bypass, a reset, the editor's size), as a
+// change of state that is not a parameter, so that it knows there is something to save.
 class VeskFrame : public AudioProcessorLight,
                   public virtual juce::ChangeBroadcaster,
                   public juce::ChangeListener,
@@ -57,13 +58,20 @@ public:
 
     bool isBypassed() const noexcept { return bypassed.load(); }
 
-    // Stores the flag and tells listeners asynchronously. Takes no lock: the audio road reads
-    // the flag once at the start of each block.
+    // Stores the flag and tells listeners asynchronously; a flag that changes is reported to the
+    // host as a change of state. Takes no lock: the audio road reads the flag once at the start
+    // of each block.
     void setBypassed (bool shouldBeBypassed);
 
     // Resets the product and empties the history, with a synchronous change message before and
-    // after. Always true.
+    // after, and tells the host the state changed. Always true.
     bool resetAll();
+
+    // Tells the host, soon and on the message thread, that the state it saves has changed in a
+    // way the history does not record. Callable from any thread and under any lock; several
+    // calls before the message is delivered make one report, and a state the host restores
+    // meanwhile cancels it (that state is the host's own).
+    void tellHostOfStateChange();
 
     int getEditorWidth() const noexcept { return editorWidth; }
     int getEditorHeight() const noexcept { return editorHeight; }
@@ -114,6 +122,17 @@ private:
 
     void tellHostOfHistoryChange();
 
+    // Delivers tellHostOfStateChange's report outside every lock of the caller.
+    struct HostTeller : juce::AsyncUpdater
+    {
+        explicit HostTeller (VeskFrame& f) : frame (f) {}
+        ~HostTeller() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        VeskFrame& frame;
+    };
+
+    void reportStateChangeToHost();
+
     FrubelLook::Ptr look;
     int editorHeight = 500;
     int editorWidth = 900;
@@ -125,6 +144,7 @@ private:
     std::atomic<bool> bypassed { false };
     bool historyPanel = true;
     HistoryWatcher historyWatcher { *this };
+    HostTeller hostTeller { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VeskFrame)
     JUCE_DECLARE_NON_COPYABLE (VeskFrame)

@@ -10,6 +10,7 @@
 #include "parameters/views/ParameterSlider.h"
 
 #include <atomic>
+#include <utility>
 
 namespace vesk
 {
@@ -66,6 +67,8 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
         openGLRequested = true;
         openGLContext.attachTo (*this);
     }
+
+    sizingItself = false;
 }
 
 VeskFrameGUI::~VeskFrameGUI()
@@ -181,6 +184,7 @@ void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void VeskFrameGUI::takeSizeFromFrame()
 {
+    const juce::ScopedValueSetter<bool> own (sizingItself, true);
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
 
@@ -232,7 +236,16 @@ void VeskFrameGUI::resized()
     resizeCorner.setBounds (w - rowHeight, h - rowHeight, rowHeight, rowHeight);
 
     if (! frame.isFullScreen())
+    {
+        const auto before = std::make_pair (frame.getEditorWidth(), frame.getEditorHeight());
         frame.setEditorSize (w, h);
+
+        // A size given to the editor on screen (the person dragging its window or corner) is
+        // saved state the host should know of; the size it takes as it opens, or from a
+        // restored state, is not news to the host.
+        if (! sizingItself && isShowing() && before != std::make_pair (frame.getEditorWidth(), frame.getEditorHeight()))
+            frame.tellHostOfStateChange();
+    }
 }
 
 void VeskFrameGUI::childBoundsChanged (juce::Component* child)

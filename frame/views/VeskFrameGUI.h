@@ -19,7 +19,8 @@ class VeskHistory;
 
 // The plug-in's editor. It stacks the product's toolbar, content view and help bar, adds a
 // resize corner, sizes itself from the content view or from the size kept in the frame, and
-// writes every new size back to the frame. For the components below it, it is the lock source
+// writes every new size back to the frame (telling the host when the size changes while the
+// editor shows, other than by sizing itself). For the components below it, it is the lock source
 // (the frame lock), the history source (the frame's history), the help renderer (hover help in
 // the help bar after the product's help delay), the layout slot provider (the content view is
 // the slot "product") and the command target for save, new, undo, redo, quit and full screen.
@@ -126,6 +127,8 @@ private:
     std::unique_ptr<juce::Component> content;
     std::unique_ptr<juce::FileChooser> chooser;
     bool openGLRequested = false;
+    // True while the editor sizes itself: as it opens, and when it takes a size from the frame.
+    bool sizingItself = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskFrameGUI)
 };

@@ -4,6 +4,7 @@
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,49 @@ TEST (VeskFrame, TellsTheHostOfEditsUndoAndRedoButNotOfClearedHistories)
 
     EXPECT_EQ (host.parameterChanges, 0);
     EXPECT_EQ (frame.getParameters().size(), 0);
+    frame.juce::AudioProcessor::removeListener (&host);
+}
+
+// Bypass and a reset change what the host saves without a step in the history: the host hears
+// of each once the message thread is free, outside the lock the power button holds.
+TEST (VeskFrame, TellsTheHostOfBypassAndResetsButNotOfRestoredStates)
+{
+    Instance instance, other;
+    auto& frame = *instance.frame;
+    const auto otherState = stateOf (*other.frame);
+
+    HostDisplayRecorder host;
+    frame.juce::AudioProcessor::addListener (&host);
+    const auto reports = [&] {
+        vesk::test::pumpPending();
+        for (const auto& details : host.changes)
+            EXPECT_TRUE (details.nonParameterStateChanged);
+        return host.changes.size();
+    };
+
+    {
+        const juce::ScopedLock sl (frame.getLock());
+        frame.setBypassed (true);
+        EXPECT_TRUE (host.changes.empty()) << "told while the frame lock was held";
+    }
+    EXPECT_EQ (reports(), 1u);
+
+    frame.setBypassed (true);
+    EXPECT_EQ (reports(), 1u) << "a flag set to what it was is no change";
+
+    // Changes made before the message comes are told once.
+    frame.setBypassed (false);
+    frame.setBypassed (true);
+    EXPECT_EQ (reports(), 2u);
+
+    frame.resetAll();
+    EXPECT_EQ (reports(), 3u);
+
+    // A restored state is the host's own, and overwrites a change it has not heard of yet.
+    frame.setBypassed (false);
+    restore (frame, otherState);
+    EXPECT_EQ (reports(), 3u);
+    EXPECT_EQ (host.parameterChanges, 0);
     frame.juce::AudioProcessor::removeListener (&host);
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PixelChecks.h"
 #include "tests/framework/objects/ChangeCounter.h"
+#include "tests/support/HostDisplayRecorder.h"
 
 #include "frame/views/FrameToolbar.h"
 #include "tests/support/WindowSystem.h"
@@ -112,6 +113,50 @@ TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
     editor.setSize (300, 200);
     EXPECT_EQ (frame.getEditorWidth(), 700);
     EXPECT_EQ (frame.getEditorHeight(), 536);
+}
+
+// The size is saved state: the host hears of a size given to the editor on screen (the person
+// resizing its window), not of the size it takes as it opens or from a restored state.
+TEST (EditorWindow, TellsTheHostOfASizeGivenToItOnScreen)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    EditorInstance instance;
+    auto& frame = *instance.frame;
+    HostDisplayRecorder host;
+    frame.juce::AudioProcessor::addListener (&host);
+    const auto reports = [&] {
+        vesk::test::pumpPending();
+        return host.changes.size();
+    };
+
+    frame.setEditorSize (100000, 100000); // more than any screen: opening makes it fit
+    auto& editor = instance.open();
+    instance.parent.addToDesktop (0);
+    instance.parent.setVisible (true);
+    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.isShowing(); }));
+    EXPECT_EQ (reports(), 0u) << "opening";
+
+    auto state = frame.createStateXml();
+    state->setAttribute ("guiw", 640);
+    state->setAttribute ("guih", 400);
+    frame.restoreStateFromXml (*state);
+    EXPECT_EQ (reports(), 0u) << "following a restored state";
+    EXPECT_EQ (editor.getBounds().getWidth(), 640);
+
+    editor.setSize (700, 450);
+    editor.setSize (720, 460);
+    EXPECT_EQ (reports(), 1u) << "resized on screen";
+    editor.setSize (720, 460);
+    EXPECT_EQ (reports(), 1u) << "the same size again";
+
+    frame.setFullScreen (true);
+    editor.setSize (300, 200);
+    EXPECT_EQ (reports(), 1u) << "full screen keeps the stored size";
+
+    instance.parent.removeFromDesktop();
+    frame.juce::AudioProcessor::removeListener (&host);
 }
 
 TEST (EditorWindow, FollowsAStateRestoredWhileOpen)
