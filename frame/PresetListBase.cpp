@@ -289,7 +289,7 @@ void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyT
         return;
     }
 
-    setCurrentPreset (std::move (preset), historyToUse);
+    UndoablePresetChange::apply (*this, std::move (preset), historyToUse);
     if (onChosen)
         onChosen (currentPreset.get());
 }
@@ -365,7 +365,7 @@ void PresetListBase::stepBy (int direction, VeskHistory* historyToUse)
     {
         if (auto preset = loadPresetFile (juce::File (files[i])))
         {
-            setCurrentPreset (std::move (preset), historyToUse);
+            UndoablePresetChange::apply (*this, std::move (preset), historyToUse);
             return;
         }
     }
@@ -667,17 +667,65 @@ PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, c
     l.saveMembers (saved.get(), xmlMode::preset);
 }
 
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, std::unique_ptr<Preset> presetToApply)
+    : UndoablePresetChange (l, juce::File())
+{
+    preset = std::move (presetToApply);
+}
+
+PresetListBase::UndoablePresetChange* PresetListBase::UndoablePresetChange::forSnapshot (PresetListBase& l, const Preset& snapshot)
+{
+    auto* change = new UndoablePresetChange (l, l.createPresetFromXml (snapshot.getElement()));
+    change->becomesCurrent = false;
+    return change;
+}
+
+bool PresetListBase::UndoablePresetChange::apply (PresetListBase& l, std::unique_ptr<Preset> presetToApply, VeskHistory* h)
+{
+    if (presetToApply == nullptr)
+        return false;
+
+    if (h == nullptr)
+        return l.setCurrentPreset (std::move (presetToApply), nullptr) != nullptr;
+
+    return h->perform (new UndoablePresetChange (l, std::move (presetToApply)));
+}
+
 bool PresetListBase::UndoablePresetChange::perform()
 {
     auto* l = list.get();
     if (l == nullptr)
         return false;
 
-    auto preset = l->loadPresetFile (file);
     if (preset == nullptr)
+    {
+        auto loaded = l->loadPresetFile (file);
+        if (loaded == nullptr)
+            return false;
+
+        l->setCurrentPreset (std::move (loaded), nullptr);
+        return true;
+    }
+
+    if (! becomesCurrent)
+    {
+        try
+        {
+            l->notifyListeners (&preset->getElement(), nullptr);
+        }
+        catch (...)
+        {
+        }
+        return true;
+    }
+
+    // The list takes what it is given: it gets a copy, the step keeps the preset for a redo.
+    auto copy = l->createPresetFromXml (preset->getElement());
+    if (copy == nullptr)
         return false;
 
-    l->setCurrentPreset (std::move (preset), nullptr);
+    copy->setFile (preset->getFile());
+    l->setCurrentPreset (std::move (copy), nullptr);
     return true;
 }
 

@@ -187,13 +187,26 @@ public:
     virtual std::unique_ptr<Preset> createPresetFromFile (const juce::File& file) = 0;
     virtual std::unique_ptr<Preset> createPresetFromXml (const juce::XmlElement& element) = 0;
 
-    /** Loading a preset file as one undoable step; its undo brings back the state and the
-        current file from before the load. A file that doesn't load is not performed, so no
-        step is recorded. */
+    /** A preset applied as one undoable step; its undo brings back the state, the current
+        preset and the current file from before it. The listeners apply the preset without a
+        history, so the step is all the history records of it.
+
+        From a file, the file is read each time the step is performed; a file that doesn't load
+        is not performed, so no step is recorded. A preset already read (a chosen or stepped-to
+        file, a dropped one) is kept by the step, so that redo brings back what was applied. A
+        snapshot is handed to the listeners without becoming the current preset. */
     class UndoablePresetChange : public juce::UndoableAction
     {
     public:
         UndoablePresetChange (PresetListBase& list, const juce::File& fileToLoad);
+        UndoablePresetChange (PresetListBase& list, std::unique_ptr<Preset> presetToApply);
+
+        /** Applying one of the list's snapshots (a copy of it is kept). */
+        static UndoablePresetChange* forSnapshot (PresetListBase& list, const Preset& snapshot);
+
+        /** Makes the preset current: with a history as one step recorded in it, else directly.
+            True when it was applied. */
+        static bool apply (PresetListBase& list, std::unique_ptr<Preset> preset, VeskHistory* history);
 
         bool perform() override;
         bool undo() override;
@@ -202,6 +215,8 @@ public:
     private:
         juce::WeakReference<PresetListBase> list;
         juce::File file;
+        std::unique_ptr<Preset> preset;
+        bool becomesCurrent = true;
         std::unique_ptr<juce::XmlElement> saved;
     };
 

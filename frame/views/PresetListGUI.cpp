@@ -271,11 +271,16 @@ void PresetListGUI::snapshotChosen (int id, bool deleteMode)
         return;
     }
 
+    // One step, whose undo brings back the state from before the snapshot.
     auto* history = findHistory();
-    if (history != nullptr)
-        history->beginNewTransaction ("load snapshot");
+    if (history == nullptr)
+    {
+        l->applySnapshot (index, nullptr);
+        return;
+    }
 
-    l->applySnapshot (index, history);
+    history->beginNewTransaction ("load snapshot");
+    history->perform (PresetListBase::UndoablePresetChange::forSnapshot (*l, *l->getSnapshots().getUnchecked (index)));
 }
 
 void PresetListGUI::mouseDrag (const juce::MouseEvent& e)
@@ -345,6 +350,6 @@ void PresetListGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* 
     if (history != nullptr)
         history->beginNewTransaction ("load preset");
 
-    l->setCurrentPreset (std::move (preset), history);
+    PresetListBase::UndoablePresetChange::apply (*l, std::move (preset), history);
 }
 } // namespace vesk

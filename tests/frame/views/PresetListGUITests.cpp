@@ -152,6 +152,77 @@ TEST_F (PresetBarTest, ShowsTheListsState)
     EXPECT_EQ (instance.product->level, 0.25);
 }
 
+// Every preset the bar applies is one named step. The product records its "level" in the history
+// when it is given one, but not its "note" (as the instrument records its time but not its
+// sample): the undo of the step must bring back both, and the current preset, and the redo the
+// preset again.
+TEST_F (PresetBarTest, EachPresetItAppliesIsOneUndoStep)
+{
+    auto& product = *instance.product;
+    auto& history = instance.frame->getHistory();
+    const auto presetFile = [&] (const juce::String& name, double level) {
+        product.note = name;
+        return writePreset ("user", name, level);
+    };
+    const auto a = presetFile ("a", 0.2), b = presetFile ("b", 0.8);
+    product.level = 0.9;
+    product.note = "snapshot";
+    list().takeSnapshot();
+
+    struct Case
+    {
+        const char* what;
+        juce::File start;
+        std::function<void()> step;
+        const char* name;
+        double level;
+        juce::String note, current;
+    };
+    const Case cases[] = {
+        { "the menu", a, [&] { history.beginNewTransaction ("change preset"); list().presetChosen (b, &history, {}); }, "change preset", 0.8, "b", "b" },
+        { "next", a, [&] { bar->buttonClicked (&bar->getNextButton()); }, "change preset", 0.8, "b", "b" },
+        { "previous", b, [&] { bar->buttonClicked (&bar->getPreviousButton()); }, "change preset", 0.2, "a", "a" },
+        { "the open button", a, [&] { bar->openPresetFile (b); }, "change preset", 0.8, "b", "b" },
+        { "a drop", a, [&] {
+              auto* payload = vesk::MarduneTreeItemDragAndDropComponent::beginNewPayload();
+              vesk::SimpleTaggedItem tag (b.getFullPathName(), "Testrument", "tag");
+              payload->addObject (&tag);
+              bar->itemDropped (0, 0, payload);
+              payload->clear();
+          }, "load preset", 0.8, "b", "b" },
+        { "a snapshot", a, [&] { bar->snapshotChosen (1, false); }, "load snapshot", 0.9, "snapshot", "a" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        history.clear();
+        list().setCurrentPreset (std::make_unique<vesk::Preset> (c.start), nullptr);
+        product.note = "edited";
+        product.editLevel (0.6, "edit");
+        const auto current = list().getCurrentPresetName();
+
+        c.step();
+        EXPECT_EQ (history.getUndoDescription(), c.name);
+        EXPECT_EQ (product.level, c.level);
+        EXPECT_EQ (product.note, c.note);
+        EXPECT_EQ (list().getCurrentPresetName(), c.current);
+
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (history.getUndoDescription(), "edit");
+        EXPECT_EQ (product.level, 0.6);
+        EXPECT_EQ (product.note, "edited");
+        EXPECT_EQ (list().getCurrentPresetName(), current);
+        EXPECT_EQ (list().getCurrentPresetFile().getFullPathName(), c.start.getFullPathName());
+
+        ASSERT_TRUE (history.redo());
+        EXPECT_EQ (product.level, c.level);
+        EXPECT_EQ (product.note, c.note);
+        EXPECT_EQ (list().getCurrentPresetName(), c.current);
+        EXPECT_FALSE (history.canRedo());
+    }
+}
+
 TEST_F (PresetBarTest, OpeningAForeignFileChangesNothing)
 {
     const auto foreign = list().getUserFolder().getChildFile ("other.xml");
