@@ -3,12 +3,14 @@
 #include "HostedState.h"
 #include "InstrumentSignals.h"
 
+#include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostDisplayRecorder.h"
 #include "tests/support/WindowSystem.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace instrument_signals;
 using vesk::test::pumpUntil;
@@ -97,6 +99,21 @@ protected:
     const double timeSeconds = 0.25;
     const double speed = 0.9921875;
 
+    // What the host would save of the instance with the generated sample in it, the start
+    // marker a quarter in; empty when the instance's state can't be read. freshState, when
+    // given, gets the instance's own state as it was.
+    juce::MemoryBlock stateWithTheSample (juce::AudioPluginInstance& instance, std::unique_ptr<juce::XmlElement>* freshState = nullptr)
+    {
+        const auto fresh = saveOf (instance);
+        auto xml = hosted_state::instrumentState (fresh);
+        if (xml == nullptr)
+            return {};
+        if (freshState != nullptr)
+            *freshState = std::make_unique<juce::XmlElement> (*xml);
+        hosted_state::setEngine (*xml, { sampleFile, md5Of (sampleFile), startPosition, timeSeconds, speed });
+        return hosted_state::withInstrumentState (fresh, *xml);
+    }
+
     juce::File folder, sampleFile;
     Sample sample;
 };
@@ -108,12 +125,8 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
     auto instance = host.createInstance (rate, 512);
     ASSERT_NE (instance, nullptr) << host.lastError;
 
-    // A state naming the generated sample, the start marker a quarter in.
-    const auto fresh = saveOf (*instance);
-    auto xml = hosted_state::instrumentState (fresh);
-    ASSERT_NE (xml, nullptr);
-    hosted_state::setEngine (*xml, { sampleFile, md5Of (sampleFile), startPosition, timeSeconds, speed });
-    const auto state = hosted_state::withInstrumentState (fresh, *xml);
+    const auto state = stateWithTheSample (*instance);
+    ASSERT_GT (state.getSize(), 0u);
     instance->setStateInformation (state.getData(), (int) state.getSize());
     instance->prepareToPlay (rate, 512);
 
@@ -172,8 +185,24 @@ bool reportsStateChange (const HostedFormat& format, const juce::AudioProcessorL
     return details.programChanged && details.parameterInfoChanged;
 }
 
-// The edit is the mouse wheel over the "time" slider, which runs along the bottom of the
-// content, right above the one-row help bar.
+// What the host hears of an instance; stateChanges() counts the reports of a change of state.
+struct HostEars : HostDisplayRecorder
+{
+    HostEars (juce::AudioPluginInstance& i, const HostedFormat& f) : instance (i), format (f) { instance.addListener (this); }
+    ~HostEars() override { instance.removeListener (this); }
+
+    long stateChanges() const
+    {
+        return std::count_if (changes.begin(), changes.end(), [this] (const auto& details) { return reportsStateChange (format, details); });
+    }
+
+    juce::AudioPluginInstance& instance;
+    HostedFormat format;
+};
+
+// The edits are a click on the power button at the toolbar's left end, which changes the saved
+// state ("bypassed") without a step in the history, and the mouse wheel over the "time" slider,
+// which runs along the bottom of the content, right above the one-row help bar.
 TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
 {
     HostedPlugin host (GetParam());
@@ -181,12 +210,8 @@ TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
     auto instance = host.createInstance (rate, 512);
     ASSERT_NE (instance, nullptr) << host.lastError;
 
-    HostDisplayRecorder recorder;
-    instance->addListener (&recorder);
-    const auto stateChanges = [&] {
-        return std::count_if (recorder.changes.begin(), recorder.changes.end(),
-                              [&] (const auto& details) { return reportsStateChange (GetParam(), details); });
-    };
+    HostEars recorder (*instance, GetParam());
+    const auto stateChanges = [&] { return recorder.stateChanges(); };
 
     // The host hands the instrument its saved state back, as when it opens a project.
     const auto saved = saveOf (*instance);
@@ -202,11 +227,22 @@ TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
     // JUCE's VST3 host reports its controller's parameters as it restores them; only the edit counts.
     recorder.parameterChanges = 0;
 
+    const auto bypassed = [&] {
+        auto state = hosted_state::instrumentState (saveOf (*instance));
+        return state != nullptr && state->getBoolAttribute ("bypassed");
+    };
+    ASSERT_FALSE (bypassed());
+    const auto power = editor->getScreenPosition() + juce::Point<int> (9, 9);
+    ASSERT_TRUE (xscreen::clickPointer (power.x, power.y, [] { pumpUntil ([] { return false; }, 50); }));
+    EXPECT_TRUE (pumpUntil (bypassed)) << "the power button did not bypass";
+    ASSERT_TRUE (pumpUntil ([&] { return stateChanges() > 0; })) << "the host was not told of the bypass";
+    EXPECT_EQ (stateChanges(), 1);
+
     const double timeBefore = timeIn (saveOf (*instance));
     const auto slider = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 2, editor->getHeight() - 18 - 9);
     ASSERT_TRUE (xscreen::scrollPointer (slider.x, slider.y, 2, [] { pumpUntil ([] { return false; }, 50); }));
     EXPECT_TRUE (pumpUntil ([&] { return timeIn (saveOf (*instance)) > timeBefore; })) << "the wheel did not change the time";
-    ASSERT_TRUE (pumpUntil ([&] { return stateChanges() > 0; })) << "the host was not told of the edit";
+    ASSERT_TRUE (pumpUntil ([&] { return stateChanges() > 1; })) << "the host was not told of the edit";
     EXPECT_EQ (recorder.parameterChanges, 0);
 
     // JUCE's host here reads the VST2 call with the same header the plug-in makes it with; other
@@ -214,8 +250,134 @@ TEST_P (InstrumentEditorHosting, AnEditInTheEditorTellsTheHostTheStateChanged)
     EXPECT_EQ ((int) audioMasterUpdateDisplay, 42);
 
     window.close (editor);
-    instance->removeListener (&recorder);
     instance->releaseResources();
+}
+
+// The sample a saved state names, how it is played, and the current preset's name.
+juce::String engineOf (const juce::MemoryBlock& saved)
+{
+    auto state = hosted_state::instrumentState (saved);
+    if (state == nullptr)
+        return "no state";
+
+    auto* list = state->getChildByName ("presetlistbase");
+    auto* preset = list != nullptr ? list->getChildByName ("preset") : nullptr;
+    auto engines = hosted_state::engineElements (*state);
+    if (preset == nullptr || engines.isEmpty())
+        return "no preset";
+
+    auto* engine = engines.getFirst();
+    auto* time = engine->getChildByName ("timeparameter");
+    auto* loop = engine->getChildByName ("audioloop");
+    auto* client = loop != nullptr ? loop->getChildByName ("audiodataclient") : nullptr;
+    return preset->getStringAttribute ("name") + ": " + (client != nullptr ? client->getStringAttribute ("path") : "no sample")
+         + " startpos " + engine->getStringAttribute ("startpos") + " time "
+         + (time != nullptr ? time->getStringAttribute ("value") : "none");
+}
+
+// Choosing a preset from the menu, next and previous: each is one undo step whose undo brings
+// back the sample and the settings from before it, and whose redo brings the preset back; all
+// three show the same name on the undo button. The presets are in the user's folder of a home
+// of the test's own.
+TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
+{
+    TemporaryHome home;
+    const auto presets = home.getFolder().getChildFile (".config/Vesk/Quelix/presets");
+    ASSERT_TRUE (presets.createDirectory());
+
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance (rate, 512);
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    // Two presets of other samples and settings, and a state of a third.
+    std::unique_ptr<juce::XmlElement> fresh;
+    const auto state = stateWithTheSample (*instance, &fresh);
+    ASSERT_NE (fresh, nullptr);
+    auto* freshList = fresh->getChildByName ("presetlistbase");
+    auto* freshPreset = freshList != nullptr ? freshList->getChildByName ("preset") : nullptr;
+    ASSERT_NE (freshPreset, nullptr);
+    for (auto [name, variant, position, time] : { std::tuple ("a", 1, 0.5, 0.4), std::tuple ("b", 2, 0.75, 0.6) })
+    {
+        const auto file = folder.getChildFile (juce::String (name) + ".wav");
+        writeWav (file, makeSample (44100, variant));
+        juce::XmlElement preset (*freshPreset);
+        preset.setAttribute ("name", name);
+        hosted_state::setEngine (preset, { file, md5Of (file), position, time, speed });
+        ASSERT_TRUE (preset.writeTo (presets.getChildFile (juce::String (name) + ".xml")));
+    }
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+
+    const auto settle = [] { pumpUntil ([] { return false; }, 50); };
+    const auto origin = editor->getScreenPosition();
+    const auto click = [&] (int x) { return xscreen::clickPointer (origin.x + x, origin.y + 9, settle); };
+    // The toolbar's one row: the preset bar from 36 to 276 (previous, open, the name, snapshot,
+    // save, next), then the undo panel (undo, redo, and "clear" in at most a third) to 18 short
+    // of the right end.
+    const int panel = editor->getWidth() - 276 - 18;
+    const int previousX = 45, nameX = 147, nextX = 267, undoX = 276 + panel / 6, redoX = 276 + panel * 58 / 100;
+    const auto undoButton = [&] {
+        std::vector<std::uint32_t> pixels;
+        xscreen::capture (origin.x + 276, origin.y, panel / 3, 18, pixels);
+        return pixels;
+    };
+
+    const auto now = [&] { return engineOf (saveOf (*instance)); };
+    const auto becomes = [&] (const juce::String& expected) {
+        pumpUntil ([&] { return now() == expected; });
+        return now();
+    };
+    // One undo brings back all of the state before the step, the redo all of the step.
+    const auto undoAndRedo = [&] (const juce::String& from, const juce::String& to) {
+        ASSERT_TRUE (click (undoX));
+        EXPECT_EQ (becomes (from), from) << "undo";
+        ASSERT_TRUE (click (redoX));
+        EXPECT_EQ (becomes (to), to) << "redo";
+    };
+    const auto presetOf = [&] (const juce::String& name) {
+        pumpUntil ([&] { return now().startsWith (name + ": "); });
+        const auto shown = now();
+        EXPECT_TRUE (shown.startsWith (name + ": " + folder.getChildFile (name + ".wav").getFullPathName() + " ")) << shown;
+        return shown;
+    };
+
+    const auto before = now();
+    ASSERT_TRUE (before.contains (sampleFile.getFullPathName())) << before;
+    const auto undoBefore = undoButton();
+
+    // The menu: the name opens it, "user" (below "factory") its sub-menu, whose first item is "a".
+    ASSERT_TRUE (click (nameX));
+    ASSERT_TRUE (pumpUntil ([] { return xscreen::windowsNamed ("menu").size() == 1; })) << "no preset menu";
+    const auto menu = xscreen::windowsNamed ("menu").front();
+    const int userY = menu.y + menu.height * 3 / 4;
+    ASSERT_TRUE (xscreen::movePointer (menu.x + menu.width / 2, userY, settle));
+    ASSERT_TRUE (pumpUntil ([] { return xscreen::windowsNamed ("menu").size() == 2; })) << "no sub-menu of user presets";
+    const auto sub = xscreen::windowsNamed ("menu").back();
+    ASSERT_TRUE (xscreen::movePointer (sub.x + sub.width / 2, userY, settle));
+    // A menu takes no click in the first quarter second it shows; a person is slower anyway.
+    pumpUntil ([] { return false; }, 300);
+    ASSERT_TRUE (xscreen::clickPointer (sub.x + sub.width / 2, sub.y + sub.height / 4, settle));
+    const auto a = presetOf ("a");
+    ASSERT_TRUE (pumpUntil ([&] { return undoButton() != undoBefore; })) << "the undo button does not name the step";
+    const auto named = undoButton();
+    undoAndRedo (before, a);
+
+    ASSERT_TRUE (click (nextX));
+    const auto b = presetOf ("b");
+    EXPECT_TRUE (pumpUntil ([&] { return undoButton() == named; })) << "next is named unlike the menu's step";
+    undoAndRedo (a, b);
+
+    ASSERT_TRUE (click (previousX));
+    EXPECT_EQ (becomes (a), a);
+    EXPECT_TRUE (pumpUntil ([&] { return undoButton() == named; })) << "previous is named unlike the menu's step";
+    undoAndRedo (b, a);
+
+    window.close (editor);
+    instance.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, InstrumentEditorHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

@@ -22,15 +22,16 @@ struct Connection
     Display* display;
 };
 
-Window findIn (Display* display, Window parent, const std::string& name)
+// The mapped children of parent named name, lowest in the stack first.
+std::vector<Window> findIn (Display* display, Window parent, const std::string& name)
 {
+    std::vector<Window> found;
     Window root = 0, parentOut = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, parent, &root, &parentOut, &children, &count) == 0)
-        return 0;
+        return found;
 
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
+    for (unsigned int i = 0; i < count; ++i)
     {
         // The name may be stored as UTF-8 text, which XFetchName does not read.
         XWindowAttributes attributes;
@@ -39,7 +40,7 @@ Window findIn (Display* display, Window parent, const std::string& name)
             && XGetWMName (display, children[i], &windowName) != 0 && windowName.value != nullptr)
         {
             if (name == std::string (reinterpret_cast<const char*> (windowName.value), windowName.nitems))
-                found = children[i];
+                found.push_back (children[i]);
             XFree (windowName.value);
         }
     }
@@ -95,7 +96,32 @@ unsigned long findWindowNamed (const std::string& name)
     if (c.display == nullptr)
         return 0;
 
-    return findIn (c.display, DefaultRootWindow (c.display), name);
+    const auto found = findIn (c.display, DefaultRootWindow (c.display), name);
+    return found.empty() ? 0 : found.front();
+}
+
+std::vector<Area> windowsNamed (const std::string& name)
+{
+    std::vector<Area> areas;
+    Connection c;
+    if (c.display == nullptr)
+        return areas;
+
+    const auto root = DefaultRootWindow (c.display);
+    for (auto window : findIn (c.display, root, name))
+    {
+        XWindowAttributes attributes;
+        Area area;
+        Window child = 0;
+        if (XGetWindowAttributes (c.display, window, &attributes) != 0
+            && XTranslateCoordinates (c.display, window, root, 0, 0, &area.x, &area.y, &child) != 0)
+        {
+            area.width = attributes.width;
+            area.height = attributes.height;
+            areas.push_back (area);
+        }
+    }
+    return areas;
 }
 
 bool requestClose (unsigned long window)
@@ -168,6 +194,21 @@ bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::
         input.moveTo (fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
     input.button (1, false);
     return true;
+}
+
+bool movePointer (int x, int y, const std::function<void()>& afterEachEvent)
+{
+    FakeInput input (afterEachEvent);
+    if (! input.isUsable())
+        return false;
+
+    input.moveTo (x, y);
+    return true;
+}
+
+bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent)
+{
+    return dragPointer (x, y, x, y, 0, afterEachEvent);
 }
 
 bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent)

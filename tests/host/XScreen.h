@@ -20,6 +20,16 @@ bool captureWindow (unsigned long window, std::vector<std::uint32_t>& pixels);
 // The first mapped top-level window whose name is name; 0 when there is none.
 unsigned long findWindowNamed (const std::string& name);
 
+// Where a window lies on the screen.
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The screen areas of the mapped top-level windows whose name is name, lowest in the stack
+// first (a pop-up menu's sub-menu comes after the menu); empty without a display.
+std::vector<Area> windowsNamed (const std::string& name);
+
 // Asks the window to close, as a window manager's close button does.
 bool requestClose (unsigned long window);
 
@@ -28,6 +38,11 @@ bool requestClose (unsigned long window);
 // afterEachEvent runs after every event (to let the programs under test take it). False
 // without a display or the XTest extension.
 bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::function<void()>& afterEachEvent);
+
+// Moves the pointer to (x, y) with no button held; clicks the left button there.
+// afterEachEvent and the result as for dragPointer.
+bool movePointer (int x, int y, const std::function<void()>& afterEachEvent);
+bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent);
 
 // Turns the mouse wheel at (x, y), screen coordinates: notches up when positive, down when
 // negative. afterEachEvent and the result as for dragPointer.
