@@ -14,6 +14,13 @@ Quelix::Quelix (VeskStudioFrame* frame)
     auto& history = frame->getHistory();
     history.clear();
     module.setHistory (&history);
+
+    // Moves of the start marker are not recorded in the history, which tells the host of the
+    // edits it records: the host is told of these here.
+    module.getScratcher().onUnrecordedEdit = [this] {
+        if (auto* f = getFrame())
+            f->tellHostOfStateChange();
+    };
 }
 
 Quelix::~Quelix() = default;

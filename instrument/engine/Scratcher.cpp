@@ -287,6 +287,10 @@ void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)
         history->beginNewTransaction ("change region");
         history->perform (new CopyableUndoableAction<Marker> (&startMarker, lastStartMarker, startMarker));
     }
+    else if (startMarker.getPosition() != lastStartMarker.getPosition() && onUnrecordedEdit)
+    {
+        onUnrecordedEdit();
+    }
     lastStartMarker.copyFrom (startMarker);
 }
 
@@ -326,6 +330,9 @@ void Scratcher::loopPositionSelected (double position)
     if (history == nullptr)
     {
         startMarker.setPosition (true, position);
+        if (startMarker.getPosition() != lastStartMarker.getPosition() && onUnrecordedEdit)
+            onUnrecordedEdit();
+        lastStartMarker.copyFrom (startMarker);
         return;
     }
 
@@ -347,9 +354,13 @@ void Scratcher::restoreMembers (juce::XmlElement* own, int mode, VeskHistory* h)
 {
     time.restoreFromParent (own, mode, h);
 
+    // A restored position is where the next move of the marker starts from.
     const double start = own->getDoubleAttribute ("startpos", 0.0);
     if (std::isfinite (start))
+    {
         startMarker.setPosition (true, start);
+        lastStartMarker.copyFrom (startMarker);
+    }
 
     // Speed 1 would freeze every stage; a speed outside [0, 1) is kept just below the limits.
     double newSpeed = own->getDoubleAttribute ("speed", 0.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -83,6 +84,10 @@ public:
 
     // Left unset in this product: marker edits are then not recorded.
     void setHistory (VeskHistory* newHistory) { history = newHistory; }
+
+    // Called on the message thread after the person moved the start marker (a drag ended, or a
+    // double-click) while no history records it, so that the owner can say the state changed.
+    std::function<void()> onUnrecordedEdit;
 
 private:
     // The window twice: as the file's channels (what copyWindow gives), and as stereo frames of

@@ -118,6 +118,32 @@ protected:
     Sample sample;
 };
 
+// An edit in the editor reaches the host as each format carries a change of state: VST3 as the
+// component handler's setDirty, which JUCE's host reports as a change that is not a parameter;
+// VST2 as audioMasterUpdateDisplay, which JUCE's host reports as changed program and parameter
+// information (the only "look again" VST 2.4 can tell a host).
+bool reportsStateChange (const HostedFormat& format, const juce::AudioProcessorListener::ChangeDetails& details)
+{
+    if (juce::String (format.name) == "VST3")
+        return details.nonParameterStateChanged;
+    return details.programChanged && details.parameterInfoChanged;
+}
+
+// What the host hears of an instance; stateChanges() counts the reports of a change of state.
+struct HostEars : HostDisplayRecorder
+{
+    HostEars (juce::AudioPluginInstance& i, const HostedFormat& f) : instance (i), format (f) { instance.addListener (this); }
+    ~HostEars() override { instance.removeListener (this); }
+
+    long stateChanges() const
+    {
+        return std::count_if (changes.begin(), changes.end(), [this] (const auto& details) { return reportsStateChange (format, details); });
+    }
+
+    juce::AudioPluginInstance& instance;
+    HostedFormat format;
+};
+
 TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWhatPlays)
 {
     HostedPlugin host (GetParam());
@@ -147,7 +173,9 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
     ASSERT_GE (marker.x, 0) << "no start marker on screen";
     EXPECT_NEAR (marker.x, 0.25 * shot.getWidth(), 0.02 * shot.getWidth());
 
-    // Drag the marker 200 pixels to the right with the real pointer.
+    // Drag the marker 200 pixels to the right with the real pointer: the host hears of it,
+    // though the history does not record it.
+    HostEars ears (*instance, GetParam());
     const auto origin = editor->getScreenPosition();
     const auto from = origin + marker + juce::Point<int> (3, 0);
     ASSERT_TRUE (xscreen::dragPointer (from.x, from.y, from.x + 200, from.y, 20, [] { pumpUntil ([] { return false; }, 15); }));
@@ -155,6 +183,7 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
 
     const auto moved = startPositionIn (saveOf (*instance));
     EXPECT_NEAR (moved, startPosition + 200.0 / shot.getWidth(), 0.02) << "startpos after the drag";
+    EXPECT_TRUE (pumpUntil ([&] { return ears.stateChanges() > 0; })) << "the host was not told of the drag";
     screenshot (*editor, juce::String ("hosted-instrument-editor-dragged-") + GetParam().name);
 
     // What plays is the window at the new position.
@@ -173,32 +202,6 @@ TEST_P (InstrumentEditorHosting, ShowsTheSampleAndDraggingTheStartMarkerMovesWha
     window.close (editor);
     instance->releaseResources();
 }
-
-// An edit in the editor reaches the host as each format carries a change of state: VST3 as the
-// component handler's setDirty, which JUCE's host reports as a change that is not a parameter;
-// VST2 as audioMasterUpdateDisplay, which JUCE's host reports as changed program and parameter
-// information (the only "look again" VST 2.4 can tell a host).
-bool reportsStateChange (const HostedFormat& format, const juce::AudioProcessorListener::ChangeDetails& details)
-{
-    if (juce::String (format.name) == "VST3")
-        return details.nonParameterStateChanged;
-    return details.programChanged && details.parameterInfoChanged;
-}
-
-// What the host hears of an instance; stateChanges() counts the reports of a change of state.
-struct HostEars : HostDisplayRecorder
-{
-    HostEars (juce::AudioPluginInstance& i, const HostedFormat& f) : instance (i), format (f) { instance.addListener (this); }
-    ~HostEars() override { instance.removeListener (this); }
-
-    long stateChanges() const
-    {
-        return std::count_if (changes.begin(), changes.end(), [this] (const auto& details) { return reportsStateChange (format, details); });
-    }
-
-    juce::AudioPluginInstance& instance;
-    HostedFormat format;
-};
 
 // The edits are a click on the power button at the toolbar's left end, which changes the saved
 // state ("bypassed") without a step in the history, and the mouse wheel over the "time" slider,

@@ -4,6 +4,8 @@
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 #include "support/AllocationCounter.h"
+#include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/MessagePump.h"
 #include "tests/parameters/views/ViewFixtures.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -206,6 +208,41 @@ TEST_F (QuelixTest, BlocksLongerThanPreparedSoundLikePreparedSizeBlocksAndAlloca
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+}
+
+// The history records no move of the start marker in this product, so the host is told of a
+// drag that moved it and of a double-click, once the message thread is free; not of a drag that
+// ended where it began, counted from a restored position too.
+TEST_F (QuelixTest, TellsTheHostOfStartMarkerMoves)
+{
+    HostDisplayRecorder host;
+    first.processor->addListener (&host);
+    const auto reports = [&] {
+        test::pumpPending();
+        return host.changes.size();
+    };
+    auto& marker = first.scratcher().getStartMarker();
+    const auto dragEndsAt = [&] (double position) {
+        marker.setPosition (true, position);
+        marker.sendClassMessage (classMessage::gestureEnded);
+    };
+
+    dragEndsAt (0.3);
+    EXPECT_EQ (reports(), 1u);
+    dragEndsAt (0.3);
+    EXPECT_EQ (reports(), 1u) << "a drag that did not move it";
+
+    first.scratcher().getLoop().sendPositionSelected (0.6);
+    EXPECT_EQ (reports(), 2u) << "a double-click";
+
+    Instrument other;
+    other.scratcher().getStartMarker().setPosition (true, 0.8);
+    const auto state = other.state();
+    first.processor->setStateInformation (state.getData(), (int) state.getSize());
+    dragEndsAt (0.8);
+    EXPECT_EQ (reports(), 2u) << "a drag ending at the restored position";
+    EXPECT_FALSE (first.frame->getHistory().canUndo());
+    first.processor->removeListener (&host);
 }
 
 // Loading a preset file takes the same road as a host restore.
