@@ -3,6 +3,7 @@
 #include "framework/objects/BoundedFile.h"
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
+#include "frame/VeskFrame.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/PresetListListener.h"
@@ -82,6 +83,13 @@ VeskHistory* PresetListGUI::findHistory()
     return VeskHistory::getHistory (this);
 }
 
+void PresetListGUI::tellHostOfStateChange()
+{
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        if (auto* frame = dynamic_cast<VeskFrame*> (editor->getAudioProcessor()))
+            frame->tellHostOfStateChange();
+}
+
 void PresetListGUI::resized()
 {
     const int h = getHeight(), w = getWidth();
@@ -139,7 +147,13 @@ void PresetListGUI::buttonClicked (juce::Button* button)
     }
     else if (button == &saveButton)
     {
-        l->savePresetWithDialog();
+        // The saved preset becomes the current one, whose name and file the host saves; the
+        // history records nothing of it.
+        juce::WeakReference<PresetListGUI> self (this);
+        l->savePresetWithDialog ([self] (Preset* saved) {
+            if (saved != nullptr && self != nullptr)
+                self->tellHostOfStateChange();
+        });
     }
     else if (button == &nextButton || button == &previousButton || button == &nameButton)
     {

@@ -76,6 +76,8 @@ public:
 private:
     PresetListBase* getList() const;
     VeskHistory* findHistory();
+    // Tells the host of the editor the bar is in that its state changed; nothing outside one.
+    void tellHostOfStateChange();
     void chooseFileToOpen();
 
     PresetListListener* extraListener = nullptr;

@@ -1,4 +1,5 @@
 #include "tests/frame/views/EditorFixtures.h"
+#include "tests/support/HostDisplayRecorder.h"
 #include "tests/support/LogCatcher.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PeerMouse.h"
@@ -309,6 +310,8 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
     list().loadInitPreset();
     ASSERT_EQ (list().getCurrentPresetFile(), initFile);
     showOnScreen();
+    HostDisplayRecorder host;
+    instance.frame->juce::AudioProcessor::addListener (&host);
 
     bar->getSaveButton().triggerClick();
     juce::FileBrowserComponent* browser = nullptr;
@@ -339,6 +342,25 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
     EXPECT_TRUE (answerAlert (1));
     EXPECT_EQ (list().getCurrentPresetFile(), initFile);
     EXPECT_FALSE (blocked.getChildFile ("p.xml").exists());
+
+    // A preset saved becomes the current one, which the host saves: it is told, though the
+    // history records nothing.
+    vesk::test::pumpPending();
+    EXPECT_TRUE (host.changes.empty()) << "told of a save that failed";
+    bar->getSaveButton().triggerClick();
+    ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
+        browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
+        return browser != nullptr;
+    }));
+    find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); })->setText ("mine");
+    find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
+                            [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); })
+        ->triggerClick();
+    EXPECT_TRUE (vesk::test::pumpUntil ([&] { return list().getCurrentPresetName() == "mine"; }));
+    vesk::test::pumpPending();
+    EXPECT_EQ (host.changes.size(), 1u);
+    EXPECT_FALSE (instance.frame->getHistory().canUndo());
+    instance.frame->juce::AudioProcessor::removeListener (&host);
 
     instance.parent.removeFromDesktop();
     vesk::test::pumpPending();
