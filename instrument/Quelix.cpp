@@ -15,8 +15,8 @@ Quelix::Quelix (VeskStudioFrame* frame)
     history.clear();
     module.setHistory (&history);
 
-    // Moves of the start marker are not recorded in the history, which tells the host of the
-    // edits it records: the host is told of these here.
+    // Moves of the start marker and a located missing sample are not recorded in the history,
+    // which tells the host of the edits it records: the host is told of these here.
     module.getScratcher().onUnrecordedEdit = [this] {
         if (auto* f = getFrame())
             f->tellHostOfStateChange();

@@ -320,6 +320,12 @@ void Scratcher::audioDataChanged (AudioDataPart* data)
     sendChangeMessage();
 }
 
+void Scratcher::fileReceived (const juce::File&)
+{
+    if (onUnrecordedEdit)
+        onUnrecordedEdit();
+}
+
 void Scratcher::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     refillFromMarker();

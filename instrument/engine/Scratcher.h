@@ -61,6 +61,7 @@ public:
     void handleClassMessage (ClassMessageBroadcaster* sender, int code) override;
     void loadFile (const juce::File& file) override;
     void audioDataChanged (AudioDataPart* data) override;
+    void fileReceived (const juce::File&) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void loopRangeSelected (double, double) override {}
     void loopPositionSelected (double position) override;
@@ -85,8 +86,9 @@ public:
     // Left unset in this product: marker edits are then not recorded.
     void setHistory (VeskHistory* newHistory) { history = newHistory; }
 
-    // Called on the message thread after the person moved the start marker (a drag ended, or a
-    // double-click) while no history records it, so that the owner can say the state changed.
+    // Called on the message thread after an edit no history records: the person moved the start
+    // marker (a drag ended, or a double-click) while the engine has no history, or the sample was
+    // replaced by the file a search found for it. The owner can then say the state changed.
     std::function<void()> onUnrecordedEdit;
 
 private:

@@ -208,6 +208,14 @@ bool AudioDataClient::matches (Resource* resource)
     return true;
 }
 
+void AudioDataClient::receive (const juce::File& file)
+{
+    setFile (file, true, false);
+
+    for (int i = listeners.size(); --i >= 0;)
+        listeners.getUnchecked (i)->fileReceived (file);
+}
+
 void AudioDataClient::adoptPart (AudioDataPart* p)
 {
     const juce::ScopedLock sl (lock);

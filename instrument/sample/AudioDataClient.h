@@ -21,6 +21,9 @@ public:
     virtual void audioDataWillChange() {}
     // A file handed to the listener (the client itself never calls this).
     virtual void loadFile (const juce::File&) {}
+    // The client took the file a search found in place of its missing one (after the client's
+    // part has changed): it now refers to another file, which no history records.
+    virtual void fileReceived (const juce::File&) {}
 
     virtual ~AudioDataClientListener() = default;
 };
@@ -85,7 +88,7 @@ public:
     // FileReciever: a candidate must be a regular file with the saved digest (when one was
     // saved) whose name a registered format claims.
     bool canReceive (const juce::File& file) override;
-    void receive (const juce::File& file) override { setFile (file, true, false); }
+    void receive (const juce::File& file) override;
 
     // Overview messages concern its views only; the client follows its part by change messages.
     void handleClassMessage (ClassMessageBroadcaster*, int) override {}

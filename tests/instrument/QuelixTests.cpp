@@ -210,10 +210,11 @@ TEST_F (QuelixTest, BlocksLongerThanPreparedSoundLikePreparedSizeBlocksAndAlloca
             ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
 }
 
-// The history records no move of the start marker in this product, so the host is told of a
-// drag that moved it and of a double-click, once the message thread is free; not of a drag that
-// ended where it began, counted from a restored position too.
-TEST_F (QuelixTest, TellsTheHostOfStartMarkerMoves)
+// The history records no move of the start marker in this product, nor the file a search found
+// for a missing sample, so the host is told of these once the message thread is free: of a drag
+// that moved the marker and of a double-click, not of a drag that ended where it began (counted
+// from a restored position too), and of a located sample.
+TEST_F (QuelixTest, TellsTheHostOfEditsTheHistoryDoesNotRecord)
 {
     HostDisplayRecorder host;
     first.processor->addListener (&host);
@@ -241,6 +242,10 @@ TEST_F (QuelixTest, TellsTheHostOfStartMarkerMoves)
     first.processor->setStateInformation (state.getData(), (int) state.getSize());
     dragEndsAt (0.8);
     EXPECT_EQ (reports(), 2u) << "a drag ending at the restored position";
+
+    first.scratcher().getPart().receive (sample);
+    EXPECT_EQ (reports(), 3u) << "a located sample";
+    EXPECT_NE (first.scratcher().getPart().getPart(), nullptr);
     EXPECT_FALSE (first.frame->getHistory().canUndo());
     first.processor->removeListener (&host);
 }
