@@ -1,5 +1,5 @@
 #include "instrument/AudioFixtures.h"
-#include "instrument/files/SavedPath.h"
+#include "framework/objects/SavedPath.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
 
