@@ -1,6 +1,7 @@
 #include "frame/PresetListBase.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/SavedPath.h"
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
@@ -585,7 +586,7 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
         return;
 
     own->setAttribute ("type", name);
-    own->setAttribute ("lastfile", getCurrentPresetFile().getFullPathName());
+    own->setAttribute ("lastfile", pathToSavedText (getCurrentPresetFile().getFullPathName()));
 
     if (auto* source = presetSource)
     {
@@ -621,7 +622,7 @@ void PresetListBase::restoreMembers (juce::XmlElement* own, int, VeskHistory* hi
             setCurrentPreset (createPresetFromXml (*child), historyToUse);
 
         // The path is kept as it was stored; it is only opened when it names a readable file.
-        setCurrentFile (fileFromStoredPath (match->getStringAttribute ("lastfile")));
+        setCurrentFile (fileFromStoredPath (savedTextToPath (match->getStringAttribute ("lastfile"))));
     }
     else
     {
