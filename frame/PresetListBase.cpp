@@ -84,10 +84,9 @@ juce::File PresetListBase::getInitPresetFile() const
 
 void PresetListBase::loadInitPreset()
 {
+    // A missing file is passed over quietly; one that is refused (not a regular file, too
+    // large, not a preset of the product) is reported once, here.
     const auto init = getInitPresetFile();
-    if (! isReadablePresetFile (init))
-        return;
-
     auto preset = loadPresetFile (init);
     if (preset == nullptr)
         return;

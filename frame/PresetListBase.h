@@ -63,8 +63,8 @@ public:
     /** "init.xml" in the factory folder. */
     juce::File getInitPresetFile() const;
 
-    /** Makes "init.xml" the current file and preset when it can be read. Nobody is told: the
-        state is left as it is. */
+    /** Makes "init.xml" the current file and preset when it can be read; one that is there but
+        refused is reported in the log. Nobody is told: the state is left as it is. */
     void loadInitPreset();
 
     //==============================================================================
