@@ -154,8 +154,8 @@ std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
         state->addChildElement (mappings.release());
 
     state->setAttribute ("instanceid", getId().toString());
-    state->setAttribute ("guiw", editorWidth);
-    state->setAttribute ("guih", editorHeight);
+    state->setAttribute ("guiw", getEditorWidth());
+    state->setAttribute ("guih", getEditorHeight());
     state->setAttribute ("bypassed", isBypassed() ? 1 : 0);
     setXmlNumber (*state, "version", (double) product->getVersion());
 
@@ -189,7 +189,7 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
     {
         const juce::ScopedLock sl (lock);
 
-        setEditorSize (state.getIntAttribute ("guiw", editorWidth), state.getIntAttribute ("guih", editorHeight));
+        setEditorSize (state.getIntAttribute ("guiw", getEditorWidth()), state.getIntAttribute ("guih", getEditorHeight()));
         bypassed = state.getBoolAttribute ("bypassed", isBypassed());
         sendChangeMessage();
 
