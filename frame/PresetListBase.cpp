@@ -1,6 +1,7 @@
 #include "frame/PresetListBase.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/SavedPath.h"
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
@@ -73,7 +74,9 @@ void PresetListBase::setPresetFolders (const juce::File& newFactoryFolder, const
 {
     factoryFolder = newFactoryFolder;
     userFolder = newUserFolder;
-    unchangedCache = -1;
+
+    const juce::ScopedLock sl (currentLock);
+    forgetStateTest();
 }
 
 juce::File PresetListBase::getInitPresetFile() const
@@ -83,44 +86,89 @@ juce::File PresetListBase::getInitPresetFile() const
 
 void PresetListBase::loadInitPreset()
 {
+    // A missing file is passed over quietly; one that is refused (not a regular file, too
+    // large, not a preset of the product) is reported once, here.
     const auto init = getInitPresetFile();
-    if (! isReadablePresetFile (init))
-        return;
-
     auto preset = loadPresetFile (init);
     if (preset == nullptr)
         return;
 
-    setCurrentFile (init);
-    currentPreset = std::move (preset);
-    currentPresetStamp = PathStamp::of (init);
-    unchangedCache = -1;
+    makeCurrent (std::move (preset), PathStamp::of (init), init);
 }
 
 //==============================================================================
+Preset* PresetListBase::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (currentLock);
+    return currentPreset.get();
+}
+
+std::shared_ptr<Preset> PresetListBase::holdCurrentPreset() const
+{
+    const juce::ScopedLock sl (currentLock);
+    return currentPreset;
+}
+
 juce::String PresetListBase::getCurrentPresetName() const
 {
+    const juce::ScopedLock sl (currentLock);
     return currentPreset != nullptr ? currentPreset->getName() : juce::String (noPresetName);
 }
 
 juce::File PresetListBase::getCurrentPresetFile()
 {
-    if (currentFile == juce::File())
     {
-        const auto init = getInitPresetFile();
-        if (isReadablePresetFile (init))
-            setCurrentFile (init);
+        const juce::ScopedLock sl (currentLock);
+        if (currentFile != juce::File())
+            return currentFile;
     }
+
+    // The file is looked at without the lock; a file set meanwhile stays.
+    const auto init = getInitPresetFile();
+    const bool initReadable = isReadablePresetFile (init);
+
+    const juce::ScopedLock sl (currentLock);
+    if (currentFile == juce::File() && initReadable)
+        setCurrentFileLocked (init);
     return currentFile;
 }
 
 void PresetListBase::setCurrentFile (const juce::File& file)
 {
+    const juce::ScopedLock sl (currentLock);
+    setCurrentFileLocked (file);
+}
+
+void PresetListBase::setCurrentFileLocked (const juce::File& file)
+{
     if (file != currentFile)
     {
         currentFile = file;
-        unchangedCache = -1;
+        forgetStateTest();
     }
+}
+
+void PresetListBase::forgetStateTest()
+{
+    unchangedCache = -1;
+    ++stateChanges;
+}
+
+void PresetListBase::makeCurrent (std::shared_ptr<Preset> preset, const PathStamp& stamp, const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl (currentLock);
+        std::swap (currentPreset, preset);
+        currentPresetStamp = stamp;
+        forgetStateTest();
+        setCurrentFileLocked (file);
+    }
+
+    // The preset replaced is let go on the message thread: the editor may be reading it there
+    // while a host restores a state on a thread of its own. (Without a message thread it goes
+    // at once.)
+    if (preset != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync ([replaced = std::move (preset)] {});
 }
 
 juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> preset, VeskHistory* historyToUse)
@@ -128,12 +176,11 @@ juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> pres
     if (preset == nullptr)
         return nullptr;
 
-    auto* incoming = preset.get();
-    currentPreset = std::move (preset);
-    currentPresetStamp = incoming->getFile() != juce::File() && incoming->wasLoaded() ? PathStamp::of (incoming->getFile()) : PathStamp();
-
-    unchangedCache = -1;
-    setCurrentFile (incoming->getFile());
+    // Held here too: another thread may make another preset current while the listeners apply
+    // this one.
+    std::shared_ptr<Preset> incoming (std::move (preset));
+    const auto file = incoming->getFile();
+    makeCurrent (incoming, file != juce::File() && incoming->wasLoaded() ? PathStamp::of (file) : PathStamp(), file);
 
     try
     {
@@ -145,8 +192,8 @@ juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> pres
     }
 
     sendChangeMessage();
-    // A listener may have made another preset current meanwhile.
-    return currentPreset.get() == incoming ? &incoming->getElement() : nullptr;
+    // A listener (or another thread) may have made another preset current meanwhile.
+    return getCurrentPreset() == incoming.get() ? &incoming->getElement() : nullptr;
 }
 
 void PresetListBase::notifyListeners (juce::XmlElement* element, VeskHistory* historyToUse)
@@ -209,7 +256,7 @@ const PresetFolderScan& PresetListBase::scanOf (const juce::File& folder)
 void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const PresetFolderEntry& entry, int firstId)
 {
     const bool unchanged = isCurrentPresetUnchanged();
-    const auto current = currentPreset != nullptr ? getCurrentPresetFile() : juce::File();
+    const auto current = getCurrentPreset() != nullptr ? getCurrentPresetFile() : juce::File();
 
     for (const auto& child : entry.children)
     {
@@ -291,7 +338,7 @@ void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyT
 
     UndoablePresetChange::apply (*this, std::move (preset), historyToUse);
     if (onChosen)
-        onChosen (currentPreset.get());
+        onChosen (getCurrentPreset());
 }
 
 std::unique_ptr<juce::Drawable> PresetListBase::createMenuIcon (const juce::String& iconId)
@@ -408,20 +455,19 @@ Preset* PresetListBase::savePresetToFile (const juce::File& file)
     if (! target.getParentDirectory().createDirectory() || ! writePresetXml (preset->getElement(), target))
         return nullptr;
 
-    currentPreset = std::move (preset);
-    currentPresetStamp = PathStamp::of (target);
-    unchangedCache = -1;
-    setCurrentFile (target);
+    auto* saved = preset.get();
+    makeCurrent (std::move (preset), PathStamp::of (target), target);
     sendChangeMessage();
-    return currentPreset.get();
+    return saved;
 }
 
 juce::File PresetListBase::getSaveDialogStart() const
 {
-    if (currentPreset == nullptr || ! currentPreset->getFile().existsAsFile())
+    const auto current = holdCurrentPreset();
+    if (current == nullptr || ! current->getFile().existsAsFile())
         return userFolder;
 
-    const auto file = currentPreset->getFile();
+    const auto file = current->getFile();
     return file.isAChildOf (factoryFolder) ? userFolder.getChildFile (file.getFileName()) : file;
 }
 
@@ -532,50 +578,63 @@ void PresetListBase::removeSnapshot (int index)
 //==============================================================================
 bool PresetListBase::isCurrentPresetUnchanged()
 {
-    if (unchangedCache != -1)
-        return unchangedCache != 0;
+    juce::uint32 changesBefore = 0;
+    {
+        const juce::ScopedLock sl (currentLock);
+        if (unchangedCache != -1)
+            return unchangedCache != 0;
+        changesBefore = stateChanges;
+    }
 
+    // Found out without the lock: it reads files and asks the product for its state.
     const auto file = getCurrentPresetFile();
     auto* source = findPresetSource();
-    if (! isReadablePresetFile (file) || source == nullptr)
-    {
-        unchangedCache = 1;
-        return true;
-    }
-
-    std::unique_ptr<Preset> statePreset (source->createPreset());
     bool same = true;
-    if (statePreset != nullptr)
+    if (isReadablePresetFile (file) && source != nullptr)
     {
-        // The version the file was written by doesn't count: the state takes the file's.
-        const auto& filePreset = presetOfCurrentFile();
-        auto& state = statePreset->getElement();
-        if (filePreset.getElement().hasAttribute ("version"))
-            state.setAttribute ("version", filePreset.getElement().getStringAttribute ("version"));
-        else
-            state.removeAttribute ("version");
-        same = statePreset->isSamePreset (filePreset);
+        std::unique_ptr<Preset> statePreset (source->createPreset());
+        if (statePreset != nullptr)
+        {
+            // The version the file was written by doesn't count: the state takes the file's.
+            const auto filePreset = presetOfFile (file);
+            auto& state = statePreset->getElement();
+            if (filePreset->getElement().hasAttribute ("version"))
+                state.setAttribute ("version", filePreset->getElement().getStringAttribute ("version"));
+            else
+                state.removeAttribute ("version");
+            same = statePreset->isSamePreset (*filePreset);
+        }
     }
 
-    unchangedCache = same ? 1 : 0;
+    // Kept only when nothing changed meanwhile.
+    const juce::ScopedLock sl (currentLock);
+    if (stateChanges == changesBefore)
+        unchangedCache = same ? 1 : 0;
     return same;
 }
 
-const Preset& PresetListBase::presetOfCurrentFile()
+std::shared_ptr<const Preset> PresetListBase::presetOfFile (const juce::File& file)
 {
-    const auto path = getCurrentPresetFile().getFullPathName();
-    if (currentPreset != nullptr && currentPresetStamp.path == path && currentPresetStamp.isCurrent())
-        return *currentPreset;
+    const auto path = file.getFullPathName();
+    std::shared_ptr<Preset> current;
+    PathStamp currentStamp;
+    {
+        const juce::ScopedLock sl (currentLock);
+        current = currentPreset;
+        currentStamp = currentPresetStamp;
+    }
+    if (current != nullptr && currentStamp.path == path && currentStamp.isCurrent())
+        return current;
 
     if (fileContent == nullptr || fileContentStamp.path != path || ! fileContentStamp.isCurrent())
     {
         // Stamped before reading: a file that changes meanwhile is read again next time.
         fileContentStamp = PathStamp::of (path);
-        fileContent = createPresetFromFile (juce::File (path));
+        fileContent = createPresetFromFile (file);
         if (fileContent == nullptr)
             fileContent = createPresetFromXml (juce::XmlElement ("tmp"));
     }
-    return *fileContent;
+    return fileContent;
 }
 
 //==============================================================================
@@ -585,7 +644,7 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
         return;
 
     own->setAttribute ("type", name);
-    own->setAttribute ("lastfile", getCurrentPresetFile().getFullPathName());
+    own->setAttribute ("lastfile", pathToSavedText (getCurrentPresetFile().getFullPathName()));
 
     if (auto* source = presetSource)
     {
@@ -596,9 +655,9 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
             own->addChildElement (new juce::XmlElement (state->getElement()));
         }
     }
-    else if (currentPreset != nullptr)
+    else if (const auto current = holdCurrentPreset())
     {
-        own->addChildElement (new juce::XmlElement (currentPreset->getElement()));
+        own->addChildElement (new juce::XmlElement (current->getElement()));
     }
 }
 
@@ -621,7 +680,7 @@ void PresetListBase::restoreMembers (juce::XmlElement* own, int, VeskHistory* hi
             setCurrentPreset (createPresetFromXml (*child), historyToUse);
 
         // The path is kept as it was stored; it is only opened when it names a readable file.
-        setCurrentFile (fileFromStoredPath (match->getStringAttribute ("lastfile")));
+        setCurrentFile (fileFromStoredPath (savedTextToPath (match->getStringAttribute ("lastfile"))));
     }
     else
     {
@@ -641,7 +700,10 @@ void PresetListBase::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != nullptr && source == history.get())
     {
-        unchangedCache = -1;
+        {
+            const juce::ScopedLock sl (currentLock);
+            forgetStateTest();
+        }
         sendChangeMessage();
     }
 }
@@ -649,10 +711,11 @@ void PresetListBase::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 TaggedItemBase* PresetListBase::createTaggedItem()
 {
-    if (currentPreset == nullptr)
+    const auto current = holdCurrentPreset();
+    if (current == nullptr)
         return nullptr;
 
-    return new SimpleTaggedItem (currentPreset->getFile().getFullPathName(), name, currentPreset->getName());
+    return new SimpleTaggedItem (current->getFile().getFullPathName(), name, current->getName());
 }
 
 bool PresetListBase::isInterestedInTag (TaggedItemBase* item)

@@ -19,10 +19,14 @@ class Product;
     preset that becomes current is handed to (the product, which applies it).
 
     Its element in the host state is "presetlistbase" with "type" (the list's name), "id",
-    "lastfile" (the current preset file) and one "preset" child holding the current state.
+    "lastfile" (the current preset file, saved as pathToSavedText writes paths) and one "preset"
+    child holding the current state.
 
-    Everything here runs on the message thread; menus and file choosers are asynchronous and
-    answer through callbacks. */
+    Everything here runs on the message thread, except what a host's state calls do (saveMembers
+    and restoreMembers through the frame), which may run on a thread of the host's: the current
+    preset, the current file and the cached state test are guarded by a lock of the list's own,
+    held only to read or swap them. Menus and file choosers are asynchronous and answer through
+    callbacks. */
 class PresetListBase : public XmlAble,
                        public juce::ChangeListener,
                        public TaggedItemSource,
@@ -62,12 +66,14 @@ public:
     /** "init.xml" in the factory folder. */
     juce::File getInitPresetFile() const;
 
-    /** Makes "init.xml" the current file and preset when it can be read. Nobody is told: the
-        state is left as it is. */
+    /** Makes "init.xml" the current file and preset when it can be read; one that is there but
+        refused is reported in the log. Nobody is told: the state is left as it is. */
     void loadInitPreset();
 
     //==============================================================================
-    Preset* getCurrentPreset() const noexcept { return currentPreset.get(); }
+    /** The current preset or null. On the message thread it stays valid until control returns
+        to the message loop, even when another thread makes another preset current meanwhile. */
+    Preset* getCurrentPreset() const;
 
     /** The current preset's name, or "(select preset)" when none is current. */
     juce::String getCurrentPresetName() const;
@@ -232,17 +238,31 @@ private:
     // The preset in file; null (with a line to the log saying why) when it doesn't load or is
     // not a preset of the product.
     std::unique_ptr<Preset> loadPresetFile (const juce::File& file);
-    // What the current file holds, for the state test (see isCurrentPresetUnchanged).
-    const Preset& presetOfCurrentFile();
+    // What the file holds, for the state test (see isCurrentPresetUnchanged). Message thread.
+    std::shared_ptr<const Preset> presetOfFile (const juce::File& file);
+    std::shared_ptr<Preset> holdCurrentPreset() const;
+    // Makes the preset current with its file's stamp and the file as the current file, in one
+    // step under the lock.
+    void makeCurrent (std::shared_ptr<Preset> preset, const PathStamp& stamp, const juce::File& file);
+    // These two with currentLock held.
+    void setCurrentFileLocked (const juce::File& file);
+    void forgetStateTest();
     void stepBy (int direction, VeskHistory* history);
     void saveChosenFile (const juce::File& file, const PresetCallback& onSaved);
     void notifyListeners (juce::XmlElement* element, VeskHistory* history);
 
     juce::OwnedArray<Preset> snapshots;
     juce::String name;
+
+    // Guards what a host's state calls read or replace while the editor reads them: the current
+    // preset and file, the stamp of the preset's file and the cached state test (with a count of
+    // the changes, so that a test begun before a change is not kept after it). Never held around
+    // file work or listener calls.
+    juce::CriticalSection currentLock;
     int unchangedCache = -1;
+    juce::uint32 stateChanges = 0;
     juce::File currentFile;
-    std::unique_ptr<Preset> currentPreset;
+    std::shared_ptr<Preset> currentPreset;
     PresetSource* presetSource = nullptr;
     juce::Array<PresetListListener*> listeners;
     juce::WeakReference<VeskHistory> history;
@@ -251,7 +271,7 @@ private:
     // The current preset's file as it was when the preset was read from it or written to it
     // (empty for a preset that came from anywhere else), and the current file as last read.
     PathStamp currentPresetStamp, fileContentStamp;
-    std::unique_ptr<Preset> fileContent;
+    std::shared_ptr<Preset> fileContent;
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListBase)

@@ -4,6 +4,7 @@
 #include "frame/PresetListBase.h"
 #include "frame/routing/PitchRatioTables.h"
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "framework/objects/BoundedFile.h"
 #include "framework/objects/XmlNumbers.h"
 
 namespace vesk
@@ -174,8 +175,8 @@ std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
         state->addChildElement (mappings.release());
 
     state->setAttribute ("instanceid", getId().toString());
-    state->setAttribute ("guiw", editorWidth);
-    state->setAttribute ("guih", editorHeight);
+    state->setAttribute ("guiw", getEditorWidth());
+    state->setAttribute ("guih", getEditorHeight());
     state->setAttribute ("bypassed", isBypassed() ? 1 : 0);
     setXmlNumber (*state, "version", (double) product->getVersion());
 
@@ -189,9 +190,19 @@ std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
 
 void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
 {
-    // Only a state this product wrote is applied: the host may hand over anything.
-    if (product == nullptr || state.getTagName() != XmlAble::makeValidTagName (product->getName()))
+    if (product == nullptr)
         return;
+
+    // Only a state this product wrote is applied: the host may hand over anything.
+    const auto ownTag = XmlAble::makeValidTagName (product->getName());
+    if (state.getTagName() != ownTag)
+    {
+        auto tag = state.getTagName();
+        if (tag.length() > 64)
+            tag = tag.substring (0, 64) + "...";
+        reportIgnored ("the host's state", "its root element is <" + tag + ">, not <" + ownTag + ">");
+        return;
+    }
 
     // The host may restore from any thread. With processing suspended the host calls no block;
     // the frame lock keeps out edits made from the editor meanwhile.
@@ -199,7 +210,7 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
     {
         const juce::ScopedLock sl (lock);
 
-        setEditorSize (state.getIntAttribute ("guiw", editorWidth), state.getIntAttribute ("guih", editorHeight));
+        setEditorSize (state.getIntAttribute ("guiw", getEditorWidth()), state.getIntAttribute ("guih", getEditorHeight()));
         bypassed = state.getBoolAttribute ("bypassed", isBypassed());
         sendChangeMessage();
 

@@ -73,8 +73,10 @@ public:
     // meanwhile cancels it (that state is the host's own).
     void tellHostOfStateChange();
 
-    int getEditorWidth() const noexcept { return editorWidth; }
-    int getEditorHeight() const noexcept { return editorHeight; }
+    // The editor writes its size here while it is resized on the message thread, and a host's
+    // state calls read and write it on the host's thread: each number is atomic.
+    int getEditorWidth() const noexcept { return editorWidth.load(); }
+    int getEditorHeight() const noexcept { return editorHeight.load(); }
     void setEditorSize (int width, int height);
 
     bool isFullScreen() const noexcept { return fullScreen; }
@@ -134,8 +136,8 @@ private:
     void reportStateChangeToHost();
 
     FrubelLook::Ptr look;
-    int editorHeight = 500;
-    int editorWidth = 900;
+    std::atomic<int> editorHeight { 500 };
+    std::atomic<int> editorWidth { 900 };
     int inputChannelCount = 2;
     bool fullScreen = false;
     std::unique_ptr<Product> product;

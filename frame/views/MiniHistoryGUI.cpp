@@ -57,10 +57,21 @@ void MiniHistoryGUI::resized()
 
 void MiniHistoryGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    undoButton.setEnabled (history.canUndo());
-    undoButton.setButtonText ("undo: " + history.getUndoDescription());
-    redoButton.setEnabled (history.canRedo());
-    redoButton.setButtonText ("redo: " + history.getRedoDescription());
+    // A host's restore clears the history on the host's thread, under the history's lock: the
+    // history is read under it too, and the buttons are set after.
+    bool canUndo = false, canRedo = false;
+    juce::String undoText, redoText;
+    {
+        const juce::ScopedLock sl (history.getLock());
+        canUndo = history.canUndo();
+        canRedo = history.canRedo();
+        undoText = history.getUndoDescription();
+        redoText = history.getRedoDescription();
+    }
+    undoButton.setEnabled (canUndo);
+    undoButton.setButtonText ("undo: " + undoText);
+    redoButton.setEnabled (canRedo);
+    redoButton.setButtonText ("redo: " + redoText);
 }
 
 void MiniHistoryGUI::buttonClicked (juce::Button* button)

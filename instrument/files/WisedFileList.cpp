@@ -1,6 +1,7 @@
 #include "instrument/files/WisedFileList.h"
 
 #include "frame/DataFolders.h"
+#include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
 
 #include <map>
@@ -277,7 +278,7 @@ void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& 
 
     for (auto* child : xml->getChildIterator())
     {
-        const auto path = child->getStringAttribute ("path");
+        const auto path = savedTextToPath (child->getStringAttribute ("path"));
         if (! juce::File::isAbsolutePath (path))
             continue;
 
@@ -291,7 +292,7 @@ bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearc
 {
     juce::XmlElement root ("paths");
     for (int i = 0; i < folders.getNumPaths(); ++i)
-        root.createNewChildElement ("path")->setAttribute ("path", folders[i].getFullPathName());
+        root.createNewChildElement ("path")->setAttribute ("path", pathToSavedText (folders[i].getFullPathName()));
 
     if (! file.getParentDirectory().createDirectory())
         return false;

@@ -3,7 +3,7 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/files/RegularFile.h"
-#include "instrument/files/SavedPath.h"
+#include "framework/objects/SavedPath.h"
 #include "instrument/files/WisedFileList.h"
 
 namespace vesk

@@ -66,9 +66,9 @@ bool isReadableSampleFormat (const juce::AudioFormat& format, const juce::AudioF
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// Where the sample data of a RIFF WAV starts, or -1 when the file isn't one or has no data
-// chunk.
-juce::int64 wavDataStart (const juce::File& file)
+// Where the chunk with this id starts (after its id and size) in a RIFF WAV, or -1 when the file
+// isn't one or has no such chunk.
+juce::int64 wavChunkStart (const juce::File& file, const char* chunkId)
 {
     juce::FileInputStream in (file);
     char riff[12] {};
@@ -84,11 +84,38 @@ juce::int64 wavDataStart (const juce::File& file)
         if (in.read (id, 4) != 4)
             return -1;
         const auto chunkSize = (juce::int64) (juce::uint32) in.readInt();
-        if (std::memcmp (id, "data", 4) == 0)
+        if (std::memcmp (id, chunkId, 4) == 0)
             return position + 8;
         position += 8 + chunkSize + (chunkSize & 1);
     }
     return -1;
+}
+
+// Why the decoder of the format that claims the file's name opened nothing on it: for a WAV
+// whose samples are encoded in a way JUCE's decoder doesn't read, that encoding.
+juce::String whyNotDecoded (const juce::File& file, const juce::AudioFormat& format)
+{
+    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+    {
+        const auto formatChunk = wavChunkStart (file, "fmt ");
+        juce::FileInputStream in (file);
+        if (formatChunk >= 0 && in.openedOk() && in.setPosition (formatChunk))
+        {
+            const auto tag = (int) (juce::uint16) in.readShort();
+            if (tag == 6 || tag == 7)
+                return juce::String ("its samples are ") + (tag == 6 ? "A-law" : "mu-law")
+                     + " encoded, which the WAV decoder does not read";
+            if (tag != 1 && tag != 3 && tag != 0xfffe)
+                return "its samples are in WAV encoding 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4)
+                     + ", which the WAV decoder does not read";
+        }
+    }
+
+    // JUCE names its formats "WAV file", "Ogg-Vorbis file" ...
+    auto formatName = format.getFormatName();
+    if (formatName.endsWith (" file"))
+        formatName = formatName.dropLastCharacters (5);
+    return "the " + formatName + " decoder cannot read it: it is damaged, cut short or encoded in a way the decoder does not know";
 }
 
 // Reads through a file and notes when the decoder reached its end: a read that found nothing
@@ -142,6 +169,7 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 
     // The format is chosen by the file's name, as the format manager does, and the decoder
     // reads through a stream that notes when the data ends.
+    juce::AudioFormat* claimedBy = nullptr;
     for (int i = 0; i < formats->getNumKnownFormats(); ++i)
     {
         auto* format = formats->getKnownFormat (i);
@@ -150,12 +178,18 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 
         auto stream = std::make_unique<EndWatchingStream> (file);
         if (! stream->openedOk())
+        {
+            reportIgnored (file.getFullPathName(), "it cannot be opened for reading");
             return nullptr;
+        }
 
         auto* watcher = stream.get();
         std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (stream.release(), true));
         if (decoder == nullptr)
+        {
+            claimedBy = format;
             continue;
+        }
 
         if (! isReadableSampleFormat (*format, *decoder))
         {
@@ -174,6 +208,8 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
         return reader;
     }
 
+    reportIgnored (file.getFullPathName(), claimedBy != nullptr ? whyNotDecoded (file, *claimedBy)
+                                                                : "it is not named as a file of an audio format this plug-in reads");
     return nullptr;
 }
 
@@ -197,7 +233,7 @@ void SampleFileReader::limitToData (const juce::File& file)
     if (bytesPerFrame <= 0)
         return;
 
-    const auto dataStart = wavDataStart (file);
+    const auto dataStart = wavChunkStart (file, "data");
     if (dataStart >= 0)
         lengthInSamples = juce::jmin (lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - dataStart) / bytesPerFrame);
 }

@@ -29,6 +29,9 @@ public:
     static constexpr float maxSampleMagnitude = 256.0f;
 
     // A reader on the file, or null when the path is not a regular file or no format reads it.
+    // A regular file that is refused (no format claims its name, it can't be opened, or the
+    // decoder of the format that claims it opens nothing on it) is reported in one line to the
+    // log saying why.
     static std::unique_ptr<SampleFileReader> open (const juce::File& file);
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,

@@ -4,6 +4,7 @@
 #include "frame/Preset.h"
 #include "frame/SimpleProduct.h"
 #include "framework/objects/XmlNumbers.h"
+#include "tests/support/PathBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +78,43 @@ TEST (VeskFrameStateWithPresets, HoldsThePresetListElementAndRestoresTheProductT
     state->getChildByName (listTag)->getChildByName ("preset")->setAttribute ("level", 0.75);
     second.frame->restoreStateFromXml (*state);
     EXPECT_EQ (second.product->level, 0.75);
+}
+
+// The current preset file comes back from a host state as the same bytes, whatever its name holds:
+// a name that is UTF-8 text is saved as it stands, as every earlier state holds it, and one of
+// other bytes in the escaped form that XML carries unchanged.
+TEST (VeskFrameStateWithPresets, TheCurrentPresetFileComesBackAsTheSameBytes)
+{
+    using namespace vesk::test;
+    const TemporaryHome home;
+    Instance first ("Presetrument"), second ("Presetrument");
+    auto& list = *first.product->getPresetList();
+    ASSERT_TRUE (list.getUserFolder().createDirectory());
+
+    for (const auto& form : savedNameForms())
+    {
+        SCOPED_TRACE (printable (form.name));
+        const juce::File file (ofBytes (bytesOf (list.getUserFolder()) + "/" + form.name + ".xml"));
+        first.product->level += 0.125;
+        std::unique_ptr<vesk::Preset> preset (first.product->createPreset());
+        ASSERT_TRUE (vesk::writePresetXml (preset->getElement(), file));
+        list.setCurrentPreset (std::make_unique<vesk::Preset> (file), nullptr);
+        ASSERT_EQ (bytesOf (list.getCurrentPresetFile()), bytesOf (file));
+
+        juce::MemoryBlock block;
+        first.frame->getStateInformation (block);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto saved = state->getChildByName (list.getTagName())->getStringAttribute ("lastfile");
+        if (form.isText)
+            EXPECT_EQ (saved, file.getFullPathName());
+        else
+            EXPECT_TRUE (saved.startsWith ("file:///") && saved.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/%:")) << saved;
+
+        second.frame->setStateInformation (block.getData(), (int) block.getSize());
+        auto& restored = *second.product->getPresetList();
+        EXPECT_EQ (bytesOf (restored.getCurrentPresetFile()), bytesOf (file));
+        EXPECT_TRUE (restored.getPresetFiles().contains (restored.getCurrentPresetFile().getFullPathName()));
+        EXPECT_EQ (second.product->level, first.product->level);
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/LogCatcher.h"
 
 #include "frame/PresetList.h"
+#include "tests/frame/FrameTestProduct.h"
 #include "framework/objects/XmlNumbers.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
@@ -368,6 +369,64 @@ TEST_F (PresetListTest, HostilePresetFilesAreRefusedWithTheirLogLine)
         EXPECT_TRUE (logged.contains (hostile.getFullPathName() + " was ignored: ") && logged.contains (trick.reason)) << logged;
         list.reset();
         hostile.deleteFile();
+    }
+}
+
+// What the plug-in reads at start and from the host and then refuses says so, in one line that
+// names what was ignored and why; nothing is taken from it.
+TEST_F (PresetListTest, RefusedStatesAndInitPresetsSayWhyOnce)
+{
+    const auto init = factory.getChildFile ("init.xml");
+    const auto stateOfRoot = [] (const char* root) {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement (root), block);
+        return block;
+    };
+    const auto restoreInto = [] (const juce::MemoryBlock& block) {
+        frame_test::Instance<VeskFrame> instance;
+        instance.product->level = 0.125;
+        instance.frame->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (instance.product->level, 0.125);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        juce::String what, why;
+    };
+    const Case cases[] = {
+        { "host state of another product", [&] { restoreInto (stateOfRoot ("Other")); },
+          "the host's state", "its root element is <Other>, not <Testrument>" },
+        { "host state with a long root", [&] { restoreInto (stateOfRoot (juce::String::repeatedString ("x", 5000).toRawUTF8())); },
+          "the host's state", "its root element is <" + juce::String::repeatedString ("x", 64) + "...>, not <Testrument>" },
+        { "init.xml of another product", [&] { write (factory, "init.xml", presetText ("init", 0.5, "Other")); makeList(); },
+          init.getFullPathName(), "it is not a preset of Quelix" },
+        { "init.xml over the size limit",
+          [&] {
+              writePreset (factory, "init.xml", "init", 0.5);
+              ASSERT_EQ (::truncate (init.getFullPathName().toRawUTF8(), maxPresetFileBytes + 1), 0);
+              makeList();
+          },
+          init.getFullPathName(), "it is larger than " + juce::String (maxPresetFileBytes) + " bytes" },
+        { "init.xml that is a folder", [&] { init.createDirectory(); makeList(); }, init.getFullPathName(), "it is not a regular file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        init.deleteRecursively();
+        LogCatcher log;
+        c.act();
+        if (list != nullptr)
+        {
+            EXPECT_EQ (list->getCurrentPreset(), nullptr);
+            EXPECT_EQ (instrument.applied, 0);
+            list->isCurrentPresetUnchanged(); // may read the file again, but says nothing more
+        }
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.lines[0], "Quelix: " + c.what + " was ignored: " + c.why + ".");
+        list.reset();
     }
 }
 

@@ -1,41 +1,23 @@
 #include "instrument/AudioFixtures.h"
-#include "instrument/files/SavedPath.h"
+#include "framework/objects/SavedPath.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
+#include "support/PathBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace vesk
 {
 using namespace vesk::testing;
+using vesk::test::bytesOf;
+using vesk::test::ofBytes;
+using vesk::test::printable;
 
 namespace
 {
-// A juce::String of exactly these bytes, as one made from a directory listing holds them.
-juce::String ofBytes (const std::string& bytes)
-{
-    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
-}
-
-std::string bytesOf (const juce::String& s) { return s.toRawUTF8(); }
-
-// The bytes as ASCII, others as \xNN, for messages. (JUCE's UTF-8 decoding must not see them.)
-std::string printable (const char* bytes)
-{
-    std::string text;
-    for (const auto* b = reinterpret_cast<const unsigned char*> (bytes); *b != 0; ++b)
-    {
-        char escaped[8];
-        std::snprintf (escaped, sizeof (escaped), *b < 0x80 ? "%c" : "\\x%02x", *b);
-        text += escaped;
-    }
-    return text;
-}
-
 // The element written to text and parsed again, as a host state or a preset file carries it.
 std::unique_ptr<juce::XmlElement> throughText (const juce::XmlElement& element)
 {

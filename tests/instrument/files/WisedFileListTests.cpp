@@ -6,6 +6,7 @@
 #include "instrument/files/WisedFileList.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
+#include "support/PathBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,44 @@ TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
     juce::FileSearchPath folders;
     WisedFileList::readPathFile (pathFile, folders);
     EXPECT_EQ (folders.getNumPaths(), 0);
+}
+
+// Search folders whose names hold any bytes come back from "path.xml" as the same folders: a
+// name that is UTF-8 text is written as it stands, as every earlier file holds it, and one of
+// other bytes in the escaped form that XML carries unchanged.
+TEST (WisedFileList, SearchFoldersComeBackAsTheSameBytes)
+{
+    using namespace vesk::test;
+    TempFolder temp;
+    const auto pathFile = temp.file ("Vesk/path.xml");
+    juce::FileSearchPath folders;
+    for (const auto& form : savedNameForms())
+    {
+        const juce::File folder (ofBytes (bytesOf (temp.dir) + "/" + form.name));
+        ASSERT_TRUE (folder.createDirectory()) << printable (form.name);
+        folders.add (folder);
+    }
+
+    {
+        WisedFileList list ({ pathFile }, pathFile);
+        list.setSearchFolders (folders);
+    }
+    const auto xml = juce::parseXML (pathFile);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), (int) savedNameForms().size());
+
+    WisedFileList list ({ pathFile }, pathFile);
+    const auto& read = list.getSearchFolders();
+    ASSERT_EQ (read.getNumPaths(), folders.getNumPaths());
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        const auto& form = savedNameForms()[(size_t) i];
+        SCOPED_TRACE (printable (form.name));
+        const auto saved = xml->getChildElement (i)->getStringAttribute ("path");
+        EXPECT_EQ (saved == folders[i].getFullPathName(), form.isText) << saved;
+        EXPECT_EQ (bytesOf (read[i]), bytesOf (folders[i]));
+        EXPECT_TRUE (read[i].isDirectory());
+    }
 }
 
 // Search-folder files that took JUCE's reader past the earlier guard into unbounded recursion (a

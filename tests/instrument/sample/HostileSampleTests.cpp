@@ -43,6 +43,8 @@ struct HostileSample
     juce::int64 realFrames = 0;
     // For badValuesReadAs: what the bad values read as.
     float badReadsAs = 0.0f;
+    // For refused: words the log line's reason must hold, when given.
+    const char* reason = nullptr;
 };
 
 // Two channels of a test signal with the value put at every 97th frame of both channels.
@@ -152,6 +154,29 @@ juce::String wavOfSampleFormat (const TempFolder& temp, const char* name, int fo
     return file.getFullPathName();
 }
 
+// A WAV whose header gives a sample encoding JUCE's decoder opens nothing on.
+juce::String wavOfUnreadEncoding (const TempFolder& temp, const char* name, int formatTag)
+{
+    const auto file = temp.file (name);
+    EXPECT_TRUE (writeRawWav (file, makeSignal (2, 4000), false));
+    EXPECT_TRUE (setWavSampleFormat (file, formatTag, 8));
+    EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (basicFormats().createReaderFor (file)), nullptr);
+    return file.getFullPathName();
+}
+
+// An Ogg Vorbis file cut inside its headers, so that its decoder opens nothing on it.
+juce::String oggCutShort (const TempFolder& temp)
+{
+    const auto file = temp.file ("cut.ogg");
+    EXPECT_TRUE (writeAudioFile (file, makeSignal (2, 4000)));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    EXPECT_GT (bytes.getSize(), 1000u);
+    file.replaceWithData (bytes.getData(), 1000);
+    EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (basicFormats().createReaderFor (file)), nullptr);
+    return file.getFullPathName();
+}
+
 // An AIFF whose common chunk gives this many bits per sample.
 juce::String aiffOfBits (const TempFolder& temp, const char* name, int bits)
 {
@@ -198,6 +223,13 @@ const HostileSample hostileSamples[] = {
           const char offset[] = { 0x7f, 0, 0, 0 };
           b.copyFrom (offset, (int) at, 4); }); },
       Outcome::refused },
+    { "A-law WAV", [] (const TempFolder& t) { return wavOfUnreadEncoding (t, "alaw.wav", 6); },
+      Outcome::refused, 0, 0.0f, "A-law" },
+    { "mu-law WAV", [] (const TempFolder& t) { return wavOfUnreadEncoding (t, "mulaw.wav", 7); },
+      Outcome::refused, 0, 0.0f, "mu-law" },
+    { "WAV of ADPCM samples", [] (const TempFolder& t) { return wavOfUnreadEncoding (t, "adpcm.wav", 2); },
+      Outcome::refused, 0, 0.0f, "encoding 0x0002" },
+    { "Ogg Vorbis cut inside its headers", oggCutShort, Outcome::refused, 0, 0.0f, "Ogg-Vorbis decoder cannot read it" },
     { "WAV claiming 10^9 frames", [] (const TempFolder& t) { return wavClaiming (t, 1000000000); },
       Outcome::sizedByRealFrames, realFrames },
     { "WAV claiming 2^32 - 1 bytes", [] (const TempFolder& t) { return wavClaiming (t, 0x3fffffff); },
@@ -331,17 +363,26 @@ void expectSizedByRealFrames (const juce::File& file, juce::int64 frames)
 
 // Nothing reads it, the log says why, and nothing is written beside it; a state naming it plays
 // nothing.
-void expectRefused (const juce::File& file, const TempFolder& temp)
+void expectRefused (const juce::File& file, const char* reason, const TempFolder& temp)
 {
     {
         LogCatcher log;
         EXPECT_EQ (AudioDataPart::openReader (file), nullptr);
         ASSERT_EQ (log.lines.size(), 1);
         EXPECT_TRUE (log.lines[0].startsWith ("Quelix: " + file.getFullPathName() + " was ignored: ")) << log.lines[0];
+        if (reason != nullptr)
+        {
+            EXPECT_TRUE (log.lines[0].contains (reason)) << log.lines[0];
+        }
     }
 
+    // Loading it says so once too.
     AudioPart client (true);
-    EXPECT_FALSE (client.setFile (file, true, true));
+    {
+        LogCatcher log;
+        EXPECT_FALSE (client.setFile (file, true, true));
+        EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    }
     EXPECT_EQ (client.getPart(), nullptr);
     EXPECT_FALSE (PeakCacheFile (file).getFile().exists());
 
@@ -364,7 +405,7 @@ TEST (HostileSamples, TheLoaderMakesSomethingSoundOfEach)
         switch (sample.outcome)
         {
             case Outcome::badValuesReadAs: expectBadValuesReadAs (file, sample.badReadsAs); break;
-            case Outcome::refused: expectRefused (file, temp); break;
+            case Outcome::refused: expectRefused (file, sample.reason, temp); break;
             case Outcome::keptAsMissing: expectKeptAsMissing (path, temp); break;
             case Outcome::sizedByRealFrames: expectSizedByRealFrames (file, sample.realFrames); break;
         }

@@ -4,7 +4,9 @@
 
 namespace vesk
 {
-// How a path is written into saved XML and read back.
+// How a path is written into saved XML and read back: every path the plug-in saves (a sample's,
+// the current preset file, the search folders) takes this form. Both take time in proportion to
+// the text.
 //
 // On Linux a file name is any string of bytes, and a juce::String made from one (a directory
 // listing, a drop, a chooser) keeps those bytes as they are. XML holds text only: bytes that are

@@ -1,6 +1,7 @@
-#include "instrument/files/SavedPath.h"
+#include "framework/objects/SavedPath.h"
 
 #include <cstring>
+#include <string>
 
 namespace vesk
 {
@@ -16,7 +17,7 @@ bool isUnescaped (unsigned char c)
         || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-int hexValue (juce::juce_wchar c)
+int hexValue (char c)
 {
     if (c >= '0' && c <= '9') return (int) (c - '0');
     if (c >= 'a' && c <= 'f') return (int) (c - 'a' + 10);
@@ -77,17 +78,26 @@ juce::String pathToSavedText (const juce::String& path)
     if (isWellFormedUtf8 (bytes, numBytes))
         return path;
 
-    juce::String text (fileScheme);
-    text.preallocateBytes (std::strlen (fileScheme) + 3 * numBytes);
+    // Built as bytes and made a juce::String once: each append to a juce::String looks for
+    // the end of the text first, which makes a long path take quadratic time.
+    static const char* const hexDigits = "0123456789ABCDEF";
+    std::string text (fileScheme);
+    text.reserve (text.size() + 3 * numBytes);
     for (size_t i = 0; i < numBytes; ++i)
     {
         const auto c = (unsigned char) bytes[i];
         if (isUnescaped (c))
-            text << (char) c;
+        {
+            text += (char) c;
+        }
         else
-            text << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        {
+            text += '%';
+            text += hexDigits[c >> 4];
+            text += hexDigits[c & 15];
+        }
     }
-    return text;
+    return juce::String (text);
 }
 
 juce::String savedTextToPath (const juce::String& text)
@@ -95,37 +105,35 @@ juce::String savedTextToPath (const juce::String& text)
     if (! text.startsWith (fileScheme))
         return text;
 
-    // The escaped text is ASCII; its bytes are read one by one.
-    const auto escaped = text.substring ((int) std::strlen (fileScheme));
-    juce::MemoryBlock bytes;
-    for (int i = 0; i < escaped.length(); ++i)
+    // The escaped text is ASCII; it is read byte by byte from its UTF-8 form (indexing a
+    // juce::String walks it from its start at every step).
+    const char* escaped = text.toRawUTF8() + std::strlen (fileScheme);
+    std::string bytes;
+    for (; *escaped != 0; ++escaped)
     {
-        auto c = escaped[i];
+        auto c = (unsigned char) *escaped;
         if (c == '%')
         {
-            const auto high = hexValue (escaped[i + 1]);
-            const auto low = high < 0 ? -1 : hexValue (escaped[i + 2]);
+            const auto high = hexValue (escaped[1]);
+            const auto low = high < 0 ? -1 : hexValue (escaped[2]);
             if (low < 0)
                 return text;
-            c = (juce::juce_wchar) (high * 16 + low);
-            i += 2;
+            c = (unsigned char) (high * 16 + low);
+            escaped += 2;
         }
         else if (c > 0x7f)
         {
             return text;
         }
 
-        const auto byte = (char) c;
-        bytes.append (&byte, 1);
+        bytes += (char) c;
     }
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = bytes.getSize();
-
     // Only what saving writes: an absolute path of bytes that are not UTF-8, and no NUL.
-    if (size == 0 || data[0] != '/' || std::memchr (data, 0, size) != nullptr || isWellFormedUtf8 (data, size))
+    if (bytes.empty() || bytes[0] != '/' || bytes.find ('\0') != std::string::npos
+        || isWellFormedUtf8 (bytes.data(), bytes.size()))
         return text;
 
-    return stringOfBytes (data, size);
+    return stringOfBytes (bytes.data(), bytes.size());
 }
 } // namespace vesk
