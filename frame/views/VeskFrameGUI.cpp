@@ -65,6 +65,7 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     {
         openGLRequested = true;
         openGLContext.attachTo (*this);
+        releaseRendererMemoryAtShutdown();
     }
 }
 
