@@ -66,6 +66,7 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     {
         openGLRequested = true;
         openGLContext.attachTo (*this);
+        releaseRendererMemoryAtShutdown();
     }
 
     sizingItself = false;

@@ -51,6 +51,13 @@ std::vector<Window> findIn (Display* display, Window parent, const std::string& 
 }
 } // namespace
 
+bool hasExtension (const std::string& name)
+{
+    Connection c;
+    int opcode = 0, event = 0, error = 0;
+    return c.display != nullptr && XQueryExtension (c.display, name.c_str(), &opcode, &event, &error) != 0;
+}
+
 bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels)
 {
     Connection c;

@@ -10,6 +10,9 @@
 // process.
 namespace xscreen
 {
+// Whether the X server offers the extension (such as "GLX"); false without a display.
+bool hasExtension (const std::string& name);
+
 // The pixels of a screen area as 0xAARRGGBB, row by row; false without a display.
 bool capture (int x, int y, int width, int height, std::vector<std::uint32_t>& pixels);
 
