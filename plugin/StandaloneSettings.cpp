@@ -15,6 +15,23 @@ namespace
 // Far more than the settings of one program: its audio setup and one saved state.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
+// Far more values than the program keeps (its audio setup, window and saved state: about ten).
+// JUCE keeps them in an array that it searches for each value it adds, so a file of 100,000
+// values took over a minute to read, and one of the largest size would take days.
+constexpr int maxSettingsValues = 1024;
+
+// Adds a value as juce::PropertiesFile does; false when there are too many.
+bool addValue (juce::StringPairArray& values, const juce::String& name, const juce::String& value)
+{
+    values.set (name, value);
+    return values.size() <= maxSettingsValues;
+}
+
+juce::String tooManyValues()
+{
+    return "it holds more than " + juce::String (maxSettingsValues) + " values";
+}
+
 // One text of JUCE's binary settings, up to its zero byte or the end, as juce::InputStream's
 // readString takes it; JUCE decodes it without a check, so it must be valid UTF-8.
 bool readBinaryText (juce::InputStream& in, juce::String& text, juce::String& why)
@@ -35,8 +52,8 @@ juce::String readBinaryValues (juce::InputStream& in, juce::StringPairArray& val
         juce::String name, value, why;
         if (! readBinaryText (in, name, why) || ! readBinaryText (in, value, why))
             return why;
-        if (name.isNotEmpty())
-            values.set (name, value);
+        if (name.isNotEmpty() && ! addValue (values, name, value))
+            return tooManyValues();
     }
     return {};
 }
@@ -102,11 +119,12 @@ juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArra
         {
             if (hasElementAfterText (*element))
                 return "its value \"" + name + "\" has an element after text, which JUCE cannot write on one line";
-            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            if (! addValue (values, name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))
+                return tooManyValues();
         }
-        else
+        else if (! addValue (values, name, value->getStringAttribute ("val")))
         {
-            values.set (name, value->getStringAttribute ("val"));
+            return tooManyValues();
         }
     }
     return {};

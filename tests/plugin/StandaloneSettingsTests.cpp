@@ -38,6 +38,28 @@ struct SettingsCase
     bool refused;
 };
 
+// Settings holding count values of distinct names, in JUCE's XML or binary form.
+juce::MemoryBlock manyValues (int count, bool xml)
+{
+    juce::MemoryOutputStream out;
+    if (xml)
+    {
+        out << "<PROPERTIES>";
+        for (int i = 0; i < count; ++i)
+            out << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+        out << "</PROPERTIES>";
+        return out.getMemoryBlock();
+    }
+    out.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
+    out.writeInt (count);
+    for (int i = 0; i < count; ++i)
+    {
+        out.writeString ("k" + juce::String (i));
+        out.writeString ("1");
+    }
+    return out.getMemoryBlock();
+}
+
 // Every settings file the program may meet: ordinary ones in each of JUCE's forms, and hostile
 // ones in each place JUCE would parse XML from.
 std::vector<SettingsCase> settingsCases()
@@ -91,6 +113,12 @@ std::vector<SettingsCase> settingsCases()
         { "packed binary settings, saved state with lead bytes in a comment", data (binarySettings ("filterState", leadBytesState (10), true)), true },
         { "binary settings, a value of lead bytes", data (binarySettings ("lastFile", std::string ("\xf1" "aaa\xf1"))), true },
         { "binary settings, an encoded surrogate in a value", data (binarySettings ("lastFile", std::string ("\xed\xa0\x80"))), true },
+
+        // JUCE searches its values for each one it adds: 100,000 took over a minute.
+        { "XML settings of 1024 values", data (manyValues (1024, true)), false },
+        { "binary settings of 1024 values", data (manyValues (1024, false)), false },
+        { "XML settings of 100,000 values", data (manyValues (100000, true)), true },
+        { "binary settings of 100,000 values", data (manyValues (100000, false)), true },
     };
 }
 
