@@ -1,5 +1,7 @@
 #include "frame/PresetFolderScan.h"
 
+#include "framework/objects/BoundedFile.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -207,8 +209,8 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
     if (! stoppedBecause.isEmpty())
     {
         scan.limitReached = true;
-        juce::Logger::writeToLog ("Quelix: the preset folder " + scan.walkedPath
-                                  + " is listed only in part: " + stoppedBecause.joinIntoString ("; ") + ".");
+        writeLogLine ("Quelix: the preset folder " + scan.walkedPath
+                      + " is listed only in part: " + stoppedBecause.joinIntoString ("; ") + ".");
     }
 
     return scan;

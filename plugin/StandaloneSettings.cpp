@@ -1,6 +1,7 @@
 #include "plugin/StandaloneSettings.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/Utf8Text.h"
 #include "framework/objects/WholeXml.h"
 
 #include <cstdio>
@@ -14,17 +15,47 @@ namespace
 // Far more than the settings of one program: its audio setup and one saved state.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
+// Far more values than the program keeps (its audio setup, window and saved state: about ten).
+// JUCE keeps them in an array that it searches for each value it adds, so a file of 100,000
+// values took over a minute to read, and one of the largest size would take days.
+constexpr int maxSettingsValues = 1024;
+
+// Adds a value as juce::PropertiesFile does; false when there are too many.
+bool addValue (juce::StringPairArray& values, const juce::String& name, const juce::String& value)
+{
+    values.set (name, value);
+    return values.size() <= maxSettingsValues;
+}
+
+juce::String tooManyValues()
+{
+    return "it holds more than " + juce::String (maxSettingsValues) + " values";
+}
+
+// One text of JUCE's binary settings, up to its zero byte or the end, as juce::InputStream's
+// readString takes it; JUCE decodes it without a check, so it must be valid UTF-8.
+bool readBinaryText (juce::InputStream& in, juce::String& text, juce::String& why)
+{
+    juce::MemoryOutputStream bytes;
+    for (char c; (c = in.readByte()) != 0;)
+        bytes.writeByte (c);
+    return decodeUtf8Text (bytes.getData(), bytes.getDataSize(), text, &why);
+}
+
 // JUCE's binary settings: the count of values, then each name and value as UTF-8 text ending in
-// a zero byte; read here exactly as juce::PropertiesFile reads them.
-void readBinaryValues (juce::InputStream& in, juce::StringPairArray& values)
+// a zero byte; read here exactly as juce::PropertiesFile reads them. Why they are refused, or an
+// empty text.
+juce::String readBinaryValues (juce::InputStream& in, juce::StringPairArray& values)
 {
     for (int count = in.readInt(); --count >= 0 && ! in.isExhausted();)
     {
-        const auto name = in.readString();
-        const auto value = in.readString();
-        if (name.isNotEmpty())
-            values.set (name, value);
+        juce::String name, value, why;
+        if (! readBinaryText (in, name, why) || ! readBinaryText (in, value, why))
+            return why;
+        if (name.isNotEmpty() && ! addValue (values, name, value))
+            return tooManyValues();
     }
+    return {};
 }
 
 juce::String readPackedValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
@@ -37,8 +68,7 @@ juce::String readPackedValues (const juce::MemoryBlock& bytes, juce::StringPairA
         return "it unpacks to more than " + juce::String (maxSettingsFileBytes) + " bytes";
 
     juce::MemoryInputStream in (unpacked, false);
-    readBinaryValues (in, values);
-    return {};
+    return readBinaryValues (in, values);
 }
 
 // True when an element of the tree comes after text in its parent. JUCE's writer crashes on it
@@ -68,8 +98,12 @@ bool hasElementAfterText (const juce::XmlElement& root)
 // value in "val" or, when the value is XML, as its child element.
 juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
 {
-    juce::String why;
-    const auto root = parseWholeXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), false, &why);
+    // JUCE reads the file's bytes as UTF-8 without a check (and other encodings only after a
+    // byte order mark, which is not valid UTF-8): the same text is read here, or none.
+    juce::String text, why;
+    if (! decodeUtf8Text (bytes.getData(), bytes.getSize(), text, &why))
+        return why;
+    const auto root = parseWholeXml (text, false, &why);
     if (root == nullptr)
         return why;
     if (! root->hasTagName ("PROPERTIES"))
@@ -85,11 +119,12 @@ juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArra
         {
             if (hasElementAfterText (*element))
                 return "its value \"" + name + "\" has an element after text, which JUCE cannot write on one line";
-            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            if (! addValue (values, name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))
+                return tooManyValues();
         }
-        else
+        else if (! addValue (values, name, value->getStringAttribute ("val")))
         {
-            values.set (name, value->getStringAttribute ("val"));
+            return tooManyValues();
         }
     }
     return {};
@@ -143,7 +178,7 @@ juce::String findRefusal (const juce::File& file)
     if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
     {
         juce::MemoryInputStream in (bytes.begin() + 4, bytes.getSize() - 4, false);
-        readBinaryValues (in, values);
+        why = readBinaryValues (in, values);
     }
     else if (magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
     {

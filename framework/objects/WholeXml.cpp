@@ -1,8 +1,11 @@
 #include "framework/objects/WholeXml.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/Utf8Text.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk
@@ -60,6 +63,16 @@ public:
 
     std::unique_ptr<juce::XmlElement> read()
     {
+        // Every step below moves by whole characters, which only valid UTF-8 keeps inside the
+        // text: a lead byte would take the bytes after it, the terminating zero among them.
+        const auto* bytes = text.toRawUTF8();
+        juce::String fault;
+        if (findUtf8Fault (bytes, std::strlen (bytes), &fault) >= 0)
+        {
+            refuse ("it is not UTF-8 text: " + fault);
+            return nullptr;
+        }
+
         std::unique_ptr<juce::XmlElement> root;
         if (! readDocument (root))
             return nullptr;
@@ -73,6 +86,7 @@ private:
     Text input;
     const bool outerElementOnly;
     std::vector<OpenElement> open;
+    std::unordered_set<std::string_view> distinctNames;
 
     bool readDocument (std::unique_ptr<juce::XmlElement>& root)
     {
@@ -150,13 +164,15 @@ private:
 
         if ((int) open.size() >= maxXmlDepth)
             return refuse ("its elements nest deeper than " + juce::String (maxXmlDepth) + " levels");
+        if (! countName (nameStart, nameEnd))
+            return false;
 
         const bool build = open.empty() || (! outerElementOnly && open.back().element != nullptr);
         if (build)
             result = std::make_unique<juce::XmlElement> (nameStart, nameEnd);
         input = nameEnd;
 
-        std::vector<std::pair<Text, size_t>> names;
+        std::vector<std::pair<Text, size_t>> attributeNames;
         for (;;)
         {
             const bool spaced = skipSpace();
@@ -182,7 +198,7 @@ private:
                 return malformed ("unexpected '" + juce::String::charToString (c) + "' in the tag <"
                                   + juce::String (nameStart, nameEnd) + ">");
 
-            if (! readAttribute (result.get(), names))
+            if (! readAttribute (result.get(), attributeNames))
                 return false;
         }
     }
@@ -205,7 +221,9 @@ private:
             return input.isEmpty() ? cutShort() : malformed ("the value of " + attributeName + " is not quoted");
         ++input;
 
-        juce::String value;
+        // Built as bytes and made a string once: a juce::String grows by exactly what each
+        // append adds, which would copy a value of many references once per reference.
+        juce::MemoryOutputStream value;
         for (;;)
         {
             const auto c = *input;
@@ -226,7 +244,7 @@ private:
             const auto runStart = input;
             while (*input != quote && *input != '&' && *input != 0)
                 ++input;
-            value.appendCharPointer (runStart, input);
+            value.write (runStart.getAddress(), bytesBetween (runStart, input));
         }
 
         const auto nameBytes = bytesBetween (nameStart, nameEnd);
@@ -237,8 +255,11 @@ private:
             return refuse ("an element has more than " + juce::String (maxXmlAttributes) + " attributes");
         names.emplace_back (nameStart, nameBytes);
 
+        if (! countName (nameStart, nameEnd))
+            return false;
+
         if (element != nullptr)
-            element->setAttribute (juce::Identifier (nameStart, nameEnd), value);
+            element->setAttribute (juce::Identifier (nameStart, nameEnd), value.toUTF8());
         return true;
     }
 
@@ -307,11 +328,10 @@ private:
 
             if (c == '&')
             {
-                juce::String character;
-                if (! readReference (character))
+                juce::juce_wchar character = 0;
+                if (! readReference (content, &character))
                     return false;
-                content << character;
-                hasContent = hasContent || character.containsNonWhitespaceChars();
+                hasContent = hasContent || ! juce::CharacterFunctions::isWhitespace (character);
                 continue;
             }
 
@@ -346,17 +366,20 @@ private:
     }
 
     // At "&": one of XML's five entities (in any case, as JUCE reads them) or a character
-    // reference, appended to result. Anything else would name an entity a DTD declares.
-    bool readReference (juce::String& result)
+    // reference, appended to result as UTF-8 (and given in character). Anything else would name
+    // an entity a DTD declares.
+    bool readReference (juce::MemoryOutputStream& result, juce::juce_wchar* character = nullptr)
     {
         ++input;
         static const std::pair<const char*, char> entities[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' },
                                                                  { "lt;", '<' },  { "gt;", '>' } };
-        for (const auto& [name, character] : entities)
+        for (const auto& [name, entity] : entities)
             if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
             {
                 input += (int) std::strlen (name);
-                result += character;
+                result.writeByte (entity);
+                if (character != nullptr)
+                    *character = (juce::juce_wchar) entity;
                 return true;
             }
 
@@ -384,8 +407,19 @@ private:
         if (digits == 0 || code <= 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return malformed ("a character reference names no character");
 
-        result << (juce::juce_wchar) code;
+        result.appendUTF8Char ((juce::juce_wchar) code);
+        if (character != nullptr)
+            *character = (juce::juce_wchar) code;
         return true;
+    }
+
+    // Each distinct element or attribute name goes into JUCE's one pool of names, a sorted array
+    // that every new name is inserted into: a document of ever new names would take hours.
+    bool countName (Text start, Text end)
+    {
+        distinctNames.emplace (start.getAddress(), bytesBetween (start, end));
+        return (int) distinctNames.size() <= maxXmlNames
+            || refuse ("it has more than " + juce::String (maxXmlNames) + " distinct element and attribute names");
     }
 
     // White space only, as inside a tag; true when there was some.
@@ -466,7 +500,7 @@ std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool 
 
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes, juce::String* whyRefused)
 {
-    auto refuse = [whyRefused] (const char* why) -> std::unique_ptr<juce::XmlElement>
+    auto refuse = [whyRefused] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
     {
         if (whyRefused != nullptr)
             *whyRefused = why;
@@ -479,10 +513,15 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeI
 
     const auto* bytes = static_cast<const char*> (data);
     const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length > maxBinaryXmlBytes)
+        return refuse ("it is larger than " + juce::String (maxBinaryXmlBytes) + " bytes");
     if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
         return refuse ("it is cut short");
 
-    return parseWholeXml (juce::String::fromUTF8 (bytes + 8, (int) length), false, whyRefused);
+    juce::String text;
+    if (! decodeUtf8Text (bytes + 8, (size_t) length, text, whyRefused))
+        return nullptr;
+    return parseWholeXml (text, false, whyRefused);
 }
 
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes, bool outerElementOnly)

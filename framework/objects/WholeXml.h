@@ -13,16 +13,27 @@ constexpr int maxXmlDepth = 256;
 // each attribute added to a juce::XmlElement walks the ones before it.
 constexpr int maxXmlAttributes = 256;
 
+// The most distinct element and attribute names one document may have. The plug-in's files use a
+// few dozen; each new name goes into JUCE's one pool of names, which slows with every name added.
+constexpr int maxXmlNames = 4096;
+
+// The longest text a block in JUCE's binary XML form (a host's state) may hold, as for files.
+constexpr juce::int64 maxBinaryXmlBytes = 16 * 1024 * 1024;
+
 // Reads text as one XML document: the one reader through which every XML from outside (host
 // states, preset files, "default.xml", "path.xml", the Standalone's settings) is parsed. It builds
 // the juce::XmlElement tree itself, in one pass without recursion, and gives the tree JUCE's
 // XmlDocument gives for every document it accepts: names and attribute values as JUCE reads them,
 // text elements with white-space-only text left out, CDATA as text, comments and processing
-// instructions skipped, "\r\n" read as "\n" in text. It refuses a text that
+// instructions skipped, "\r\n" read as "\n" in text. It reads in time linear in the text. It
+// refuses a text that
+// - is not valid UTF-8 (as decodeUtf8Text refuses it; a string holding such bytes can only have
+//   been made from raw bytes without that decoding);
 // - is cut short (a tag, comment, value or element left open at the end);
 // - holds a DTD or any other "<!" declaration, or refers to an entity other than XML's five
 //   ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") and character references;
-// - nests elements deeper than maxXmlDepth, or gives an element more than maxXmlAttributes;
+// - nests elements deeper than maxXmlDepth, gives an element more than maxXmlAttributes, or has
+//   more than maxXmlNames distinct names;
 // - is not well-formed: a closing tag that does not name the open element, an attribute without
 //   quotes or given twice, anything but comments and processing instructions after the root;
 // - has text after a processing instruction inside an element (JUCE's reader never ends there).
@@ -32,13 +43,13 @@ std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool 
                                                  juce::String* whyRefused = nullptr);
 
 // Reads a block in JUCE's binary XML form, as juce::AudioProcessor::copyXmlToBinary writes host
-// states ("VC2!", the text's length, the UTF-8 text), through parseWholeXml. Null when the block
-// is not one, holds less text than its header announces, or its text is refused; whyRefused
-// (when given) then says why.
+// states ("VC2!", the text's length, the UTF-8 text), decoded with decodeUtf8Text and read through
+// parseWholeXml. Null when the block is not one, holds less text than its header announces or
+// more than maxBinaryXmlBytes, or its text is refused; whyRefused (when given) then says why.
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes, juce::String* whyRefused = nullptr);
 
 // Reads a file as one XML document through parseWholeXml; only a regular file of at most maxBytes
-// is opened (readBoundedTextFile). Null when the file is missing, not such a file, refused or
+// is read, and only as UTF-8 (readBoundedTextFile). Null when the file is missing, not such a file, refused or
 // unparsable; a file that exists but is not read is reported (reportIgnored).
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes,
                                                     bool outerElementOnly = false);

@@ -376,21 +376,32 @@ TEST_P (InstrumentHosting, BrokenStatesChangeNothing)
     EXPECT_GT (loudest, 0.05f);
 }
 
-// States whose XML took JUCE's reader past the plug-in's earlier guard into unbounded recursion
-// (a closing tag holding a quote; "<!-->" opening a comment of stray closing tags), 300 and
-// 30,000 levels deep: each is refused with its log line and changes nothing. Had any part got
-// through, the editor size and bypass flag in it would show.
-TEST_P (InstrumentHosting, StatesThatWalkedPastTheEarlierXmlGuardAreRefusedWithTheirLogLine)
+// States made to crash JUCE's XML reader, each refused with one log line saying why and changing
+// nothing (had any part got through, the editor size and bypass flag in it would show):
+// - states whose XML took it past the plug-in's earlier guard into unbounded recursion (a closing
+//   tag holding a quote; "<!-->" opening a comment of stray closing tags), 300 and 30,000 levels;
+// - states whose comment after the root holds lead bytes without their continuation bytes, on
+//   which it steps three bytes too far each: 100,000 of them crashed both formats, 10 read past
+//   the end of the state.
+TEST_P (InstrumentHosting, HostileXmlStatesAreRefusedWithTheirLogLine)
 {
     auto instance = instanceWith (stateWith (engineFor (sampleFile)));
     ASSERT_NE (instance, nullptr) << host->lastError;
     const auto before = hosted_state::instrumentState (saveOf (*instance));
     ASSERT_NE (before, nullptr);
 
+    const std::string root ("<Quelix guiw=\"640\" bypassed=\"1\">");
+    std::vector<std::tuple<juce::String, std::string, juce::String>> cases;
     for (const auto& trick : hostile_xml::tricks())
+        cases.emplace_back (trick.name, root + trick.inner.toStdString() + "</Quelix>", trick.reason);
+    for (int groups : { 100000, 10 })
+        cases.emplace_back (juce::String (groups) + " lead bytes in a comment after the root",
+                            root + "</Quelix>" + hostile_xml::leadBytesInComment (groups),
+                            "it is not UTF-8 text: a sequence cut short at byte " + juce::String (root.size() + 13));
+
+    for (const auto& [name, text, reason] : cases)
     {
-        SCOPED_TRACE (trick.name);
-        const auto text = "<Quelix guiw=\"640\" bypassed=\"1\">" + trick.inner + "</Quelix>";
+        SCOPED_TRACE (name);
         const auto blob = hosted_state::rewrap (freshState, hostile_xml::binaryXml (text));
         ASSERT_GT (blob.getSize(), 0u);
 
@@ -400,7 +411,9 @@ TEST_P (InstrumentHosting, StatesThatWalkedPastTheEarlierXmlGuardAreRefusedWithT
             instance->setStateInformation (blob.getData(), (int) blob.getSize());
             log = stderrCatcher.text();
         }
-        EXPECT_TRUE (log.contains ("Quelix: the host's state was ignored: ") && log.contains (trick.reason)) << log;
+        const juce::String line ("Quelix: the host's state was ignored: ");
+        EXPECT_TRUE (log.contains (line) && log.contains (reason)) << log;
+        EXPECT_EQ (log.indexOf (line), log.lastIndexOf (line)) << log;
 
         const auto after = hosted_state::instrumentState (saveOf (*instance));
         ASSERT_NE (after, nullptr);

@@ -11,7 +11,10 @@ namespace
 {
 // Settings files that JUCE's XML reader would crash on, in every place it would read XML from:
 // the saved state ("filterState"), the settings' own XML, the escaped audio setup, and binary
-// settings ("PROP") whose audio setup nests 100,000 deep or names a self-referencing entity. The
+// settings ("PROP") whose audio setup nests 100,000 deep or names a self-referencing entity; and
+// bytes that are not UTF-8, on which it steps past the end of a comment: 100,000 nested elements
+// hidden behind such a comment in the settings, and a saved state with 100,000 such bytes in XML
+// and binary settings. The
 // stand-alone program starts with each, shows its window and quits cleanly; each refused file is
 // kept beside the settings under a name of its own and is still there, as written, afterwards.
 TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
@@ -19,7 +22,7 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the program needs a display";
 #if defined(__SANITIZE_ADDRESS__)
-    // Eleven starts of the whole program in the sanitizer build outlast this test's budget on a
+    // Fourteen starts of the whole program in the sanitizer build outlast this test's budget on a
     // busy machine; the settings check itself runs under the sanitizers in StandaloneSettings.*.
     GTEST_SKIP() << "the Release build starts the program with each file";
 #endif
@@ -29,6 +32,8 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
     const auto comment = "<r>" + strayClosingTagsInComment (30000) + "</r>";
     auto state = [] (const juce::String& text) { return binaryXml ("<Quelix guiw=\"640\">" + text + "</Quelix>").toBase64Encoding(); };
     auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    auto raw = [] (const std::string& b) { return juce::MemoryBlock (b.data(), b.size()); };
+    const auto leadBytesState = binaryXml ("<Quelix guiw=\"640\"/>" + leadBytesInComment (100000)).toBase64Encoding();
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "saved state, quote trick", bytes (xmlSettings ("filterState", state (quoteInClosingTag (30000)))) },
@@ -42,6 +47,9 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
         { "escaped audio setup, comment trick", bytes (xmlSettings ("audioSetup", comment)) },
         { "binary settings, audio setup 100,000 levels deep", binarySettings ("audioSetup", nested (100000)) },
         { "binary settings, audio setup with a self-referencing entity", binarySettings ("audioSetup", selfReferencingSetup) },
+        { "settings, lead bytes in a comment hiding 100,000 levels", raw ("<PROPERTIES>" + hiddenBehindLeadBytes (10, nested (100000).toStdString()) + "</PROPERTIES>") },
+        { "saved state, 100,000 lead bytes in a comment", bytes (xmlSettings ("filterState", leadBytesState)) },
+        { "binary settings, saved state with 100,000 lead bytes in a comment", binarySettings ("filterState", leadBytesState) },
     };
 
     TemporaryHome home;

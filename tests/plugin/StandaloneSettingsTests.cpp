@@ -4,6 +4,7 @@
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 
@@ -37,6 +38,28 @@ struct SettingsCase
     bool refused;
 };
 
+// Settings holding count values of distinct names, in JUCE's XML or binary form.
+juce::MemoryBlock manyValues (int count, bool xml)
+{
+    juce::MemoryOutputStream out;
+    if (xml)
+    {
+        out << "<PROPERTIES>";
+        for (int i = 0; i < count; ++i)
+            out << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+        out << "</PROPERTIES>";
+        return out.getMemoryBlock();
+    }
+    out.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
+    out.writeInt (count);
+    for (int i = 0; i < count; ++i)
+    {
+        out.writeString ("k" + juce::String (i));
+        out.writeString ("1");
+    }
+    return out.getMemoryBlock();
+}
+
 // Every settings file the program may meet: ordinary ones in each of JUCE's forms, and hostile
 // ones in each place JUCE would parse XML from.
 std::vector<SettingsCase> settingsCases()
@@ -45,6 +68,9 @@ std::vector<SettingsCase> settingsCases()
     const juce::String setup ("<DEVICESETUP deviceType=\"ALSA\"/>");
     auto text = [] (const juce::String& t) { return [t] (const juce::File& f) { f.replaceWithText (t); }; };
     auto data = [] (const juce::MemoryBlock& m) { return [m] (const juce::File& f) { f.replaceWithData (m.getData(), m.getSize()); }; };
+    auto bytes = [data] (const std::string& b) { return data (juce::MemoryBlock (b.data(), b.size())); };
+    // A saved state whose comment after the root holds lead bytes without their continuation bytes.
+    auto leadBytesState = [] (int groups) { return binaryXml ("<Quelix guiw=\"640\"/>" + leadBytesInComment (groups)).toBase64Encoding(); };
 
     return {
         { "ordinary XML settings", text (xmlSettings ("audioSetup", setup)), false },
@@ -73,6 +99,26 @@ std::vector<SettingsCase> settingsCases()
         { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), true },
         { "another XML document", text ("<Quelix/>"), true },
         { "a FIFO", [] (const juce::File& f) { ASSERT_TRUE (makeFifo (f)); }, true },
+
+        // Bytes that are not UTF-8, which JUCE reads as UTF-8 unchecked.
+        { "UTF-8 settings with a byte order mark and accents", bytes ("\xef\xbb\xbf" + xmlSettings ("lastFile", "caf\xc3\xa9.wav").toStdString()), false },
+        { "settings, lead bytes in a comment hiding 100,000 levels", bytes ("<PROPERTIES>" + hiddenBehindLeadBytes (10, nested (100000).toStdString()) + "</PROPERTIES>"), true },
+        { "settings, a value cut inside a character at the end", bytes (xmlSettings ("lastFile", "x").toStdString() + "\xe2\x82"), true },
+        { "settings, a lone continuation byte in a value", bytes ("<PROPERTIES><VALUE name=\"x\" val=\"\x80\"/></PROPERTIES>"), true },
+        { "settings in Latin-1", bytes ("<PROPERTIES><VALUE name=\"lastFile\" val=\"caf\xe9.wav\"/></PROPERTIES>"), true },
+        { "settings in UTF-16", [] (const juce::File& f) { f.replaceWithText (xmlSettings ("x", "1"), true, true, nullptr); }, true },
+        { "saved state, 100,000 lead bytes in a comment", text (xmlSettings ("filterState", leadBytesState (100000))), true },
+        { "saved state, 10 lead bytes in a comment", text (xmlSettings ("filterState", leadBytesState (10))), true },
+        { "binary settings, saved state with lead bytes in a comment", data (binarySettings ("filterState", leadBytesState (100000))), true },
+        { "packed binary settings, saved state with lead bytes in a comment", data (binarySettings ("filterState", leadBytesState (10), true)), true },
+        { "binary settings, a value of lead bytes", data (binarySettings ("lastFile", std::string ("\xf1" "aaa\xf1"))), true },
+        { "binary settings, an encoded surrogate in a value", data (binarySettings ("lastFile", std::string ("\xed\xa0\x80"))), true },
+
+        // JUCE searches its values for each one it adds: 100,000 took over a minute.
+        { "XML settings of 1024 values", data (manyValues (1024, true)), false },
+        { "binary settings of 1024 values", data (manyValues (1024, false)), false },
+        { "XML settings of 100,000 values", data (manyValues (100000, true)), true },
+        { "binary settings of 100,000 values", data (manyValues (100000, false)), true },
     };
 }
 
@@ -119,6 +165,30 @@ TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
     juce::MemoryBlock first;
     temp.file ("Quelix.settings.refused").loadFileAsData (first);
     EXPECT_TRUE (first.toString().startsWith ("<PROPERTIES><r><w></w \"><a>"));
+}
+
+// A settings file whose comment holds lead bytes without their continuation bytes: JUCE reads on
+// three bytes past the comment's end for each, into what any decoding sees as a second comment,
+// and so takes a value that no other reading of the file shows. The check refuses the file.
+TEST (StandaloneSettings, BytesThatJuceReadsAsAnotherTextAreRefused)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    const auto settings = "<PROPERTIES><VALUE name=\"shown\" val=\"1\"/>"
+                        + hiddenBehindLeadBytes (10, "<VALUE name=\"hidden\" val=\"1\"/>") + "</PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithData (settings.data(), settings.size()));
+
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile juces (file, options);
+        EXPECT_TRUE (juces.containsKey ("shown") && juces.containsKey ("hidden"));
+    }
+
+    LogCatcher log;
+    EXPECT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not UTF-8 text: a sequence cut short at byte 45 (0xF1)")) << log.lines[0];
 }
 
 // A refused file that cannot be moved aside (a file of the system's own here) is reported and

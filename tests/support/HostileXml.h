@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 // Texts made to take an XML reader past its limits, and the containers the plug-in and the
@@ -50,16 +52,57 @@ inline std::vector<Trick> tricks()
     return all;
 }
 
-// A state in JUCE's binary XML form holding text exactly as given, however malformed (JUCE's own
+// A string holding bytes exactly as given, however far from UTF-8, as a string made from raw
+// bytes without a decoding would hold them; zeros (at least one) follow them.
+inline juce::String rawText (const std::string& bytes, size_t zeros = 1)
+{
+    juce::String text;
+    text.preallocateBytes (bytes.size() + zeros);
+    auto* storage = const_cast<char*> (text.getCharPointer().getAddress());
+    std::memcpy (storage, bytes.data(), bytes.size());
+    std::memset (storage + bytes.size(), 0, zeros);
+    return text;
+}
+
+// A comment after the root holding groups lead bytes with no continuation bytes, each followed by
+// "aaa". JUCE's reader finds the comment's end counting such a byte as a character of one byte,
+// then steps there counting it as one of four: it goes on three bytes further per group, past the
+// end of the text when nothing follows.
+inline std::string leadBytesInComment (int groups)
+{
+    std::string text ("<!--");
+    for (int i = 0; i < groups; ++i)
+        text += "\xf1" "aaa";
+    return text + "-->";
+}
+
+// The same comment, and inner where JUCE's reader goes on after it: inside a second comment, so
+// that a reader decoding the text any other way never sees inner.
+inline std::string hiddenBehindLeadBytes (int groups, const std::string& inner)
+{
+    return leadBytesInComment (groups) + "<!--" + std::string ((size_t) (3 * groups - 4), 'x') + inner + "-->";
+}
+
+// A state in JUCE's binary XML form holding bytes exactly as given, however malformed (JUCE's own
 // writer only takes an element).
-inline juce::MemoryBlock binaryXml (const juce::String& text)
+inline juce::MemoryBlock binaryXml (const std::string& bytes)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
+    out.writeInt ((int) bytes.size() + 1);
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    return binaryXml (std::string (text.toRawUTF8()));
+}
+
+inline juce::MemoryBlock binaryXml (const char* text)
+{
+    return binaryXml (std::string (text));
 }
 
 // The stand-alone program's settings in JUCE's XML form with one value.
@@ -72,15 +115,17 @@ inline juce::String xmlSettings (const juce::String& name, const juce::String& v
     return root.toString();
 }
 
-// The same in JUCE's binary form ("PROP"), or packed ("CPRP"), with a second, ordinary value.
-inline juce::MemoryBlock binarySettings (const juce::String& name, const juce::String& value, bool packed = false)
+// The same in JUCE's binary form ("PROP"), or packed ("CPRP"), with a second, ordinary value; the
+// value's bytes are written as they are.
+inline juce::MemoryBlock binarySettings (const juce::String& name, const std::string& value, bool packed = false)
 {
     juce::MemoryOutputStream values;
     values.writeInt (2);
     values.writeString ("shouldMuteInput");
     values.writeString ("1");
     values.writeString (name);
-    values.writeString (value);
+    values.write (value.data(), value.size());
+    values.writeByte (0);
 
     juce::MemoryOutputStream file;
     if (packed)
@@ -95,6 +140,16 @@ inline juce::MemoryBlock binarySettings (const juce::String& name, const juce::S
         file.write (values.getData(), values.getDataSize());
     }
     return file.getMemoryBlock();
+}
+
+inline juce::MemoryBlock binarySettings (const juce::String& name, const juce::String& value, bool packed = false)
+{
+    return binarySettings (name, std::string (value.toRawUTF8()), packed);
+}
+
+inline juce::MemoryBlock binarySettings (const juce::String& name, const char* value, bool packed = false)
+{
+    return binarySettings (name, std::string (value), packed);
 }
 
 const char* const selfReferencingSetup = R"(<!DOCTYPE D [<!ENTITY e "&e;&e;">]><DEVICESETUP x="&e;"/>)";

@@ -1,3 +1,5 @@
+#include "framework/objects/BoundedFile.h"
+#include "framework/objects/Utf8Text.h"
 #include "framework/objects/WholeXml.h"
 #include "instrument/AudioFixtures.h"
 #include "support/HostileXml.h"
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -14,6 +17,7 @@ using namespace vesk;
 using namespace vesk::testing;
 
 using hostile_xml::nested;
+using hostile_xml::rawText;
 
 juce::String quoteInClosingTag (int depth)
 {
@@ -59,6 +63,31 @@ bool runWithLargeStack (std::function<void()> job)
     return thread.waitForThreadToExit (10 * 60 * 1000);
 }
 
+// Whether JUCE's reader moves over bytes as they are written. It measures a stretch with
+// getAndAdvance, which ends a character at a byte that continues none, and steps with ++, which
+// takes as many bytes as a lead byte announces. True when both agree on every character up to
+// the end, and each is a character (no surrogate, at most U+10FFFF) written as the same bytes.
+bool juceReadsAsWritten (const std::string& bytes)
+{
+    const auto text = rawText (bytes, 8); // zeros to run into, past the end
+    const auto* end = text.getCharPointer().getAddress() + bytes.size();
+    for (auto p = text.getCharPointer(); p.getAddress() < end;)
+    {
+        auto measured = p, stepped = p;
+        const auto c = measured.getAndAdvance();
+        ++stepped;
+        if (c == 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || measured.getAddress() != stepped.getAddress())
+            return false;
+
+        char written[8] = {};
+        juce::CharPointer_UTF8 (written).write (c);
+        if (std::memcmp (written, p.getAddress(), (size_t) (stepped.getAddress() - p.getAddress())) != 0)
+            return false;
+        p = stepped;
+    }
+    return true;
+}
+
 juce::String shown (const juce::String& text)
 {
     const auto head = text.length() > 300 ? text.substring (0, 300) + "..." : text;
@@ -77,6 +106,16 @@ TEST (WholeXml, HostileDocumentsAreRefusedWithTheReason)
     for (int i = 0; i <= maxXmlAttributes; ++i)
         manyAttributes << " a" << i << "=\"\"";
     manyAttributes << "/>";
+
+    // One more distinct name than allowed, as elements or as attributes of elements.
+    juce::String manyElementNames ("<r>"), manyAttributeNames ("<r>");
+    for (int i = 0; i < maxXmlNames; ++i)
+    {
+        manyElementNames << "<n" << i << "/>";
+        manyAttributeNames << "<e a" << i << "=\"\"/>";
+    }
+    manyElementNames << "</r>";
+    manyAttributeNames << "</r>";
 
     const Case cases[] = {
         { "30,000 nested elements", nested (30000), "nest deeper than 256" },
@@ -105,6 +144,13 @@ TEST (WholeXml, HostileDocumentsAreRefusedWithTheReason)
         { "attribute given twice", "<p a=\"1\" a=\"2\"/>", "given twice" },
         { "attributes not apart", "<p a=\"1\"b=\"2\"/>", "unexpected 'b'" },
         { "too many attributes", manyAttributes, "more than 256 attributes" },
+        { "too many element names", manyElementNames, "more than 4096 distinct element and attribute names" },
+        { "too many attribute names", manyAttributeNames, "more than 4096 distinct" },
+        // Strings made from bytes without decoding them: the reader checks what it is given.
+        { "a lead byte at the end", rawText ("<p/><!-- \xf1"), "not UTF-8 text: a sequence cut short at byte 9" },
+        { "lead bytes in a comment after the root", rawText ("<p/>" + hostile_xml::leadBytesInComment (100000)), "not UTF-8" },
+        { "a continuation byte in a name", rawText ("<p\x80/>"), "continuation byte without a lead byte at byte 2" },
+        { "an encoded surrogate in CDATA", rawText ("<p><![CDATA[\xed\xa0\x80]]></p>"), "encoded surrogate" },
         { "space before the name", "< p/>", "no name" },
         { "comment inside a tag", "<p <!--c--> a=\"1\"/>", "unexpected '<'" },
         { "cut inside a closing tag", "<p><c v=\"1\"/></", "cut short" },
@@ -143,6 +189,13 @@ TEST (WholeXml, ReadsWhatJuceReadsWithoutRecursion)
         { "quotes and '>' in values", "<p a='\">' b = \"'&apos;\" c=\"&#x10FFFF;\"/>" },
         { "names JUCE takes", "<n:a.b-c_d x.y-z=\"1\"><_x/></n:a.b-c_d>" },
         { "comments and instructions around the root", "\n<!-- a --><?pi?>\n<p/><!-- b -->\n<?pi?>  " },
+        { "as many distinct names as allowed", [] {
+              juce::String names ("<r a=\"1\">");
+              for (int i = 2; i < maxXmlNames; ++i)
+                  names << "<n" << i << " a=\"" << i << "\"/>";
+              return names + "</r>";
+          }() },
+        { "an attribute value of many references", "<p v=\"" + juce::String::repeatedString ("&amp;&#x10FFFF;x", 20000) + "\"/>" },
     };
     for (const auto& [what, text] : cases)
     {
@@ -168,6 +221,13 @@ public:
         bool wellFormed; // XML without DTD that the plug-in's reader must take when it is shallow enough
     };
 
+    // Bytes that are not UTF-8, and the well-formed text they were made from (its twin).
+    struct Bytes
+    {
+        std::string bytes;
+        juce::String twin;
+    };
+
     std::vector<Text> all()
     {
         std::vector<Text> texts;
@@ -186,6 +246,44 @@ public:
         {
             const auto soup = tokenSoup();
             texts.push_back ({ random.nextBool() ? "<r>" + soup + "</r>" : soup, false });
+        }
+        return texts;
+    }
+
+    // Well-formed texts with one of their characters of more than one byte (in a comment, CDATA,
+    // a processing instruction, an attribute value or text) replaced by bytes that are not UTF-8,
+    // or with such bytes at their end.
+    std::vector<Bytes> notUtf8()
+    {
+        static const char* const faults[] = {
+            "\xe2\x82", "\xf1", "\xf0\x9f\x8e", "\xc3",                       // cut short
+            "\xf1" "aaa" "\xf1" "aaa" "\xf1" "aaa", "\xe2" "a",                  // cut short, before more text
+            "\x80", "\xbf\xbf", "\xac",                                         // lone continuation bytes
+            "\xc0", "\xc1", "\xf5", "\xf8", "\xfb", "\xfc", "\xfe", "\xff",          // bytes UTF-8 never uses
+            "\xf8\x88\x80\x80\x80", "\xfc\x84\x80\x80\x80\x80",
+            "\xc0\xbc", "\xc1\xbf", "\xe0\x80\xbc", "\xf0\x82\x82\xac",           // overlong forms
+            "\xed\xa0\x80", "\xed\xbf\xbf", "\xed\xa0\xbd\xed\xb8\x80",            // encoded surrogates
+            "\xf4\x90\x80\x80", "\xf7\xbf\xbf\xbf",                               // above U+10FFFF
+        };
+        std::vector<Bytes> texts;
+        while (texts.size() < 3000)
+        {
+            const auto twin = random.nextInt (4) == 0 ? written() : document();
+            const std::string utf8 (twin.toRawUTF8());
+            std::vector<size_t> characters;
+            for (size_t i = 0; i < utf8.size(); ++i)
+                if ((unsigned char) utf8[i] >= 0xc0)
+                    characters.push_back (i);
+
+            const std::string fault (pick (faults));
+            if (characters.empty() || random.nextInt (10) == 0)
+            {
+                texts.push_back ({ utf8 + fault, twin });
+                continue;
+            }
+            const auto at = characters[(size_t) random.nextInt ((int) characters.size())];
+            const auto length = (size_t) ((unsigned char) utf8[at] >= 0xe0 ? 3 : 2);
+            texts.push_back ({ utf8.substr (0, at) + fault + utf8.substr (at + length), twin });
         }
         return texts;
     }
@@ -278,8 +376,8 @@ private:
         return t;
     }
 
-    static constexpr const char* commentTexts[] = { "", " <a> ", "\"", "'", ">", "- -", "<!-- ", "</r>", "?>" };
-    static constexpr const char* cdataTexts[] = { "", "</a>", "<!-- \"' ]] >", "&e;", "<![CDATA[", "\r\n" };
+    static constexpr const char* commentTexts[] = { "", " <a> ", "\"", "'", ">", "- -", "<!-- ", "</r>", "?>", "\xe2\x82\xac" };
+    static constexpr const char* cdataTexts[] = { "", "</a>", "<!-- \"' ]] >", "&e;", "<![CDATA[", "\r\n", "\xc3\xa9]]" };
 
     // What JUCE's own writer makes of a tree with awkward text: as the plug-in's files and
     // states are written. Text stands only in the innermost element: JUCE's writer crashes on an
@@ -335,10 +433,15 @@ private:
 
 // The plug-in's reader against JUCE's on texts made to tell them apart: whatever the plug-in's
 // reader takes is no deeper than the limit and reads exactly as JUCE reads it; every well-formed
-// text without DTD within the limit that JUCE takes, it takes too.
+// text without DTD within the limit that JUCE takes, it takes too. Bytes that are not UTF-8, in
+// every place of a text, are refused both when decoded and when handed to the reader as they are;
+// JUCE's reader would not read them as written (its reader is not run on them: it runs past the
+// end of such texts, or never ends), while it reads each text they were made from as written.
 TEST (WholeXml, AgreesWithJucesReaderOnTrickyTexts)
 {
-    const auto texts = TrickyTexts().all();
+    TrickyTexts tricky;
+    const auto texts = tricky.all();
+    const auto notUtf8 = tricky.notUtf8();
     juce::StringArray failures;
     int accepted = 0;
 
@@ -372,6 +475,21 @@ TEST (WholeXml, AgreesWithJucesReaderOnTrickyTexts)
                 fail ("well-formed, refused: " + why);
             }
         }
+
+        for (const auto& t : notUtf8)
+        {
+            auto fail = [&] (const juce::String& what) { failures.add (what + ": " + shown (t.twin)); };
+            juce::String decoded, why, readerWhy;
+            if (decodeUtf8Text (t.bytes.data(), t.bytes.size(), decoded, &why) || ! why.startsWith ("it is not UTF-8 text: "))
+                fail ("not UTF-8, decoded: " + why);
+            if (parseWholeXml (rawText (t.bytes), false, &readerWhy) != nullptr || ! readerWhy.startsWith ("it is not UTF-8 text: "))
+                fail ("not UTF-8, read: " + readerWhy);
+
+            if (juceReadsAsWritten (t.bytes))
+                fail ("not UTF-8, yet JUCE reads it as written");
+            if (! juceReadsAsWritten (t.twin.toStdString()))
+                fail ("UTF-8, yet JUCE does not read it as written");
+        }
     }));
 
     EXPECT_TRUE (failures.isEmpty()) << failures.size() << " texts, the first ones:\n"
@@ -395,7 +513,21 @@ TEST (WholeXml, BinaryXmlBlocksAreReadThroughTheSameReader)
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getIntAttribute ("guiw"), 300);
 
+    // A block as long as allowed is read; the text ends at its zero byte.
+    juce::MemoryOutputStream largest;
+    largest << "<Quelix v=\"";
+    while (largest.getDataSize() < (size_t) maxBinaryXmlBytes - 4)
+        largest << "x";
+    largest << "\"/>";
+    const auto largestBlock = binaryXml (largest.toString());
+    ASSERT_EQ (largestBlock.getSize(), (size_t) maxBinaryXmlBytes + 8);
+    ASSERT_NE (parseBinaryXml (largestBlock.getData(), largestBlock.getSize()), nullptr);
+
     const std::pair<juce::MemoryBlock, const char*> refused[] = {
+        { announcing (largestBlock, (juce::uint32) maxBinaryXmlBytes + 1), "larger than 16777216 bytes" },
+        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (100000)), "not UTF-8 text: a sequence cut short at byte 13 (0xF1)" },
+        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (10)), "not UTF-8 text: a sequence cut short at byte 13" },
+        { binaryXml (std::string ("<Quelix a=\"\xc0\xbc\"/>")), "overlong form at byte 11" },
         { binaryXml (quoteInClosingTag (30000)), "closing tag" },
         { binaryXml (strayClosingTagsInComment (30000)), "nest deeper" },
         { announcing (binaryXml ("<Quelix/>"), 1000), "cut short" },
@@ -425,6 +557,10 @@ TEST (WholeXml, FilesAreReadOnlyWhenRegularAndSmallEnough)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
     const auto deep = temp.file ("deep.xml");
     deep.replaceWithText (nested (30000));
+    const auto latin1 = temp.file ("latin1.xml");
+    latin1.replaceWithData ("<p name=\"caf\xe9\"/>", 16);
+    const auto utf16 = temp.file ("utf16.xml");
+    utf16.replaceWithText ("<p/>", true, true, nullptr);
 
     const std::pair<juce::File, const char*> refused[] = {
         { fifo, "not a regular file" },
@@ -432,6 +568,8 @@ TEST (WholeXml, FilesAreReadOnlyWhenRegularAndSmallEnough)
         { temp.dir, "not a regular file" },
         { good, "larger than 10 bytes" },
         { deep, "nest deeper" },
+        { latin1, "not UTF-8 text: a sequence cut short at byte 12 (0xE9)" },
+        { utf16, "not UTF-8 text: a byte that UTF-8 never uses at byte 0 (0xFF)" },
     };
     for (const auto& [file, reason] : refused)
     {
@@ -446,4 +584,37 @@ TEST (WholeXml, FilesAreReadOnlyWhenRegularAndSmallEnough)
     EXPECT_EQ (readWholeXmlFile (temp.file ("missing.xml"), 1000), nullptr);
     EXPECT_TRUE (log.lines.isEmpty());
 }
+
+// A refusal quotes what it refused; control characters in it (a terminal's escape sequences, line
+// breaks that would fake further lines) reach the log escaped, each refusal as one line.
+TEST (WholeXml, RefusalsAreLoggedOnceWithControlCharactersEscaped)
+{
+    TempFolder temp;
+    const auto newline = temp.file ("two\nlines.xml");
+    newline.replaceWithText ("<p>");
+    const auto escape = temp.file ("escape.xml");
+    escape.replaceWithText ("<p \x1b]0;owned\x07 a=\"1\"/>");
+    const auto c1 = temp.file ("c1.xml");
+    c1.replaceWithText (juce::String::fromUTF8 ("<p \xc2\x9b" "31m/>"));
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { newline, "two\\x0alines.xml was ignored: it is cut short." },
+        { escape, "unexpected '\\x1b' in the tag <p>" },
+        { c1, "unexpected '\\x9b' in the tag <p>" },
+    };
+    for (const auto& [file, shown] : cases)
+    {
+        LogCatcher log;
+        EXPECT_EQ (readWholeXmlFile (file, 1000), nullptr);
+        ASSERT_EQ (log.lines.size(), 1) << shown;
+        EXPECT_TRUE (log.lines[0].contains (shown)) << log.lines[0];
+        for (auto p = log.lines[0].getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            EXPECT_FALSE (c < 0x20 || (c >= 0x7f && c <= 0x9f)) << log.lines[0];
+        }
+    }
+    EXPECT_EQ (escapeControlCharacters (juce::String::fromUTF8 ("a\\b\tc\xc2\x9b\x7f\xc3\xa9")), juce::String::fromUTF8 ("a\\\\b\\x09c\\x9b\\x7f\xc3\xa9"));
+}
+
 } // namespace
