@@ -29,8 +29,9 @@ public:
        #endif
 
         // JUCE's parser would crash on a hostile settings file before the plug-in could refuse it.
-        // One that is refused but cannot be moved aside is neither read nor overwritten.
-        auto file = options.getDefaultFile();
+        // One that is refused but cannot be moved aside is neither read nor overwritten. Settings
+        // kept behind a symbolic link are read and saved at the link's target, so the link stays.
+        auto file = vesk::followSettingsLink (options.getDefaultFile());
         if (vesk::setAsideRefusedSettings (file) == vesk::SettingsFile::keepAway)
             file = juce::File();
         settings = std::make_unique<juce::PropertiesFile> (file, options);
