@@ -562,6 +562,30 @@ void FrubelLook::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComp
     g.drawFittedText (columnName, 0, 0, width, height, juce::Justification::left, 1, 0.7f);
 }
 
+void FrubelLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                     const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                                     const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                                     int itemIndex, juce::DirectoryContentsDisplayComponent& list)
+{
+    // JUCE draws the icon and the name; the two columns it shows for files in rows wider than
+    // 450 pixels, in the places it leaves them, follow here.
+    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+                                              itemIndex, list);
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto id = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                   : juce::DirectoryContentsDisplayComponent::textColourId;
+    const auto* component = dynamic_cast<juce::Component*> (&list);
+    g.setColour (component != nullptr ? component->findColour (id) : findColour (id));
+    g.setFont ((float) height * 0.5f);
+
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
 //==============================================================================
 void FrubelLook::drawPropertyPanelSectionHeader (juce::Graphics& g, const juce::String& name, bool isOpen, int width,
                                                  int height)
