@@ -51,9 +51,9 @@ FrubelLook::FrubelLook()
 
     // JUCE's own components (alerts, file choosers, the audio device selector) draw parts of
     // themselves in these colours; its defaults are dark text on light boxes, which the dark
-    // boxes this look draws would make unreadable. The window colour stays JUCE's: with the
-    // look's dark grey there, the stand-alone program no longer ended on the window manager's
-    // close request in the hosting test (cause not yet found).
+    // boxes this look draws would make unreadable. Windows and dialogs are black: the audio
+    // settings write what a list lacks ("(No MIDI inputs available)") in a fixed mid grey
+    // straight on the window colour, which only a background this dark sets off readably.
     const std::pair<int, juce::Colour> standardColours[] = {
         { juce::Label::textColourId,                                 colourWhite },
         { juce::Label::textWhenEditingColourId,                      colourWhite },
@@ -80,6 +80,7 @@ FrubelLook::FrubelLook()
         { juce::FileSearchPathListComponent::backgroundColourId,     colourBaseDark },
         { juce::Slider::textBoxTextColourId,                         colourWhite },
         { juce::Slider::textBoxBackgroundColourId,                   juce::Colours::transparentBlack },
+        { juce::ResizableWindow::backgroundColourId,                 colourBlack },
     };
 
     for (const auto& [id, colour] : standardColours)

@@ -203,8 +203,8 @@ TEST_F (StandardComponents, TheAudioDeviceSettingsAreReadable)
     const auto image = picture (window);
     test::writePng (image, "audio-settings");
 
-    // The labels and the boxes' texts in the look's white, once each. (What a list lacks, "(No
-    // MIDI inputs available)", JUCE writes in a fixed grey on the window colour.)
+    // The labels and the boxes' texts in the look's white, once each.
+    juce::Component* midiInputs = nullptr;
     for (auto* label : visibleChildrenOf<juce::Label> (window))
     {
         if (label->getText().isEmpty())
@@ -212,7 +212,15 @@ TEST_F (StandardComponents, TheAudioDeviceSettingsAreReadable)
         const auto text = readText (image, test::areaIn (window, *label));
         EXPECT_EQ (text.lines.size(), 1) << label->getText();
         EXPECT_EQ (text.text, colourWhite) << label->getText();
+        if (label->getText().startsWith ("Active MIDI inputs"))
+            midiInputs = label->getAttachedComponent();
     }
+
+    // The MIDI inputs' first line: the first input, or what the list shows without any, "(No MIDI
+    // inputs available)", which JUCE writes in a fixed grey straight on the window colour.
+    ASSERT_NE (midiInputs, nullptr);
+    const auto list = test::areaIn (window, *midiInputs);
+    expectOneReadableLine (image, list.withHeight (list.getHeight() / 2).reduced (2), "the MIDI inputs' line");
 }
 } // namespace
 } // namespace vesk
