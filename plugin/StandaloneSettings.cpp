@@ -4,9 +4,17 @@
 #include "framework/objects/Utf8Text.h"
 #include "framework/objects/WholeXml.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace vesk
 {
@@ -32,43 +40,91 @@ juce::String tooManyValues()
     return "it holds more than " + juce::String (maxSettingsValues) + " values";
 }
 
-// One text of JUCE's binary settings, up to its zero byte or the end, as juce::InputStream's
-// readString takes it; JUCE decodes it without a check, so it must be valid UTF-8.
-bool readBinaryText (juce::InputStream& in, juce::String& text, juce::String& why)
-{
-    juce::MemoryOutputStream bytes;
-    for (char c; (c = in.readByte()) != 0;)
-        bytes.writeByte (c);
-    return decodeUtf8Text (bytes.getData(), bytes.getDataSize(), text, &why);
-}
-
 // JUCE's binary settings: the count of values, then each name and value as UTF-8 text ending in
-// a zero byte; read here exactly as juce::PropertiesFile reads them. Why they are refused, or an
-// empty text.
-juce::String readBinaryValues (juce::InputStream& in, juce::StringPairArray& values)
+// a zero byte. juce::PropertiesFile reads as many values as the count says or the bytes hold and
+// writes what it read over the file at exit, so a body that it would not read whole is refused:
+// a count that is negative or says more or fewer values than follow, a text without its zero
+// byte, a value without a name, a name given twice.
+juce::String readBinaryValues (const char* data, size_t size, juce::StringPairArray& values)
 {
-    for (int count = in.readInt(); --count >= 0 && ! in.isExhausted();)
+    if (size < 4)
+        return "its count of values is missing";
+    const auto count = (int) juce::ByteOrder::littleEndianInt (data);
+    if (count < 0)
+        return "its count of values is negative";
+
+    const char* next = data + 4;
+    const char* const end = data + size;
+    // JUCE decodes each text without a check, so it must be valid UTF-8.
+    juce::String why;
+    const auto readText = [&next, end, &why] (juce::String& text) {
+        const auto* zero = static_cast<const char*> (std::memchr (next, 0, (size_t) (end - next)));
+        if (zero == nullptr)
+        {
+            why = "a text in it has no end";
+            return false;
+        }
+        const auto* start = next;
+        next = zero + 1;
+        return decodeUtf8Text (start, (size_t) (zero - start), text, &why);
+    };
+
+    for (int i = 0; i < count; ++i)
     {
-        juce::String name, value, why;
-        if (! readBinaryText (in, name, why) || ! readBinaryText (in, value, why))
+        if (next == end)
+            return "it holds fewer values than its count says";
+
+        juce::String name, value;
+        if (! readText (name) || ! readText (value))
             return why;
-        if (name.isNotEmpty() && ! addValue (values, name, value))
+        if (name.isEmpty())
+            return "a value in it has no name";
+        if (values.size() >= maxSettingsValues)
             return tooManyValues();
+        if (values.containsKey (name))
+            return "it names the value \"" + name + "\" twice";
+        values.set (name, value);
     }
+    if (next != end)
+        return "it holds more than its count of values";
     return {};
 }
 
+// The packed form ("CPRP"): the same body in zlib's form. A stream that is not zlib's (gzip's,
+// say), is damaged, is cut short or is followed by more bytes is refused: JUCE would read it as
+// far as it could and overwrite it.
 juce::String readPackedValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
 {
-    juce::MemoryInputStream packed (bytes.begin() + 4, bytes.getSize() - 4, false);
-    juce::GZIPDecompressorInputStream unpacking (packed);
-    juce::MemoryBlock unpacked;
-    unpacking.readIntoMemoryBlock (unpacked, (ssize_t) maxSettingsFileBytes + 1);
-    if ((juce::int64) unpacked.getSize() > maxSettingsFileBytes)
-        return "it unpacks to more than " + juce::String (maxSettingsFileBytes) + " bytes";
+    z_stream stream {};
+    if (inflateInit (&stream) != Z_OK)
+        return "it cannot be unpacked";
 
-    juce::MemoryInputStream in (unpacked, false);
-    return readBinaryValues (in, values);
+    stream.next_in = static_cast<Bytef*> (const_cast<void*> (bytes.getData())) + 4;
+    stream.avail_in = (uInt) (bytes.getSize() - 4);
+    juce::MemoryOutputStream unpacked;
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        Bytef buffer[65536];
+        stream.next_out = buffer;
+        stream.avail_out = sizeof (buffer);
+        result = inflate (&stream, Z_NO_FLUSH);
+        unpacked.write (buffer, sizeof (buffer) - stream.avail_out);
+        if ((juce::int64) unpacked.getDataSize() > maxSettingsFileBytes)
+        {
+            inflateEnd (&stream);
+            return "it unpacks to more than " + juce::String (maxSettingsFileBytes) + " bytes";
+        }
+    }
+    const juce::String damage (stream.msg != nullptr ? stream.msg : result == Z_BUF_ERROR ? "cut short" : "damaged");
+    const auto leftOver = stream.avail_in;
+    inflateEnd (&stream);
+
+    if (result != Z_STREAM_END)
+        return "its packed values cannot be unpacked (" + damage + ")";
+    if (leftOver != 0)
+        return "bytes follow its packed values";
+    return readBinaryValues (static_cast<const char*> (unpacked.getData()), unpacked.getDataSize(), values);
 }
 
 // True when an element of the tree comes after text in its parent. JUCE's writer crashes on it
@@ -177,8 +233,7 @@ juce::String findRefusal (const juce::File& file)
     juce::String why;
     if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
     {
-        juce::MemoryInputStream in (bytes.begin() + 4, bytes.getSize() - 4, false);
-        why = readBinaryValues (in, values);
+        why = readBinaryValues (bytes.begin() + 4, bytes.getSize() - 4, values);
     }
     else if (magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
     {
@@ -201,16 +256,153 @@ juce::String findRefusal (const juce::File& file)
     return {};
 }
 
-// The first of the names "<file>.refused", "<file>.refused.2", ... that names nothing yet.
-juce::File freeAsideName (const juce::File& settingsFile)
+juce::File refusedName (const juce::File& settingsFile, int number)
 {
     const auto base = settingsFile.getFileName() + ".refused";
-    auto aside = settingsFile.getSiblingFile (base);
-    for (int n = 2; isThere (aside); ++n)
-        aside = settingsFile.getSiblingFile (base + "." + juce::String (n));
-    return aside;
+    return settingsFile.getSiblingFile (number == 1 ? base : base + "." + juce::String (number));
+}
+
+// The number of a refused file's name ("<file>.refused" is 1, "<file>.refused.N" is N), or 0 for
+// any other name.
+int refusedNumber (const juce::String& settingsName, const juce::String& name)
+{
+    const auto base = settingsName + ".refused";
+    if (name == base)
+        return 1;
+    if (! name.startsWith (base + "."))
+        return 0;
+
+    const auto digits = name.substring (base.length() + 1);
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789") || digits[0] == '0')
+        return 0;
+    const auto number = digits.getIntValue();
+    return number >= 2 ? number : 0;
+}
+
+// The refused files beside the settings, oldest (lowest number) first.
+std::vector<std::pair<int, juce::File>> findRefusedFiles (const juce::File& settingsFile)
+{
+    std::vector<std::pair<int, juce::File>> found;
+    const auto folder = settingsFile.getParentDirectory();
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return found;
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (const auto number = refusedNumber (settingsFile.getFileName(), name))
+            found.emplace_back (number, folder.getChildFile (name));
+    }
+    ::closedir (dir);
+    std::sort (found.begin(), found.end());
+    return found;
+}
+
+// Removes all but the newest refused files, naming each that goes.
+void keepNewestRefusedFiles (const juce::File& settingsFile)
+{
+    const auto refused = findRefusedFiles (settingsFile);
+    for (size_t i = 0; i + (size_t) refusedSettingsFilesKept < refused.size(); ++i)
+    {
+        const auto& file = refused[i].second;
+        const auto path = file.getFullPathName();
+        if (::unlink (path.toRawUTF8()) == 0)
+            juce::Logger::writeToLog ("Quelix: " + path + " was removed: only the " + juce::String (refusedSettingsFilesKept)
+                                      + " newest refused settings files are kept.");
+        else
+            juce::Logger::writeToLog ("Quelix: " + path + " could not be removed to keep only the "
+                                      + juce::String (refusedSettingsFilesKept) + " newest refused settings files.");
+    }
+}
+
+// The path with every link and "." or ".." resolved, when all of it exists; else no file, with
+// errno saying why.
+juce::File realPath (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
+
+bool linkThenUnlink (const char* from, const char* to)
+{
+    if (::link (from, to) != 0)
+        return false;
+    if (::unlink (from) == 0)
+        return true;
+
+    // Two names for one file would leave the refused file where the program reads it.
+    const auto error = errno;
+    ::unlink (to);
+    errno = error;
+    return false;
 }
 } // namespace
+
+juce::File followSettingsLink (const juce::File& settingsFile)
+{
+    struct stat info {};
+    if (::lstat (settingsFile.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return settingsFile;
+
+    // A target that exists: the system resolves the whole path.
+    if (const auto target = realPath (settingsFile); target != juce::File())
+        return ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) ? target : settingsFile;
+    if (errno != ENOENT)
+        return settingsFile; // a loop of links, or a path the system will not resolve
+
+    // A target not made yet: each link is read in turn, relative ones from the real folder that
+    // holds them, up to the first name that does not exist. That is where the settings are made.
+    auto path = settingsFile;
+    for (int links = 0; links < 40; ++links)
+    {
+        char text[4096];
+        const auto length = ::readlink (path.getFullPathName().toRawUTF8(), text, sizeof (text));
+        const auto folder = realPath (path.getParentDirectory());
+        if (length <= 0 || (size_t) length >= sizeof (text) || folder == juce::File())
+            return settingsFile;
+
+        const auto target = juce::String::fromUTF8 (text, (int) length);
+        path = juce::File::isAbsolutePath (target) ? juce::File (target) : folder.getChildFile (target);
+        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+            return path;
+        if (! S_ISLNK (info.st_mode))
+            return settingsFile;
+    }
+    return settingsFile;
+}
+
+bool moveWithoutReplacing (const juce::File& from, const juce::File& to, NoReplaceMove how)
+{
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* destination = to.getFullPathName().toRawUTF8();
+    if (how == NoReplaceMove::rename)
+    {
+        if (::renameat2 (AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+    }
+    return linkThenUnlink (source, destination);
+}
+
+juce::File moveAsideFrom (const juce::File& settingsFile, int number, NoReplaceMove how)
+{
+    // Names taken meanwhile (by another start of the program) are passed over, within reason.
+    for (const auto last = number + 1000; number < last; ++number)
+    {
+        const auto aside = refusedName (settingsFile, number);
+        if (moveWithoutReplacing (settingsFile, aside, how))
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
 
 SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
 {
@@ -218,8 +410,9 @@ SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
     if (why.isEmpty())
         return SettingsFile::usable;
 
-    const auto aside = freeAsideName (settingsFile);
-    if (std::rename (settingsFile.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+    const auto refused = findRefusedFiles (settingsFile);
+    const auto aside = moveAsideFrom (settingsFile, refused.empty() ? 1 : refused.back().first + 1);
+    if (aside == juce::File())
     {
         reportIgnored (settingsFile.getFullPathName(), why + "; it could not be moved aside, so the program starts with "
                                                              "settings it does not save");
@@ -227,6 +420,7 @@ SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
     }
 
     reportIgnored (settingsFile.getFullPathName(), why + "; it was moved to " + aside.getFullPathName());
+    keepNewestRefusedFiles (settingsFile);
     return SettingsFile::setAside;
 }
 } // namespace vesk

@@ -51,9 +51,9 @@ FrubelLook::FrubelLook()
 
     // JUCE's own components (alerts, file choosers, the audio device selector) draw parts of
     // themselves in these colours; its defaults are dark text on light boxes, which the dark
-    // boxes this look draws would make unreadable. The window colour stays JUCE's: with the
-    // look's dark grey there, the stand-alone program no longer ended on the window manager's
-    // close request in the hosting test (cause not yet found).
+    // boxes this look draws would make unreadable. Windows and dialogs are black: the audio
+    // settings write what a list lacks ("(No MIDI inputs available)") in a fixed mid grey
+    // straight on the window colour, which only a background this dark sets off readably.
     const std::pair<int, juce::Colour> standardColours[] = {
         { juce::Label::textColourId,                                 colourWhite },
         { juce::Label::textWhenEditingColourId,                      colourWhite },
@@ -80,6 +80,7 @@ FrubelLook::FrubelLook()
         { juce::FileSearchPathListComponent::backgroundColourId,     colourBaseDark },
         { juce::Slider::textBoxTextColourId,                         colourWhite },
         { juce::Slider::textBoxBackgroundColourId,                   juce::Colours::transparentBlack },
+        { juce::ResizableWindow::backgroundColourId,                 colourBlack },
     };
 
     for (const auto& [id, colour] : standardColours)
@@ -560,6 +561,30 @@ void FrubelLook::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComp
                                         int, int width, int height, bool, bool, int)
 {
     g.drawFittedText (columnName, 0, 0, width, height, juce::Justification::left, 1, 0.7f);
+}
+
+void FrubelLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                     const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                                     const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                                     int itemIndex, juce::DirectoryContentsDisplayComponent& list)
+{
+    // JUCE draws the icon and the name; the two columns it shows for files in rows wider than
+    // 450 pixels, in the places it leaves them, follow here.
+    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+                                              itemIndex, list);
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto id = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                   : juce::DirectoryContentsDisplayComponent::textColourId;
+    const auto* component = dynamic_cast<juce::Component*> (&list);
+    g.setColour (component != nullptr ? component->findColour (id) : findColour (id));
+    g.setFont ((float) height * 0.5f);
+
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
 
 //==============================================================================

@@ -104,6 +104,13 @@ public:
                                 int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
                                 int columnFlags) override;
 
+    // A file chooser's row as JUCE lays it out, with the size and date columns in the colour of
+    // the file's name rather than JUCE's fixed dark grey, which the look's dark rows would hide.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file,
+                             const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen, int width,
                                          int height) override;
     void drawPropertyComponentBackground (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;

@@ -11,6 +11,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "framework/gui/FrubelLook.h"
 #include "plugin/StandaloneSettings.h"
 
 namespace
@@ -29,8 +30,9 @@ public:
        #endif
 
         // JUCE's parser would crash on a hostile settings file before the plug-in could refuse it.
-        // One that is refused but cannot be moved aside is neither read nor overwritten.
-        auto file = options.getDefaultFile();
+        // One that is refused but cannot be moved aside is neither read nor overwritten. Settings
+        // kept behind a symbolic link are read and saved at the link's target, so the link stays.
+        auto file = vesk::followSettingsLink (options.getDefaultFile());
         if (vesk::setAsideRefusedSettings (file) == vesk::SettingsFile::keepAway)
             file = juce::File();
         settings = std::make_unique<juce::PropertiesFile> (file, options);
@@ -43,16 +45,18 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // The plug-in's look is made the default before the window, so that the window's own
+        // background, like the dialogs it opens (the audio settings), takes the look's colour.
+        look = vesk::getSharedLookAndFeel();
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings.get(), false);
+            getApplicationName(), look->findColour (juce::ResizableWindow::backgroundColourId), settings.get(), false);
         mainWindow->setVisible (true);
     }
 
     void shutdown() override
     {
         mainWindow = nullptr;
+        look = nullptr;
         settings->saveIfNeeded();
     }
 
@@ -76,6 +80,7 @@ public:
 
 private:
     std::unique_ptr<juce::PropertiesFile> settings;
+    vesk::FrubelLook::Ptr look;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

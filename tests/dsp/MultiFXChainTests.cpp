@@ -1,3 +1,4 @@
+#include "dsp/EQBand.h"
 #include "dsp/MultiFXChain.h"
 #include "dsp/TestChainElements.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
@@ -54,6 +55,55 @@ TEST (MultiFXChain, ItsElementsCanBeRemovedFromTheirMenuDownToTheChainsMinimum)
 
     EXPECT_FALSE (b->isRemovable()) << "the chain keeps its last element";
     history.clear();
+}
+
+// Each band of a saved chain comes back from its own element, in order, in a host state and in a
+// preset: its name, gain, mute flag and id. A fourth band that was not saved keeps what it had.
+TEST (MultiFXChain, EachBandComesBackFromItsOwnElement)
+{
+    struct Band
+    {
+        const char* name;
+        double gain;
+        bool muted;
+    };
+    const Band bands[] = { { "low", 0.25, false }, { "mid", -0.75, true }, { "high", 0.5, false } };
+
+    MultiFXChain saved;
+    for (const auto& b : bands)
+    {
+        auto* band = new EQBand();
+        band->setName (b.name);
+        band->getGainParameter().setValue (nullptr, false, b.gain);
+        band->setMuted (b.muted, false);
+        band->moveToList (&saved, -1, false, nullptr);
+    }
+    juce::XmlElement root ("state");
+    saved.addToXml (&root, xmlMode::hostState);
+
+    for (int mode : { xmlMode::hostState, xmlMode::preset })
+    {
+        MultiFXChain restored;
+        for (int i = 0; i < 4; ++i)
+            (new EQBand())->moveToList (&restored, -1, false, nullptr);
+        const auto unsavedId = restored.getAudioItem (3)->getId();
+
+        restored.restoreFromParent (&root, mode, nullptr);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& band = dynamic_cast<EQBand&> (*restored.getAudioItem (i));
+            SCOPED_TRACE (juce::String (bands[i].name) + ", mode " + juce::String (mode));
+            EXPECT_EQ (band.getName(), bands[i].name);
+            EXPECT_DOUBLE_EQ (band.getGainParameter().getValue(), bands[i].gain);
+            EXPECT_EQ (band.isMuted(), bands[i].muted);
+            EXPECT_EQ (band.getId(), saved.getAudioItem (i)->getId());
+        }
+        auto& unsaved = dynamic_cast<EQBand&> (*restored.getAudioItem (3));
+        EXPECT_EQ (unsaved.getName(), "EQBand");
+        EXPECT_EQ (unsaved.getGainParameter().getValue(), 0.0);
+        EXPECT_EQ (unsaved.getId(), unsavedId);
+    }
 }
 
 TEST (MultiFXChainElement, GroupsItsParametersInOneUnnamedGroup)

@@ -7,25 +7,56 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <unistd.h>
+#include <vector>
+
 namespace
 {
+using SettingsCase = std::pair<const char*, juce::MemoryBlock>;
+
+// Starts the stand-alone program once with each settings file, each of which it must refuse: it
+// starts, shows its window and quits cleanly, and the refused file is kept beside the settings
+// under the next name, as written.
+void startWithEachRefused (const std::vector<SettingsCase>& cases)
+{
+    TemporaryHome home;
+    const auto file = home.getFolder().getChildFile (".config/Quelix.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& [what, settings] = cases[i];
+        ASSERT_TRUE (file.replaceWithData (settings.getData(), settings.getSize()));
+        EXPECT_EQ (startAndClose(), juce::String()) << what;
+
+        const auto aside = file.getSiblingFile ("Quelix.settings.refused" + (i == 0 ? juce::String() : "." + juce::String (i + 1)));
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (aside.loadFileAsData (kept) && kept == settings) << what << ": " << aside.getFullPathName();
+    }
+}
+
+bool skipsStarts()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 // Settings files that JUCE's XML reader would crash on, in every place it would read XML from:
 // the saved state ("filterState"), the settings' own XML, the escaped audio setup, and binary
 // settings ("PROP") whose audio setup nests 100,000 deep or names a self-referencing entity; and
 // bytes that are not UTF-8, on which it steps past the end of a comment: 100,000 nested elements
 // hidden behind such a comment in the settings, and a saved state with 100,000 such bytes in XML
-// and binary settings. The
-// stand-alone program starts with each, shows its window and quits cleanly; each refused file is
-// kept beside the settings under a name of its own and is still there, as written, afterwards.
+// and binary settings.
 TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 {
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the program needs a display";
-#if defined(__SANITIZE_ADDRESS__)
     // Fourteen starts of the whole program in the sanitizer build outlast this test's budget on a
     // busy machine; the settings check itself runs under the sanitizers in StandaloneSettings.*.
-    GTEST_SKIP() << "the Release build starts the program with each file";
-#endif
+    if (skipsStarts())
+        GTEST_SKIP() << "the Release build starts the program with each file";
 
     using namespace hostile_xml;
     const auto quote = "<r>" + quoteInClosingTag (30000) + "</r>";
@@ -35,7 +66,7 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
     auto raw = [] (const std::string& b) { return juce::MemoryBlock (b.data(), b.size()); };
     const auto leadBytesState = binaryXml ("<Quelix guiw=\"640\"/>" + leadBytesInComment (100000)).toBase64Encoding();
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+    startWithEachRefused ({
         { "saved state, quote trick", bytes (xmlSettings ("filterState", state (quoteInClosingTag (30000)))) },
         { "saved state, comment trick", bytes (xmlSettings ("filterState", state (strayClosingTagsInComment (30000)))) },
         { "saved state of 30,000 nested elements", bytes (xmlSettings ("filterState", state (nested (30000)))) },
@@ -50,22 +81,58 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
         { "settings, lead bytes in a comment hiding 100,000 levels", raw ("<PROPERTIES>" + hiddenBehindLeadBytes (10, nested (100000).toStdString()) + "</PROPERTIES>") },
         { "saved state, 100,000 lead bytes in a comment", bytes (xmlSettings ("filterState", leadBytesState)) },
         { "binary settings, saved state with 100,000 lead bytes in a comment", binarySettings ("filterState", leadBytesState) },
-    };
+    });
+}
+
+// Binary settings that JUCE would read only in part, and then overwrite at exit with what it
+// read: a packed stream of garbage or in gzip's form, and counts that say more values than follow.
+TEST (Standalone, StartsDespiteUnreadableBinarySettingsAndKeepsThem)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the program needs a display";
+    if (skipsStarts())
+        GTEST_SKIP() << "the Release build starts the program with each file";
+
+    const auto packed = hostile_xml::binarySettings ("audioSetup", "<DEVICESETUP/>", true);
+    juce::MemoryBlock gzipped ("CPRP", 4);
+    {
+        juce::MemoryOutputStream out (gzipped, true);
+        juce::GZIPCompressorOutputStream gzip (out, 9, 15 + 16);
+        const auto plain = hostile_xml::binarySettings ("audioSetup", "<DEVICESETUP/>");
+        gzip.write (plain.begin() + 4, plain.getSize() - 4);
+    }
+    // The count of values is the first thing after the mark: 2 becomes 9.
+    auto overcounted = hostile_xml::binarySettings ("audioSetup", "<DEVICESETUP/>");
+    overcounted[4] = 9;
+
+    startWithEachRefused ({
+        { "packed binary settings whose stream is garbage", juce::MemoryBlock ("CPRPnot a zlib stream", 20) },
+        { "packed binary settings in gzip's form", gzipped },
+        { "packed binary settings cut short", juce::MemoryBlock (packed.getData(), packed.getSize() - 6) },
+        { "binary settings counting more values than they hold", overcounted },
+    });
+}
+
+// Settings kept behind a symbolic link (in a user's dotfiles) are saved through it: after a start
+// the link is still a link and its target holds the saved state.
+TEST (Standalone, SavesItsSettingsThroughASymbolicLink)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the program needs a display";
 
     TemporaryHome home;
-    const auto file = home.getFolder().getChildFile (".config/Quelix.settings");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    for (const auto& [what, settings] : cases)
-    {
-        ASSERT_TRUE (file.replaceWithData (settings.getData(), settings.getSize()));
-        EXPECT_EQ (startAndClose(), juce::String()) << what;
-    }
+    const auto link = home.getFolder().getChildFile (".config/Quelix.settings");
+    const auto target = home.getFolder().getChildFile ("dotfiles/Quelix.settings");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory() && target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText (hostile_xml::xmlSettings ("shouldMuteInput", "1")));
+    ASSERT_EQ (::symlink ("../dotfiles/Quelix.settings", link.getFullPathName().toRawUTF8()), 0);
 
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto aside = file.getSiblingFile ("Quelix.settings.refused" + (i == 0 ? juce::String() : "." + juce::String (i + 1)));
-        juce::MemoryBlock kept;
-        EXPECT_TRUE (aside.loadFileAsData (kept) && kept == cases[i].second) << cases[i].first << ": " << aside.getFullPathName();
-    }
+    EXPECT_EQ (startAndClose(), juce::String());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getNativeLinkedTarget(), "../dotfiles/Quelix.settings");
+    const auto saved = juce::parseXML (target);
+    ASSERT_NE (saved, nullptr) << target.loadFileAsString();
+    EXPECT_NE (saved->getChildByAttribute ("name", "filterState"), nullptr) << saved->toString();
 }
 } // namespace

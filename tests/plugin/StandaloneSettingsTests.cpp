@@ -6,7 +6,16 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstring>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace juce
+{
+// Files print as their paths in failures.
+inline void PrintTo (const File& file, std::ostream* os) { *os << file.getFullPathName(); }
+} // namespace juce
 
 namespace
 {
@@ -14,6 +23,12 @@ using namespace vesk;
 using namespace vesk::testing;
 
 using namespace hostile_xml;
+
+bool isFifo (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
 
 juce::String quoteTrick (int depth)
 {
@@ -29,6 +44,54 @@ juce::String commentTrick (int depth)
 juce::String stateHolding (const juce::String& text)
 {
     return binaryXml (text).toBase64Encoding();
+}
+
+// JUCE's binary settings body: a count, then the texts (name, value, name, ...) each ending in a
+// zero byte, whether or not the count matches them.
+juce::MemoryBlock binaryBody (int count, const juce::StringArray& texts)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (count);
+    for (const auto& text : texts)
+        out.writeString (text);
+    return out.getMemoryBlock();
+}
+
+enum class Form
+{
+    plain,  // "PROP" and the body
+    zlib,   // "CPRP" and the body packed as JUCE packs it
+    gzip    // "CPRP" and the body packed in gzip's form
+};
+
+juce::MemoryBlock binaryForm (Form form, const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream file;
+    if (form == Form::plain)
+    {
+        file.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
+        file << body;
+        return file.getMemoryBlock();
+    }
+
+    file.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+    {
+        juce::GZIPCompressorOutputStream packed (file, 9, form == Form::gzip ? 15 + 16 : 0);
+        packed << body;
+    }
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock withoutLastBytes (juce::MemoryBlock block, size_t n)
+{
+    block.setSize (block.getSize() - n);
+    return block;
+}
+
+juce::MemoryBlock followedBy (juce::MemoryBlock block, const char* bytes)
+{
+    block.append (bytes, std::strlen (bytes));
+    return block;
 }
 
 struct SettingsCase
@@ -72,6 +135,8 @@ std::vector<SettingsCase> settingsCases()
     // A saved state whose comment after the root holds lead bytes without their continuation bytes.
     auto leadBytesState = [] (int groups) { return binaryXml ("<Quelix guiw=\"640\"/>" + leadBytesInComment (groups)).toBase64Encoding(); };
 
+    const auto twoValues = binaryBody (2, { "shouldMuteInput", "1", "audioSetup", setup });
+
     return {
         { "ordinary XML settings", text (xmlSettings ("audioSetup", setup)), false },
         { "XML settings with a saved state", text (xmlSettings ("filterState", validState)), false },
@@ -79,6 +144,8 @@ std::vector<SettingsCase> settingsCases()
         { "binary settings", data (binarySettings ("audioSetup", setup)), false },
         { "packed binary settings", data (binarySettings ("filterState", validState, true)), false },
         { "no settings", [] (const juce::File&) {}, false },
+        { "binary settings with no values", data (binaryForm (Form::plain, binaryBody (0, {}))), false },
+        { "packed binary settings with no values", data (binaryForm (Form::zlib, binaryBody (0, {}))), false },
 
         { "settings, quote trick at 300 levels", text ("<PROPERTIES>" + quoteTrick (300) + "</PROPERTIES>"), true },
         { "settings, quote trick at 30,000 levels", text ("<PROPERTIES>" + quoteTrick (30000) + "</PROPERTIES>"), true },
@@ -95,6 +162,19 @@ std::vector<SettingsCase> settingsCases()
         { "binary settings, quote trick at 300 levels", data (binarySettings ("audioSetup", quoteTrick (300))), true },
         { "binary settings, saved state with the comment trick", data (binarySettings ("filterState", stateHolding (commentTrick (30000)))), true },
         { "packed binary settings, audio setup 100,000 levels deep", data (binarySettings ("audioSetup", nested (100000), true)), true },
+        // Binary settings that JUCE would not read whole, and so would overwrite with less at exit.
+        { "binary settings holding their mark alone", data (binaryForm (Form::plain, {})), true },
+        { "binary settings counting more values than they hold", data (binaryForm (Form::plain, binaryBody (3, { "a", "1", "b", "2" }))), true },
+        { "binary settings counting fewer values than they hold", data (binaryForm (Form::plain, binaryBody (1, { "a", "1", "b", "2" }))), true },
+        { "binary settings with a negative count", data (binaryForm (Form::plain, binaryBody (-1, {}))), true },
+        { "binary settings whose last text has no end", data (binaryForm (Form::plain, withoutLastBytes (binaryBody (1, { "a", "1" }), 1))), true },
+        { "binary settings with a value without a name", data (binaryForm (Form::plain, binaryBody (1, { "", "1" }))), true },
+        { "binary settings naming a value twice", data (binaryForm (Form::plain, binaryBody (2, { "a", "1", "a", "2" }))), true },
+        { "packed binary settings counting more values than they hold", data (binaryForm (Form::zlib, binaryBody (5, { "a", "1", "b", "2" }))), true },
+        { "packed binary settings in gzip's form", data (binaryForm (Form::gzip, twoValues)), true },
+        { "packed binary settings whose stream is garbage", data (juce::MemoryBlock ("CPRP\x13\x37garbage, not zlib", 24)), true },
+        { "packed binary settings cut short", data (withoutLastBytes (binaryForm (Form::zlib, twoValues), 6)), true },
+        { "packed binary settings with bytes after the stream", data (followedBy (binaryForm (Form::zlib, twoValues), "more")), true },
         // JUCE's writer crashes writing this value on one line as it loads the settings.
         { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), true },
         { "another XML document", text ("<Quelix/>"), true },
@@ -122,20 +202,21 @@ std::vector<SettingsCase> settingsCases()
     };
 }
 
-// Each refused settings file is moved aside under a name of its own, with a line saying why; the
-// ordinary ones stay where they are, untouched.
+// Each refused settings file is moved aside under a name of its own, with a line saying why, and
+// is kept there byte for byte; the ordinary ones stay where they are, untouched.
 TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
 {
     TempFolder temp;
     const auto file = temp.file ("Quelix.settings");
-    juce::StringArray asideNames;
+    int refusals = 0;
 
     for (const auto& c : settingsCases())
     {
         file.deleteFile();
         c.make (file);
+        const bool regular = file.existsAsFile() && ! isFifo (file);
         juce::MemoryBlock before;
-        if (! c.refused)
+        if (regular)
             file.loadFileAsData (before);
 
         LogCatcher log;
@@ -152,19 +233,17 @@ TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
         }
 
         EXPECT_FALSE (file.exists() || file.isSymbolicLink()) << c.what;
-        const auto expectedName = "Quelix.settings.refused" + (asideNames.isEmpty() ? juce::String() : "." + juce::String (asideNames.size() + 1));
-        asideNames.add (expectedName);
+        ++refusals;
+        const auto aside = temp.file ("Quelix.settings.refused" + (refusals == 1 ? juce::String() : "." + juce::String (refusals)));
         ASSERT_FALSE (log.lines.isEmpty()) << c.what;
-        EXPECT_TRUE (log.lines[log.lines.size() - 1].contains ("moved to " + temp.file (expectedName).getFullPathName())) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("moved to " + aside.getFullPathName() + ".")) << log.lines.joinIntoString ("\n");
+        if (regular)
+        {
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (aside.loadFileAsData (kept) && kept.getSize() == before.getSize()
+                         && (before.isEmpty() || kept == before)) << c.what;
+        }
     }
-
-    // Every refused file is still there, as it was.
-    for (const auto& name : asideNames)
-        EXPECT_TRUE (temp.file (name).exists() || temp.file (name).isSymbolicLink()) << name;
-    EXPECT_TRUE (temp.file ("Quelix.settings.refused.2").existsAsFile());
-    juce::MemoryBlock first;
-    temp.file ("Quelix.settings.refused").loadFileAsData (first);
-    EXPECT_TRUE (first.toString().startsWith ("<PROPERTIES><r><w></w \"><a>"));
 }
 
 // A settings file whose comment holds lead bytes without their continuation bytes: JUCE reads on
@@ -204,4 +283,128 @@ TEST (StandaloneSettings, ARefusedFileThatCannotBeMovedIsKeptAway)
     ASSERT_FALSE (log.lines.isEmpty());
     EXPECT_TRUE (log.lines[0].contains ("could not be moved aside")) << log.lines[0];
 }
+// Eleven refusals keep the ten newest refused files; the eleventh says which one went. Files
+// that only look alike are not counted and stay.
+TEST (StandaloneSettings, KeepsTheNewestRefusedFilesAndNamesTheOneThatWent)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    const juce::StringArray others { "Quelix.settings.refused.02", "Quelix.settings.refused.x", "Other.settings.refused" };
+    for (const auto& name : others)
+        ASSERT_TRUE (temp.file (name).replaceWithText (name));
+
+    const auto aside = [&] (int n) { return temp.file ("Quelix.settings.refused" + (n == 1 ? juce::String() : "." + juce::String (n))); };
+    for (int n = 1; n <= refusedSettingsFilesKept + 1; ++n)
+    {
+        ASSERT_TRUE (file.replaceWithText ("<refused n=\"" + juce::String (n) + "\"/>"));
+        LogCatcher log;
+        ASSERT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
+
+        const bool overflows = n > refusedSettingsFilesKept;
+        ASSERT_EQ (log.lines.size(), overflows ? 2 : 1) << log.lines.joinIntoString ("\n");
+        if (overflows)
+        {
+            EXPECT_TRUE (log.lines[1].contains (aside (1).getFullPathName() + " was removed")) << log.lines[1];
+        }
+    }
+
+    EXPECT_FALSE (aside (1).exists());
+    for (int n = 2; n <= refusedSettingsFilesKept + 1; ++n)
+        EXPECT_EQ (aside (n).loadFileAsString(), "<refused n=\"" + juce::String (n) + "\"/>") << n;
+    for (const auto& name : others)
+        EXPECT_EQ (temp.file (name).loadFileAsString(), name);
+}
+
+// A refused name taken between the look for a free one and the move (by another start of the
+// program, say) is not overwritten: the file takes the next free name. Both ways of moving.
+TEST (StandaloneSettings, AMoveAsideNeverReplacesANameTakenMeanwhile)
+{
+    for (auto how : { NoReplaceMove::rename, NoReplaceMove::linkThenUnlink })
+    {
+        TempFolder temp;
+        const auto file = temp.file ("Quelix.settings");
+        ASSERT_TRUE (file.replaceWithText ("refused"));
+        ASSERT_TRUE (temp.file ("Quelix.settings.refused.3").replaceWithText ("taken"));
+        ASSERT_EQ (::symlink ("nowhere", temp.file ("Quelix.settings.refused.4").getFullPathName().toRawUTF8()), 0);
+
+        const auto aside = moveAsideFrom (file, 3, how);
+
+        EXPECT_EQ (aside, temp.file ("Quelix.settings.refused.5"));
+        EXPECT_EQ (aside.loadFileAsString(), "refused");
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (temp.file ("Quelix.settings.refused.3").loadFileAsString(), "taken");
+        EXPECT_TRUE (temp.file ("Quelix.settings.refused.4").isSymbolicLink());
+        EXPECT_EQ (temp.file ("Quelix.settings.refused.4").getNativeLinkedTarget(), "nowhere");
+    }
+}
+
+// Settings kept behind a symbolic link are checked at its target and saved through the link: the
+// link stays a link, and its target gets the saved settings. Links lead by absolute or relative
+// paths, through further links, or to a file not made yet; a loop, or a link to anything but a
+// file, is taken as it is.
+TEST (StandaloneSettings, SettingsBehindASymbolicLinkAreCheckedAndSavedAtItsTarget)
+{
+    TempFolder temp;
+    const auto config = temp.file ("config");
+    const auto dots = temp.file ("dots");
+    ASSERT_TRUE (config.createDirectory() && dots.createDirectory());
+    const auto link = config.getChildFile ("Quelix.settings");
+    const auto target = dots.getChildFile ("Quelix.settings");
+    const auto makeLink = [] (const juce::File& at, const juce::String& to) {
+        return ::symlink (to.toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "a plain file", [&] { link.replaceWithText (xmlSettings ("a", "1")); }, link },
+        { "no file", [] {}, link },
+        { "an absolute link", [&] { target.replaceWithText (xmlSettings ("a", "1")); makeLink (link, target.getFullPathName()); }, target },
+        { "a relative link", [&] { target.replaceWithText (xmlSettings ("a", "1")); makeLink (link, "../dots/Quelix.settings"); }, target },
+        { "a link to a link", [&] { target.replaceWithText (xmlSettings ("a", "1")); makeLink (dots.getChildFile ("current"), "Quelix.settings"); makeLink (link, "../dots/current"); }, target },
+        { "a link to a file not made yet", [&] { makeLink (link, "../dots/Quelix.settings"); }, target },
+        { "a loop of links", [&] { makeLink (link, "Quelix.settings"); }, link },
+        { "a link to a folder", [&] { makeLink (link, dots.getFullPathName()); }, link },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& f : { link, target, dots.getChildFile ("current") })
+            ::unlink (f.getFullPathName().toRawUTF8());
+        c.make();
+        EXPECT_EQ (followSettingsLink (link), c.expected) << c.what;
+    }
+
+    // Saved through the link: the program hands JUCE the target, which replaces the file there.
+    ::unlink (link.getFullPathName().toRawUTF8());
+    ASSERT_TRUE (makeLink (link, "../dots/Quelix.settings"));
+    for (const bool refusedFirst : { false, true })
+    {
+        ASSERT_TRUE (target.replaceWithText (refusedFirst ? "<Quelix/>" : xmlSettings ("a", "1")));
+        LogCatcher log;
+        const auto file = followSettingsLink (link);
+        ASSERT_EQ (file, target);
+        EXPECT_EQ (setAsideRefusedSettings (file), refusedFirst ? SettingsFile::setAside : SettingsFile::usable);
+        if (refusedFirst)
+        {
+            EXPECT_TRUE (dots.getChildFile ("Quelix.settings.refused").existsAsFile()) << "kept beside its target";
+        }
+
+        {
+            juce::PropertiesFile settings (file, {});
+            EXPECT_EQ (settings.getValue ("a"), refusedFirst ? "" : "1");
+            settings.setValue ("filterState", "saved");
+        }
+        EXPECT_TRUE (link.isSymbolicLink()) << refusedFirst;
+        EXPECT_EQ (link.getLinkedTarget(), target);
+        const auto saved = juce::parseXML (target);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_NE (saved->toString().indexOf ("saved"), -1) << saved->toString();
+    }
+}
+
 } // namespace

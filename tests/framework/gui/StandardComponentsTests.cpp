@@ -161,6 +161,22 @@ TEST_F (StandardComponents, AFileChooserShowsItsTextsOnceInReadableColours)
             if (auto* item = list.getComponentForRowNumber (row))
                 expectOneReadableLine (image, test::areaIn (box, *item), "row " + juce::String (row));
 
+        // The files' size and date columns, which JUCE places at 70 and 80 percent of a row wider
+        // than 450 pixels. The folder has none.
+        for (int row = 0; row < 3; ++row)
+        {
+            if (list.directoryContentsList.getFile (row).isDirectory())
+                continue;
+            auto* item = list.getComponentForRowNumber (row);
+            ASSERT_NE (item, nullptr);
+            const auto area = test::areaIn (box, *item);
+            ASSERT_GT (area.getWidth(), 450) << "a row too narrow for the columns";
+            const auto sizeX = juce::roundToInt ((float) area.getWidth() * 0.7f);
+            const auto dateX = juce::roundToInt ((float) area.getWidth() * 0.8f);
+            expectOneReadableLine (image, area.withX (area.getX() + sizeX).withWidth (dateX - sizeX - 8), "size column, row " + juce::String (row));
+            expectOneReadableLine (image, area.withX (area.getX() + dateX).withWidth (area.getWidth() - 8 - dateX), "date column, row " + juce::String (row));
+        }
+
         // A disabled button ("Open" with no file chosen) is dimmed on purpose.
         for (auto* button : visibleChildrenOf<juce::TextButton> (box))
             if (button->isEnabled())
@@ -187,8 +203,8 @@ TEST_F (StandardComponents, TheAudioDeviceSettingsAreReadable)
     const auto image = picture (window);
     test::writePng (image, "audio-settings");
 
-    // The labels and the boxes' texts in the look's white, once each. (What a list lacks, "(No
-    // MIDI inputs available)", JUCE writes in a fixed grey on the window colour.)
+    // The labels and the boxes' texts in the look's white, once each.
+    juce::Component* midiInputs = nullptr;
     for (auto* label : visibleChildrenOf<juce::Label> (window))
     {
         if (label->getText().isEmpty())
@@ -196,7 +212,15 @@ TEST_F (StandardComponents, TheAudioDeviceSettingsAreReadable)
         const auto text = readText (image, test::areaIn (window, *label));
         EXPECT_EQ (text.lines.size(), 1) << label->getText();
         EXPECT_EQ (text.text, colourWhite) << label->getText();
+        if (label->getText().startsWith ("Active MIDI inputs"))
+            midiInputs = label->getAttachedComponent();
     }
+
+    // The MIDI inputs' first line: the first input, or what the list shows without any, "(No MIDI
+    // inputs available)", which JUCE writes in a fixed grey straight on the window colour.
+    ASSERT_NE (midiInputs, nullptr);
+    const auto list = test::areaIn (window, *midiInputs);
+    expectOneReadableLine (image, list.withHeight (list.getHeight() / 2).reduced (2), "the MIDI inputs' line");
 }
 } // namespace
 } // namespace vesk
