@@ -20,14 +20,16 @@ function(quelix_use_checked_opengl)
     get_filename_component(module_dir "${original}" DIRECTORY)
     set(checked_dir "${CMAKE_BINARY_DIR}/checked-opengl")
 
-    file(READ "${module_dir}/native/juce_OpenGL_linux_X11.h" text)
+    quelix_read_checked("${module_dir}/native/juce_OpenGL_linux_X11.h"
+        6055817bc76681bc9b6cf0763cf34ddf98436daa1abe520d57902cda53cca8b0 text)
     quelix_replace_checked(text "JUCE's X11 OpenGL context"
         "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);"
         "// Checked: the visual's description is freed when the window is made.
         auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));")
     quelix_write_if_changed("${checked_dir}/juce_OpenGL_linux_X11.h" "${text}")
 
-    file(READ "${module_dir}/opengl/juce_OpenGLContext.cpp" text)
+    quelix_read_checked("${module_dir}/opengl/juce_OpenGLContext.cpp"
+        7a046ff30875371568e1e39c38532f8ac8f25758e53bce8e5a494475faf8b4fb text)
     # (This file has CRLF line ends; the text replaced lies within one line.)
     quelix_replace_checked(text "JUCE's OpenGL context" "switch (initialiseOnThread())"
         "// Checked: the set-up leaves the context current; it is released here, so
@@ -38,7 +40,7 @@ function(quelix_use_checked_opengl)
             switch (initResult)")
     quelix_write_if_changed("${checked_dir}/juce_OpenGLContext.cpp" "${text}")
 
-    file(READ "${original}" text)
+    quelix_read_checked("${original}" 9035c6a70159907a6f18e4c454d15ef793d64ae8595857ff294fe385cb98cc7b text)
     quelix_replace_checked(text "JUCE's OpenGL module" "#include \"native/juce_OpenGL_linux_X11.h\""
         "#include \"${checked_dir}/juce_OpenGL_linux_X11.h\"")
     quelix_replace_checked(text "JUCE's OpenGL module" "#include \"opengl/juce_OpenGLContext.cpp\""

@@ -4,22 +4,23 @@
 
 # Each format library of JUCE's plug-in client lists the sources of every format, each of which
 # compiles to nothing unless its own format is being built; `source` names the one that includes
-# the format's wrapper file `wrapper` (both relative to JUCE's plug-in client folder).
+# the format's wrapper file `wrapper` (both relative to JUCE's plug-in client folder), whose
+# SHA-256 is `sha256`.
 
 # Reads the wrapper file into text_var; empty when the format library does not exist.
-function(quelix_read_wrapper target source wrapper text_var)
+function(quelix_read_wrapper target source wrapper sha256 text_var)
     set(${text_var} "" PARENT_SCOPE)
     if(NOT TARGET ${target})
         return()
     endif()
     quelix_find_interface_source(${target} "/${source}$" original)
     get_filename_component(client_dir "${original}" DIRECTORY)
-    file(READ "${client_dir}/${wrapper}" text)
+    quelix_read_checked("${client_dir}/${wrapper}" ${sha256} text)
     set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Builds the format library from the corrected text of its wrapper file in place of `source`.
-function(quelix_use_wrapper_copy target source wrapper text)
+function(quelix_use_wrapper_copy target source wrapper sha256 text)
     quelix_find_interface_source(${target} "/${source}$" original)
     get_filename_component(client_dir "${original}" DIRECTORY)
     get_filename_component(wrapper_name "${wrapper}" NAME)
@@ -43,7 +44,8 @@ endfunction()
 # table reads outside it and answers "mapped". The copy answers "no mapping" for any bus but 0, a
 # channel outside 0-15 or a controller outside 0-129.
 function(quelix_use_checked_vst3_wrapper)
-    set(format juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp)
+    set(format juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
+        394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)
     quelix_read_wrapper(${format} text)
     if(text STREQUAL "")
         return()
@@ -75,7 +77,8 @@ endfunction()
 # again", audioMasterUpdateDisplay; the copy makes that call for such a change too, so the host
 # learns that there is something to save.
 function(quelix_use_checked_vst2_wrapper)
-    set(format juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp)
+    set(format juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp
+        4399ef2ecb28b6c0b8119b08571facd090803a2209730ffef1c2efa8a2781acd)
     quelix_read_wrapper(${format} text)
     if(text STREQUAL "")
         return()

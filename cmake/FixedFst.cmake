@@ -19,7 +19,7 @@ function(quelix_make_fixed_fst out_root_var)
     if(NOT EXISTS ${header})
         message(FATAL_ERROR "The fst header was not found at ${header} (package fst-dev)")
     endif()
-    file(READ ${header} text)
+    quelix_read_checked(${header} 12c6fd9a01e2de89ce54dc7f96410308199735642d70014bdcede7551a379fe7 text)
 
     quelix_replace_checked(text "the fst header" "speakers[];" "speakers[8];")
     quelix_replace_checked(text "the fst header" "FST_FLAG_UNKNOWN(PinIsActive)," "kVstPinIsActive = 1,")

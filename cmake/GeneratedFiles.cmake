@@ -12,16 +12,46 @@ function(quelix_write_if_changed path text)
     endif()
 endfunction()
 
-# Replaces `from` in the text held by text_var. Stops the configure run when the text no longer
-# holds it (what names the source, for the message), so a changed original is never used
-# without its correction.
+# Reads the installed file at path into text_var, after checking that it is the file its
+# corrections were written for: its SHA-256 must be sha256, the hash recorded beside them. Any
+# other file (a new JUCE or header from Debian) stops the configure run, naming the file, so
+# that each correction is checked against it before the new hash is recorded.
+function(quelix_read_checked path sha256 text_var)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "${path} was not found: the checked copy made from it cannot be built")
+    endif()
+    file(SHA256 "${path}" actual)
+    if(NOT actual STREQUAL sha256)
+        message(FATAL_ERROR "${path} is not the file its corrections were written for "
+                            "(SHA-256 ${actual}, expected ${sha256}): check every correction made "
+                            "to it against this file, then record its hash")
+    endif()
+    file(READ "${path}" text)
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Replaces `from` in the text held by text_var, which must hold it exactly once. Stops the
+# configure run when it holds it nowhere or more than once (what names the source, for the
+# message), so a changed original is never used without its correction, nor corrected in a
+# place the correction was not written for.
 function(quelix_replace_checked text_var what from to)
-    string(FIND "${${text_var}}" "${from}" at)
+    if(from STREQUAL "")
+        message(FATAL_ERROR "An empty text cannot be replaced in ${what}")
+    endif()
+    set(text "${${text_var}}")
+    string(FIND "${text}" "${from}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "${what} no longer holds '${from}': check the correction made to it")
     endif()
-    string(REPLACE "${from}" "${to}" replaced "${${text_var}}")
-    set(${text_var} "${replaced}" PARENT_SCOPE)
+    string(LENGTH "${from}" length)
+    math(EXPR after "${at} + ${length}")
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(SUBSTRING "${text}" ${after} -1 rest)
+    string(FIND "${rest}" "${from}" again)
+    if(NOT again EQUAL -1)
+        message(FATAL_ERROR "${what} holds '${from}' more than once: check the correction made to it")
+    endif()
+    set(${text_var} "${before}${to}${rest}" PARENT_SCOPE)
 endfunction()
 
 # The source of a JUCE module target whose file name matches name_regex, in out_var; stops the

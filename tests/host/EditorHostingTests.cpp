@@ -7,6 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <thread>
+
 using hosted_state::instrumentState;
 using hosted_state::withInstrumentState;
 using vesk::test::pumpUntil;
@@ -155,6 +158,51 @@ TEST_P (EditorHosting, KeepsAHugeRestoredSizeOnTheScreen)
     {
         pumpUntil ([&] { return editor->getLocalBounds() == workArea; });
         EXPECT_EQ (editor->getLocalBounds(), workArea);
+    }
+
+    window.close (editor);
+}
+
+bool isBypassed (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    return state != nullptr && state->getIntAttribute ("bypassed") == 1;
+}
+
+// A click on the editor's power button whose release arrives while the server holds back
+// replies, so that whatever waits for one in the plug-in (its render thread, a round trip of its
+// own) reads the release from the connection, with no further input or other traffic after it:
+// the plug-in still takes the click and switches itself off, then on again with the next.
+TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraffic)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_FALSE (isBypassed (*instance));
+
+    // The power button is the toolbar's first, at the editor's top left corner.
+    const auto button = editor->getScreenPosition() + juce::Point<int> (9, 9);
+    for (const bool expectBypassed : { true, false, true })
+    {
+        // The host keeps serving its plug-in meanwhile, as a host's message thread does.
+        std::atomic<bool> sent { false }, usable { false };
+        std::thread input ([&] {
+            usable = xscreen::clickWithServerHeld (button.x, button.y, 300, 300);
+            sent = true;
+        });
+        pumpUntil ([&] { return sent.load(); });
+        input.join();
+        ASSERT_TRUE (usable.load()) << "no XTest";
+
+        EXPECT_TRUE (pumpUntil ([&] { return isBypassed (*instance) == expectBypassed; }, 2000))
+            << "the click waits in the plug-in's event queue";
     }
 
     window.close (editor);

@@ -8,10 +8,22 @@
 #include <set>
 #include <vector>
 
+// How the program is asked to close.
+enum class CloseRequest
+{
+    // As a window manager's close button does, once.
+    plain,
+    // The same, sent after the server has served the test alone for longer than the program
+    // goes between its periodic round trips (JUCE checks its windows' state under every two
+    // seconds): the program waits in one for its reply and reads the request while it waits.
+    // Nothing else reaches the program afterwards, and it must end within two seconds.
+    whileTheProgramWaitsForTheServer,
+};
+
 // Starts the stand-alone program, waits until its window has drawn, and closes the window as a
 // user would; empty when the program started, showed its window and ended with code 0, else
 // what went wrong. The program's settings come from the current HOME.
-inline juce::String startAndClose()
+inline juce::String startAndClose (CloseRequest how = CloseRequest::plain)
 {
     juce::ChildProcess program;
     // Its output is not read: a program that writes more than a pipe holds (the sound system's
@@ -48,7 +60,9 @@ inline juce::String startAndClose()
         return "the program ended with its window shown";
     if (! drawn)
         return "the window drew nothing";
-    if (! xscreen::requestClose (window) || ! program.waitForProcessToFinish (60000))
+    const bool requested = how == CloseRequest::plain ? xscreen::requestClose (window)
+                                                      : xscreen::requestCloseWhileServerHeld (window, 2500);
+    if (! requested || ! program.waitForProcessToFinish (how == CloseRequest::plain ? 60000 : 2000))
     {
         // Not left running: its window would be the one the next start finds.
         program.kill();

@@ -5,7 +5,9 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace xscreen
 {
@@ -131,21 +133,46 @@ std::vector<Area> windowsNamed (const std::string& name)
     return areas;
 }
 
+namespace
+{
+bool sendCloseRequest (Display* display, unsigned long window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    return XSendEvent (display, window, False, NoEventMask, &event) != 0;
+}
+} // namespace
+
 bool requestClose (unsigned long window)
 {
     Connection c;
     if (c.display == nullptr || window == 0)
         return false;
 
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (c.display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (c.display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent (c.display, window, False, NoEventMask, &event) != 0;
+    const bool sent = sendCloseRequest (c.display, window);
     XFlush (c.display);
+    return sent;
+}
+
+bool requestCloseWhileServerHeld (unsigned long window, int holdMs)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    XGrabServer (c.display);
+    XSync (c.display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+    const bool sent = sendCloseRequest (c.display, window);
+    // Passed on to the program before the server serves it again.
+    XSync (c.display, False);
+    XUngrabServer (c.display);
+    XSync (c.display, False);
     return sent;
 }
 
@@ -173,6 +200,16 @@ public:
     {
         XTestFakeButtonEvent (c.display, number, down ? True : False, CurrentTime);
         sent();
+    }
+
+    // While held, the server serves this client alone.
+    void holdServer (bool hold)
+    {
+        if (hold)
+            XGrabServer (c.display);
+        else
+            XUngrabServer (c.display);
+        XSync (c.display, False);
     }
 
 private:
@@ -216,6 +253,23 @@ bool movePointer (int x, int y, const std::function<void()>& afterEachEvent)
 bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent)
 {
     return dragPointer (x, y, x, y, 0, afterEachEvent);
+}
+
+bool clickWithServerHeld (int x, int y, int pressedMs, int heldMs)
+{
+    FakeInput input ({});
+    if (! input.isUsable())
+        return false;
+
+    input.moveTo (x, y);
+    input.button (1, true);
+    std::this_thread::sleep_for (std::chrono::milliseconds (pressedMs));
+
+    input.holdServer (true);
+    input.button (1, false);
+    std::this_thread::sleep_for (std::chrono::milliseconds (heldMs));
+    input.holdServer (false);
+    return true;
 }
 
 bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent)

@@ -36,6 +36,11 @@ std::vector<Area> windowsNamed (const std::string& name);
 // Asks the window to close, as a window manager's close button does.
 bool requestClose (unsigned long window);
 
+// As requestClose, sent at the end of holdMs for which the server serves this client alone:
+// a program that makes a round trip meanwhile waits for its reply until then, and reads the
+// request from its connection while it waits.
+bool requestCloseWhileServerHeld (unsigned long window, int holdMs);
+
 // Real pointer input, as from a mouse: presses the left button at (fromX, fromY), moves to
 // (toX, toY) in the given number of steps and releases it there, screen coordinates.
 // afterEachEvent runs after every event (to let the programs under test take it). False
@@ -46,6 +51,13 @@ bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::
 // afterEachEvent and the result as for dragPointer.
 bool movePointer (int x, int y, const std::function<void()>& afterEachEvent);
 bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent);
+
+// A click at (x, y) whose end arrives while the server holds back the programs' replies: presses
+// the left button there, waits pressedMs (for the program to take the press and draw), and
+// releases it while the server serves this client alone, for heldMs; a program that waits for
+// a reply meanwhile reads the release while it waits. Nothing is sent after that. False
+// without a display or the XTest extension.
+bool clickWithServerHeld (int x, int y, int pressedMs, int heldMs);
 
 // Turns the mouse wheel at (x, y), screen coordinates: notches up when positive, down when
 // negative. afterEachEvent and the result as for dragPointer.
