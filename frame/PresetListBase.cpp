@@ -103,6 +103,18 @@ Preset* PresetListBase::getCurrentPreset() const
     return currentPreset.get();
 }
 
+std::unique_ptr<Preset> PresetListBase::presetOfState (PresetSource& source)
+{
+    const PresetSource::ScopedStateLock sl (source);
+    return std::unique_ptr<Preset> (source.createPreset());
+}
+
+juce::File PresetListBase::currentFileAsSet() const
+{
+    const juce::ScopedLock sl (currentLock);
+    return currentFile;
+}
+
 std::shared_ptr<Preset> PresetListBase::holdCurrentPreset() const
 {
     const juce::ScopedLock sl (currentLock);
@@ -444,7 +456,7 @@ Preset* PresetListBase::savePresetToFile (const juce::File& file)
     if (source == nullptr || file == juce::File())
         return nullptr;
 
-    std::unique_ptr<Preset> preset (source->createPreset());
+    auto preset = presetOfState (*source);
     if (preset == nullptr)
         return nullptr;
 
@@ -544,7 +556,7 @@ void PresetListBase::takeSnapshot()
     if (presetSource == nullptr)
         return;
 
-    std::unique_ptr<Preset> snapshot (presetSource->createPreset());
+    auto snapshot = presetOfState (*presetSource);
     if (snapshot == nullptr)
         return;
 
@@ -586,13 +598,14 @@ bool PresetListBase::isCurrentPresetUnchanged()
         changesBefore = stateChanges;
     }
 
-    // Found out without the lock: it reads files and asks the product for its state.
+    // Found out without the list's lock: it reads files and asks the product for its state. The
+    // state is read under the state lock and compared after it.
     const auto file = getCurrentPresetFile();
     auto* source = findPresetSource();
     bool same = true;
     if (isReadablePresetFile (file) && source != nullptr)
     {
-        std::unique_ptr<Preset> statePreset (source->createPreset());
+        auto statePreset = presetOfState (*source);
         if (statePreset != nullptr)
         {
             // The version the file was written by doesn't count: the state takes the file's.
@@ -644,20 +657,30 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
         return;
 
     own->setAttribute ("type", name);
-    own->setAttribute ("lastfile", pathToSavedText (getCurrentPresetFile().getFullPathName()));
 
-    if (auto* source = presetSource)
+    // "init.xml" is looked for first, outside the state lock.
+    getCurrentPresetFile();
+
+    auto* source = presetSource;
+    if (source == nullptr)
     {
-        std::unique_ptr<Preset> state (source->createPreset());
-        if (state != nullptr)
-        {
-            state->setName (getCurrentPresetName());
-            own->addChildElement (new juce::XmlElement (state->getElement()));
-        }
+        own->setAttribute ("lastfile", pathToSavedText (currentFileAsSet().getFullPathName()));
+        if (const auto current = holdCurrentPreset())
+            own->addChildElement (new juce::XmlElement (current->getElement()));
+        return;
     }
-    else if (const auto current = holdCurrentPreset())
+
+    // The current file, the current preset's name and the state are read together: a restore on
+    // another thread doesn't come between them, so an undo step made of them brings back one
+    // state, not a mix of two.
+    const PresetSource::ScopedStateLock sl (*source);
+    own->setAttribute ("lastfile", pathToSavedText (currentFileAsSet().getFullPathName()));
+
+    std::unique_ptr<Preset> state (source->createPreset());
+    if (state != nullptr)
     {
-        own->addChildElement (new juce::XmlElement (current->getElement()));
+        state->setName (getCurrentPresetName());
+        own->addChildElement (new juce::XmlElement (state->getElement()));
     }
 }
 

@@ -25,8 +25,10 @@ class Product;
     Everything here runs on the message thread, except what a host's state calls do (saveMembers
     and restoreMembers through the frame), which may run on a thread of the host's: the current
     preset, the current file and the cached state test are guarded by a lock of the list's own,
-    held only to read or swap them. Menus and file choosers are asynchronous and answer through
-    callbacks. */
+    held only to read or swap them. Every preset of the state (for the state test, a snapshot, a
+    saved preset, the host state and an undo step) is built under the source's state lock, which
+    a restore holds throughout; it is never held around file work or listener calls. Menus and
+    file choosers are asynchronous and answer through callbacks. */
 class PresetListBase : public XmlAble,
                        public juce::ChangeListener,
                        public TaggedItemSource,
@@ -241,6 +243,10 @@ private:
     // What the file holds, for the state test (see isCurrentPresetUnchanged). Message thread.
     std::shared_ptr<const Preset> presetOfFile (const juce::File& file);
     std::shared_ptr<Preset> holdCurrentPreset() const;
+    // A preset of the source's whole state, built under its state lock.
+    static std::unique_ptr<Preset> presetOfState (PresetSource& source);
+    // The current file without looking for "init.xml" (see getCurrentPresetFile).
+    juce::File currentFileAsSet() const;
     // Makes the preset current with its file's stamp and the file as the current file, in one
     // step under the lock.
     void makeCurrent (std::shared_ptr<Preset> preset, const PathStamp& stamp, const juce::File& file);

@@ -57,6 +57,12 @@ Preset* Product::createPreset()
     return preset.release();
 }
 
+juce::CriticalSection* Product::getStateLock()
+{
+    auto* f = getFrame();
+    return f != nullptr ? &f->getStateLock() : nullptr;
+}
+
 void Product::applyPreset (PresetListBase*, juce::XmlElement* preset, VeskHistory* history)
 {
     if (preset == nullptr)
@@ -109,7 +115,11 @@ bool Product::writeDefaultFile()
         return false;
 
     std::unique_ptr<juce::XmlElement> root (createElement());
-    addToXml (root.get(), xmlMode::preset);
+    {
+        // Read whole while no restore on another thread changes it; the file is written after.
+        const ScopedStateLock sl (*this);
+        addToXml (root.get(), xmlMode::preset);
+    }
     return root->writeTo (file);
 }
 

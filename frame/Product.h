@@ -77,6 +77,9 @@ public:
     // list (preset mode).
     Preset* createPreset() override;
 
+    // The frame's state lock (none once the frame has begun its destruction).
+    juce::CriticalSection* getStateLock() override;
+
     // PresetListListener: restores the host parameter list and then the product's own members
     // from the preset element (preset mode), recording into history when one is given.
     void applyPreset (PresetListBase* sender, juce::XmlElement* preset, VeskHistory* history) override;

@@ -169,6 +169,8 @@ std::unique_ptr<juce::XmlElement> VeskFrame::createStateXml()
     if (product == nullptr)
         return nullptr;
 
+    // The whole state at one moment: a restore on another thread waits until it is written.
+    const juce::ScopedLock sl (stateLock);
     auto state = std::make_unique<juce::XmlElement> (XmlAble::makeValidTagName (product->getName()));
 
     if (auto mappings = getKeyMappings()->createXml (true))
@@ -204,8 +206,11 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
         return;
     }
 
-    // The host may restore from any thread. With processing suspended the host calls no block;
-    // the frame lock keeps out edits made from the editor meanwhile.
+    // The host may restore from any thread. The state lock keeps the editor's reads of the whole
+    // state (and the host's writing of it) out until the restore is done; with processing
+    // suspended the host calls no block; the frame lock keeps out edits made from the editor
+    // meanwhile.
+    const juce::ScopedLock stateSl (stateLock);
     suspendProcessing (true);
     {
         const juce::ScopedLock sl (lock);

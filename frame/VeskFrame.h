@@ -52,6 +52,15 @@ public:
     Product* getProduct() const noexcept { return product.get(); }
 
     juce::CriticalSection& getLock() noexcept { return lock; }
+
+    // The state lock: held around a whole restore of a state, around writing the state for the
+    // host, and around every read of the whole state made on the message thread for a
+    // comparison or a copy, so that a restore on a thread of the host's never changes the state
+    // while it is read whole. It is taken before the frame lock and every other lock, and never
+    // by a thread that holds one of them; the audio thread never takes it. The message thread
+    // holds it only while it reads the state: never around file work, menus, dialogs or
+    // listener calls that may run them.
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
     VeskHistory& getHistory() noexcept { return history; }
     LayoutStore& getLayoutStore() noexcept { return *this; }
     FrubelLook* getLook() const noexcept { return look.get(); }
@@ -143,6 +152,7 @@ private:
     std::unique_ptr<Product> product;
     VeskHistory history;
     juce::CriticalSection lock;
+    juce::CriticalSection stateLock;
     std::atomic<bool> bypassed { false };
     bool historyPanel = true;
     HistoryWatcher historyWatcher { *this };

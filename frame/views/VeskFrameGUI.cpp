@@ -407,7 +407,11 @@ void VeskFrameGUI::saveWithChooser()
         return;
 
     auto root = std::make_shared<juce::XmlElement> (XmlAble::makeValidTagName (product->getName()));
-    product->addToXml (root.get(), xmlMode::hostState);
+    {
+        // The state as it is now, read while no restore on another thread changes it.
+        const juce::ScopedLock sl (frame.getStateLock());
+        product->addToXml (root.get(), xmlMode::hostState);
+    }
 
     // JUCE's own browser, kept as a member while it is open; no helper process is started.
     chooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.xml", false);

@@ -101,9 +101,9 @@ void Scratcher::prepare (double newSampleRate)
         length = windowLength;
     }
 
-    if (auto* data = part.getPart())
+    if (const auto source = windowSource(); source.data != nullptr)
     {
-        loadWindow (data, (int) startMarker.getPositionInPart());
+        loadWindow (source.data, source.centre);
         return;
     }
 
@@ -271,10 +271,18 @@ void Scratcher::setNumStages (int numStages)
     added.clear (false);
 }
 
+Scratcher::WindowSource Scratcher::windowSource()
+{
+    // A restore on the host's thread replaces the sample, and the marker's part with it, under
+    // the client's lock.
+    const juce::ScopedLock sl (part.getLock());
+    return { part.getPart(), (int) startMarker.getPositionInPart() };
+}
+
 void Scratcher::refillFromMarker()
 {
-    if (auto* data = part.getPart())
-        loadWindow (data, (int) startMarker.getPositionInPart());
+    const auto source = windowSource();
+    loadWindow (source.data, source.centre);
 }
 
 void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)

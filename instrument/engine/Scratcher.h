@@ -108,6 +108,14 @@ private:
     // centre, faded in and out over a thousandth of the rate.
     static Window readWindow (AudioDataPart& data, int centre, double windowLength, double sampleRate);
 
+    // The sample and the start marker's frame in it, read together; the window is read from
+    // the file after, outside the lock.
+    struct WindowSource
+    {
+        AudioDataPart* data = nullptr;
+        int centre = 0;
+    };
+    WindowSource windowSource();
     void refillFromMarker();
 
     SimpleParameter time { "time", 0.01, 1.0, 0.14 };

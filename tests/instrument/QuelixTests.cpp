@@ -319,6 +319,7 @@ TEST_F (QuelixTest, SettingsPageListsTheScratcherSectionBeforeTheProductsOwn)
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/PresetListGUI.h"
 #include "frame/views/VeskFrameGUI.h"
+#include "tests/support/TakingTurns.h"
 
 namespace vesk
 {
@@ -353,5 +354,62 @@ TEST_F (QuelixTest, AFreshInstanceShowsTheInitPresetUnchanged)
     history.undo();
     refresh();
     EXPECT_EQ (name.getAlpha(), 1.0f);
+}
+
+// A host may hand its state back on a thread of its own while the editor is open. Each restore
+// replaces the sample, "time" and start position while the preset bar, on the message thread,
+// builds a preset of the state to compare it with the current preset file; under the thread
+// sanitizer this shows whether the comparison reads the instrument while a restore writes it.
+TEST_F (QuelixTest, ThePresetBarComparesTheStateWhileTheHostRestoresOnAThreadOfItsOwn)
+{
+    auto& list = *first.product->getPresetList();
+    list.setPresetFolders (temp.file ("factory"), temp.file ("user"));
+    auto& s = first.scratcher();
+    s.loadFile (sample);
+    ASSERT_FALSE (testing::digestOf (s.getPart()).isEmpty());
+
+    // Two states, each with its preset file as the current one.
+    const auto stateWith = [&] (const juce::String& presetName, double time, double start) {
+        s.getTime().setValue (nullptr, false, time);
+        s.getStartMarker().setPosition (true, start);
+        s.getStartMarker().dispatchPendingMessages();
+        EXPECT_NE (list.savePresetToFile (list.getUserFolder().getChildFile (presetName)), nullptr);
+        return first.state();
+    };
+    const auto firstState = stateWith ("first", 0.3, 0.4);
+    const auto secondState = stateWith ("second", 0.7, 0.2);
+
+    VeskFrameGUI::setOpenGLEnabled (false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (first.processor->createEditor());
+    auto* toolbar = dynamic_cast<FrameToolbar*> (dynamic_cast<VeskFrameGUI&> (*editor).getToolbar());
+    ASSERT_NE (toolbar, nullptr);
+    auto& bar = *toolbar->getPresetBar();
+    test::pumpPending();
+
+    // The bar refreshes on the list's change messages, and once more on every turn; every
+    // restore makes it compare the state again.
+    const int refreshes = test::overlapTurns (
+        200,
+        [&] (int i) {
+            const auto& state = i % 2 == 0 ? firstState : secondState;
+            first.processor->setStateInformation (state.getData(), (int) state.getSize());
+        },
+        [&] {
+            test::pumpPending();
+            bar.changeListenerCallback (nullptr);
+        });
+    EXPECT_GE (refreshes, 200);
+
+    // The last state restored is what the instrument holds and the bar shows, unchanged from its
+    // file.
+    test::pumpPending();
+    first.frame->getHistory().dispatchPendingMessages();
+    list.dispatchPendingMessages();
+    EXPECT_EQ (s.getTime().getValue(), 0.7);
+    EXPECT_EQ (s.getStartMarker().getPosition(), 0.2);
+    EXPECT_EQ (s.getPart().getPath(), sample);
+    EXPECT_EQ (bar.getNameButton().getButtonText(), "second");
+    EXPECT_EQ (list.getCurrentPresetFile(), list.getUserFolder().getChildFile ("second.xml"));
+    EXPECT_EQ (bar.getNameButton().getAlpha(), 1.0f);
 }
 } // namespace vesk
