@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 using namespace instrument_signals;
@@ -350,6 +351,18 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
 
     const auto before = now();
     ASSERT_TRUE (before.contains (sampleFile.getFullPathName())) << before;
+    // Two pictures of the undo button show the same text when no channel of any pixel differs by
+    // more than a shade: drawn in software, its rounded corner comes out a shade differently from
+    // one repaint to the next, while another text moves many pixels by far more.
+    const auto sameText = [] (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (const int shift : { 0, 8, 16 })
+                if (std::abs ((int) ((a[i] >> shift) & 0xffu) - (int) ((b[i] >> shift) & 0xffu)) > 16)
+                    return false;
+        return true;
+    };
     const auto undoBefore = undoButton();
 
     // The menu: the name opens it, "user" (below "factory") its sub-menu, whose first item is "a".
@@ -365,18 +378,18 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
     pumpUntil ([] { return false; }, 300);
     ASSERT_TRUE (xscreen::clickPointer (sub.x + sub.width / 2, sub.y + sub.height / 4, settle));
     const auto a = presetOf ("a");
-    ASSERT_TRUE (pumpUntil ([&] { return undoButton() != undoBefore; })) << "the undo button does not name the step";
+    ASSERT_TRUE (pumpUntil ([&] { return ! sameText (undoButton(), undoBefore); })) << "the undo button does not name the step";
     const auto named = undoButton();
     undoAndRedo (before, a);
 
     ASSERT_TRUE (click (nextX));
     const auto b = presetOf ("b");
-    EXPECT_TRUE (pumpUntil ([&] { return undoButton() == named; })) << "next is named unlike the menu's step";
+    EXPECT_TRUE (pumpUntil ([&] { return sameText (undoButton(), named); })) << "next is named unlike the menu's step";
     undoAndRedo (a, b);
 
     ASSERT_TRUE (click (previousX));
     EXPECT_EQ (becomes (a), a);
-    EXPECT_TRUE (pumpUntil ([&] { return undoButton() == named; })) << "previous is named unlike the menu's step";
+    EXPECT_TRUE (pumpUntil ([&] { return sameText (undoButton(), named); })) << "previous is named unlike the menu's step";
     undoAndRedo (b, a);
 
     window.close (editor);
