@@ -11,10 +11,36 @@ cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 
+# Runs the tests of one build: the hosting tests (labelled "hosting"), which take pictures of the
+# screen and move its pointer, on a virtual display of their own, beside the unit tests on another,
+# so that no window of a unit test ever lies under their pointer or in their pictures. The
+# arguments after the build folder go to the X servers of both displays. The hosting tests' output
+# follows the unit tests'.
+run_tests() {
+    local dir=$1
+    shift
+    local server="-screen 0 1280x1024x24${*:+ $*}"
+    local ready hosting_log
+    ready=$(mktemp)
+    hosting_log=$(mktemp)
+    # The second display is started once the first is up, so that the two never take one number.
+    xvfb-run -a -s "$server" bash -c 'echo "$DISPLAY" > "$0"; exec ctest --test-dir "$1" -L hosting --output-on-failure --no-tests=error' \
+        "$ready" "$dir" > "$hosting_log" 2>&1 &
+    local hosting=$!
+    while [ ! -s "$ready" ] && kill -0 "$hosting" 2> /dev/null; do sleep 0.2; done
+
+    local status=0
+    xvfb-run -a -s "$server" ctest --test-dir "$dir" -LE hosting --output-on-failure --no-tests=error --parallel "$jobs" || status=1
+    wait "$hosting" || status=1
+    cat "$hosting_log"
+    rm -f "$ready" "$hosting_log"
+    return $status
+}
+
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
 # Everything: the plug-ins the hosting tests load, the tests and the benchmarks.
 cmake --build build --parallel "$jobs"
-xvfb-run -a ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs"
+run_tests build
 
 # The sanitizer build has the plug-ins too, so the hosting tests (the editor opened and closed
 # over and over, the Standalone) run under the leak checker.
@@ -24,7 +50,7 @@ cmake --build build-asan --parallel "$jobs" --target quelix_tests quelix_host_te
 # This run's display offers no OpenGL: the GL driver and JUCE's context on it keep memory of their
 # own to the end, which the leak check would report. The Release run covers the OpenGL path.
 ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 QUELIX_EXPECT_NO_OPENGL=1 \
-    xvfb-run -a -s "-extension GLX" ctest --test-dir build-asan --output-on-failure --no-tests=error --parallel "$jobs"
+    run_tests build-asan -extension GLX
 
 [ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_TSAN=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF

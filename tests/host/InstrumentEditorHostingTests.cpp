@@ -367,12 +367,13 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
 
     // The menu: the name opens it, "user" (below "factory") its sub-menu, whose first item is "a".
     ASSERT_TRUE (click (nameX));
-    ASSERT_TRUE (pumpUntil ([] { return xscreen::windowsNamed ("menu").size() == 1; })) << "no preset menu";
-    const auto menu = xscreen::windowsNamed ("menu").front();
+    std::vector<xscreen::Area> menus;
+    ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 1; })) << "no preset menu";
+    const auto menu = menus.front();
     const int userY = menu.y + menu.height * 3 / 4;
     ASSERT_TRUE (xscreen::movePointer (menu.x + menu.width / 2, userY, settle));
-    ASSERT_TRUE (pumpUntil ([] { return xscreen::windowsNamed ("menu").size() == 2; })) << "no sub-menu of user presets";
-    const auto sub = xscreen::windowsNamed ("menu").back();
+    ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 2; })) << "no sub-menu of user presets";
+    const auto sub = menus.back();
     ASSERT_TRUE (xscreen::movePointer (sub.x + sub.width / 2, userY, settle));
     // A menu takes no click in the first quarter second it shows; a person is slower anyway.
     pumpUntil ([] { return false; }, 300);
