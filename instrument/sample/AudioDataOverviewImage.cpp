@@ -236,10 +236,13 @@ void AudioDataOverviewImage::paintPeaks (juce::Graphics& g, const juce::AudioBuf
             const auto count = juce::jmin (spp, end - position);
 
             // Peak frames at and past columnsDone are not filled yet: repeat the last values.
+            // The values are read straight from the channel: the scanning thread may be writing
+            // further on in the same buffer, and AudioBuffer's own findMinMax reads the flag that
+            // every one of its writes sets.
             const bool filled = ! fromPeaks || position + count <= columnsDone;
             if (filled && position >= 0 && position + count <= data->getNumSamples())
             {
-                const auto range = data->findMinMax (channel, (int) position, (int) count);
+                const auto range = juce::FloatVectorOperations::findMinAndMax (data->getReadPointer (channel, (int) position), (int) count);
                 lo = range.getStart();
                 hi = range.getEnd();
             }
