@@ -1,6 +1,6 @@
-# JUCE's GUI module is built from a copy whose X11 window system carries corrections. Every
-# correction to that file is made in quelix_use_checked_window_system, on its one reading, so a
-# further one goes beside the others there.
+# JUCE's GUI module is built from a copy whose X11 window system and Linux window peer carry
+# corrections. Every correction to those files is made in quelix_use_checked_window_system, on
+# their one reading each, so a further one goes beside the others there.
 #
 # Events waiting in Xlib's queue. JUCE takes events out of Xlib's queue only in the handler it
 # registers on the X connection's descriptor, which the message loop runs when the descriptor is
@@ -14,6 +14,13 @@
 # reading wakes) and then make a descriptor of its own readable; the message loop (or a host's)
 # watches that descriptor in place of the connection's, and its handler takes out every queued
 # event. The thread waits for the next event once the handler has found the queue empty.
+#
+# The size a host gives a window inside its own. A window's first paint set the window's size
+# again from its component, to undo a position the window system may make up for a new
+# top-level window. Inside a host's window (a plug-in's editor) the host sets the size, from a
+# connection of its own: a host that sized the editor as soon as it had opened it, before that
+# first paint, saw its size replaced by the one the editor had before, and the editor never
+# learnt of the host's. The copy makes that first setting for top-level windows only.
 function(quelix_use_checked_window_system)
     if(NOT TARGET juce_gui_basics)
         return()
@@ -50,7 +57,17 @@ function(quelix_use_checked_window_system)
     # The watcher's descriptor is an eventfd, declared outside JUCE's namespace.
     quelix_write_if_changed("${checked_dir}/juce_linux_XWindowSystem.cpp" "#include <sys/eventfd.h>\n${text}")
 
+    quelix_read_checked("${module_dir}/native/juce_linux_Windowing.cpp"
+        20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c text)
+    quelix_replace_checked(text "JUCE's Linux window peer" "if (wasImageNull)"
+        "// Checked: a window inside another (a host's) takes its size from that window's
+                    // owner; its first paint leaves that size as it is.
+                    if (wasImageNull && peer.parentWindow == 0)")
+    quelix_write_if_changed("${checked_dir}/juce_linux_Windowing.cpp" "${text}")
+
     quelix_read_checked("${original}" c75a116dd99316638ab3e24b352aea1bb5b1f0d409acc5f657b21338a1dcadd6 text)
+    quelix_replace_checked(text "JUCE's GUI module" "#include \"native/juce_linux_Windowing.cpp\""
+        "#include \"${checked_dir}/juce_linux_Windowing.cpp\"")
     quelix_replace_checked(text "JUCE's GUI module" "#include \"native/x11/juce_linux_XWindowSystem.cpp\""
         "#include \"${checked_dir}/juce_linux_XWindowSystem.cpp\"")
     quelix_write_if_changed("${checked_dir}/juce_gui_basics.cpp" "${text}")

@@ -48,4 +48,26 @@ void sendCloseRequest (unsigned long window)
     x11().xSync (other, False);
     x11().xCloseDisplay (other);
 }
+
+void resizeFromAnotherClient (unsigned long window, int width, int height)
+{
+    auto* other = x11().xOpenDisplay (nullptr);
+    if (other == nullptr)
+        return;
+
+    x11().xResizeWindow (other, (::Window) window, (unsigned int) width, (unsigned int) height);
+    x11().xSync (other, False);
+    x11().xCloseDisplay (other);
+}
+
+juce::Point<int> windowSizeOnServer (unsigned long window)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (! x11().xGetGeometry (juceDisplay(), (::Drawable) window, &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    return { (int) width, (int) height };
+}
 } // namespace vesk::test
