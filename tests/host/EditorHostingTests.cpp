@@ -147,32 +147,15 @@ TEST_P (EditorHosting, KeepsAHugeRestoredSizeOnTheScreen)
     pumpUntil ([&] { return editor->getLocalBounds() == workArea; });
     EXPECT_EQ (editor->getLocalBounds(), workArea);
 
-    // A smaller size first. In JUCE's VST2 host a host's resize races the plug-in's own request
-    // from above for the window, each over an X connection of its own, and either may land last;
-    // a restored size runs one way only, from the plug-in to the host.
-    const bool vst3 = juce::String (GetParam().name) == "VST3";
-    if (vst3)
-    {
-        editor->setSize (640, 480);
-    }
-    else
-    {
-        const auto small = stateWithEditorSize (*instance, 640, 480);
-        instance->setStateInformation (small.getData(), (int) small.getSize());
-    }
+    // A smaller size given by the host first, then the huge state restored while it is open.
+    editor->setSize (640, 480);
     ASSERT_TRUE (pumpUntil ([&] {
         return editorSizeInState (*instance) == juce::Point<int> (640, 480) && editor->getLocalBounds() == juce::Rectangle<int> (640, 480);
     }));
     instance->setStateInformation (huge.getData(), (int) huge.getSize());
-    pumpUntil ([&] { return editorSizeInState (*instance) == workArea.getBottomRight(); });
+    pumpUntil ([&] { return editorSizeInState (*instance) == workArea.getBottomRight() && editor->getLocalBounds() == workArea; });
     EXPECT_EQ (editorSizeInState (*instance), workArea.getBottomRight());
-    // JUCE's VST2 host may drop the plug-in's request for a new window size when it arrives
-    // while the host still applies a resize of its own, so only the VST3 window is compared here.
-    if (vst3)
-    {
-        pumpUntil ([&] { return editor->getLocalBounds() == workArea; });
-        EXPECT_EQ (editor->getLocalBounds(), workArea);
-    }
+    EXPECT_EQ (editor->getLocalBounds(), workArea);
 
     window.close (editor);
 }
