@@ -21,6 +21,10 @@ run_tests() {
     shift
     local server="-screen 0 1280x1024x24${*:+ $*}"
     local ready hosting_log
+    # The unit-test program is asked for its list of tests here, once: the two runs below would
+    # each ask for it at the same moment, and one could read the list while the other was
+    # still writing it, and run only part of the tests.
+    ctest --test-dir "$dir" -N > /dev/null
     ready=$(mktemp)
     hosting_log=$(mktemp)
     # The second display is started once the first is up, so that the two never take one number.
