@@ -15,6 +15,10 @@ namespace vesk
 // damaged file can never put a non-finite or absurdly large value into the engine's window or
 // the overview.
 //
+// A sample's metadata is never read: the WAV and AIFF decoders pass over every metadata chunk
+// unread (cmake/CheckedAudioFormats.cmake), so no chunk of any size or depth can crash, stall or
+// flood the loading of the sound.
+//
 // A header may claim more frames than the file holds. A WAV's length is cut to what its data
 // chunk's bytes can hold. A compressed file's real end shows only when decoding reaches it:
 // hasReachedEndOfData tells a reader going through the file that the decoder found no more
