@@ -1,6 +1,7 @@
 #include "instrument/sample/PeakCacheFile.h"
 
 #include "instrument/files/RegularFile.h"
+#include "instrument/sample/BufferedFileStream.h"
 #include "instrument/sample/PeakScanner.h"
 
 namespace vesk
@@ -18,8 +19,8 @@ std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
     if (! isRegularFile (file))
         return nullptr;
 
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
+    auto stream = openBufferedFile (file);
+    if (stream == nullptr)
         return nullptr;
 
     juce::WavAudioFormat wav;

@@ -2,6 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/sample/BufferedFileStream.h"
 #include "instrument/files/RegularFile.h"
 
 #include <atomic>
@@ -18,30 +19,30 @@ namespace
 // a file that can't be opened (no decoder opens it either).
 bool isWholeIfAiff (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    auto in = openBufferedFile (file);
+    if (in == nullptr)
         return true;
 
-    const auto size = in.getTotalLength();
+    const auto size = in->getTotalLength();
     char form[12] {};
-    if (in.read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0
+    if (in->read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0
         || (std::memcmp (form + 8, "AIFF", 4) != 0 && std::memcmp (form + 8, "AIFC", 4) != 0))
         return true;
 
     for (juce::int64 position = 12; position + 8 <= size;)
     {
         char id[4] {};
-        in.setPosition (position);
-        if (in.read (id, 4) != 4)
+        in->setPosition (position);
+        if (in->read (id, 4) != 4)
             return false;
-        const auto chunkSize = (juce::int64) (juce::uint32) in.readIntBigEndian();
+        const auto chunkSize = (juce::int64) (juce::uint32) in->readIntBigEndian();
         const auto dataStart = position + 8;
 
         if (std::memcmp (id, "SSND", 4) == 0)
         {
             if (chunkSize < 8 || dataStart + chunkSize > size)
                 return false;
-            const auto offset = (juce::int64) (juce::uint32) in.readIntBigEndian();
+            const auto offset = (juce::int64) (juce::uint32) in->readIntBigEndian();
             return offset <= chunkSize - 8;
         }
 
@@ -70,20 +71,20 @@ bool isReadableSampleFormat (const juce::AudioFormat& format, const juce::AudioF
 // isn't one or has no such chunk.
 juce::int64 wavChunkStart (const juce::File& file, const char* chunkId)
 {
-    juce::FileInputStream in (file);
+    auto in = openBufferedFile (file);
     char riff[12] {};
-    if (! in.openedOk() || in.read (riff, 12) != 12
+    if (in == nullptr || in->read (riff, 12) != 12
         || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0) || std::memcmp (riff + 8, "WAVE", 4) != 0)
         return -1;
 
-    const auto size = in.getTotalLength();
+    const auto size = in->getTotalLength();
     for (juce::int64 position = 12; position + 8 <= size;)
     {
         char id[4] {};
-        in.setPosition (position);
-        if (in.read (id, 4) != 4)
+        in->setPosition (position);
+        if (in->read (id, 4) != 4)
             return -1;
-        const auto chunkSize = (juce::int64) (juce::uint32) in.readInt();
+        const auto chunkSize = (juce::int64) (juce::uint32) in->readInt();
         if (std::memcmp (id, chunkId, 4) == 0)
             return position + 8;
         position += 8 + chunkSize + (chunkSize & 1);
@@ -98,10 +99,10 @@ juce::String whyNotDecoded (const juce::File& file, const juce::AudioFormat& for
     if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
     {
         const auto formatChunk = wavChunkStart (file, "fmt ");
-        juce::FileInputStream in (file);
-        if (formatChunk >= 0 && in.openedOk() && in.setPosition (formatChunk))
+        auto in = openBufferedFile (file);
+        if (formatChunk >= 0 && in != nullptr && in->setPosition (formatChunk))
         {
-            const auto tag = (int) (juce::uint16) in.readShort();
+            const auto tag = (int) (juce::uint16) in->readShort();
             if (tag == 6 || tag == 7)
                 return juce::String ("its samples are ") + (tag == 6 ? "A-law" : "mu-law")
                      + " encoded, which the WAV decoder does not read";
@@ -123,24 +124,24 @@ juce::String whyNotDecoded (const juce::File& file, const juce::AudioFormat& for
 class EndWatchingStream : public juce::InputStream
 {
 public:
-    explicit EndWatchingStream (const juce::File& file) : in (file) {}
+    explicit EndWatchingStream (const juce::File& file) : in (openBufferedFile (file)) {}
 
-    bool openedOk() const { return in.openedOk(); }
+    bool openedOk() const { return in != nullptr; }
 
-    juce::int64 getTotalLength() override { return in.getTotalLength(); }
-    juce::int64 getPosition() override { return in.getPosition(); }
-    bool setPosition (juce::int64 position) override { return in.setPosition (position); }
+    juce::int64 getTotalLength() override { return in->getTotalLength(); }
+    juce::int64 getPosition() override { return in->getPosition(); }
+    bool setPosition (juce::int64 position) override { return in->setPosition (position); }
 
     bool isExhausted() override
     {
-        const bool exhausted = in.isExhausted();
+        const bool exhausted = in->isExhausted();
         ended = ended || exhausted;
         return exhausted;
     }
 
     int read (void* dest, int numBytes) override
     {
-        const auto n = in.read (dest, numBytes);
+        const auto n = in->read (dest, numBytes);
         ended = ended || (numBytes > 0 && n <= 0);
         return n;
     }
@@ -148,7 +149,7 @@ public:
     std::atomic<bool> ended { false };
 
 private:
-    juce::FileInputStream in;
+    std::unique_ptr<juce::InputStream> in;
 };
 } // namespace
 
