@@ -76,6 +76,15 @@ endfunction()
 # parameter information or programs. VST 2.4 has one host call for "something changed, look
 # again", audioMasterUpdateDisplay; the copy makes that call for such a change too, so the host
 # learns that there is something to save.
+#
+# Asked for the state (effGetChunk), the wrapper hands the host a pointer into a block of its own,
+# which the host then copies. A host may hand a state back (effSetChunk) on another thread, and
+# the wrapper freed that block at the start of every such restore, and also a while (two
+# seconds) after handing it out: a host still copying it then read freed memory, and one that
+# handed the block itself back to the plug-in had it freed under the restore. In the copy the
+# block handed out stays as it is until the next request for the state on that instance (or the
+# instance's end), as the VST 2.4 interface has it. (Of two requests at once, on two threads, the
+# second is that next request; the wrapper makes and swaps the blocks under its own lock.)
 function(quelix_use_checked_vst2_wrapper)
     set(format juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp
         4399ef2ecb28b6c0b8119b08571facd090803a2209730ffef1c2efa8a2781acd)
@@ -88,6 +97,17 @@ function(quelix_use_checked_vst2_wrapper)
         "if (details.parameterInfoChanged || details.programChanged)"
         "// Checked: a change of state that is not a parameter also updates the host's display.
             if (details.parameterInfoChanged || details.programChanged || details.nonParameterStateChanged)")
+
+    quelix_replace_checked(text "JUCE's VST2 wrapper"
+        "const ScopedLock lock (stateInformationLock);\n\n                chunkMemory.reset();"
+        "const ScopedLock lock (stateInformationLock);
+
+                // Checked: the block handed out by the last request for the state is kept;
+                // the host may be copying it on another thread, or handing it back here.")
+    quelix_replace_checked(text "JUCE's VST2 wrapper"
+        "chunkMemoryTime = juce::Time::getApproximateMillisecondCounter();"
+        "// Checked: the block is given no time after which the timer frees it.
+        chunkMemoryTime = 0;")
 
     quelix_use_wrapper_copy(${format} "${text}")
 endfunction()
