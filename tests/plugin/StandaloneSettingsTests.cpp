@@ -267,7 +267,7 @@ TEST (StandaloneSettings, BytesThatJuceReadsAsAnotherTextAreRefused)
     LogCatcher log;
     EXPECT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
     ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not UTF-8 text: a sequence cut short at byte 45 (0xF1)")) << log.lines[0];
+    EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not UTF-8 text: a malformed sequence at byte 45 (0xF1)")) << log.lines[0];
 }
 
 // A refused file that cannot be moved aside (a file of the system's own here) is reported and
