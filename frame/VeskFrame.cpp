@@ -199,10 +199,7 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
     const auto ownTag = XmlAble::makeValidTagName (product->getName());
     if (state.getTagName() != ownTag)
     {
-        auto tag = state.getTagName();
-        if (tag.length() > 64)
-            tag = tag.substring (0, 64) + "...";
-        reportIgnored ("the host's state", "its root element is <" + tag + ">, not <" + ownTag + ">");
+        reportIgnored ("the host's state", "its root element is <" + quoteForLog (state.getTagName()) + ">, not <" + ownTag + ">");
         return;
     }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +21,17 @@ namespace vesk
 {
 namespace
 {
+// Closes a file descriptor when it goes.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+};
+
 // Far more than the settings of one program: its audio setup and one saved state.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
@@ -82,7 +94,7 @@ juce::String readBinaryValues (const char* data, size_t size, juce::StringPairAr
         if (values.size() >= maxSettingsValues)
             return tooManyValues();
         if (values.containsKey (name))
-            return "it names the value \"" + name + "\" twice";
+            return "it names the value \"" + quoteForLog (name) + "\" twice";
         values.set (name, value);
     }
     if (next != end)
@@ -174,7 +186,7 @@ juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArra
         if (auto* element = value->getFirstChildElement())
         {
             if (hasElementAfterText (*element))
-                return "its value \"" + name + "\" has an element after text, which JUCE cannot write on one line";
+                return "its value \"" + quoteForLog (name) + "\" has an element after text, which JUCE cannot write on one line";
             if (! addValue (values, name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))
                 return tooManyValues();
         }
@@ -218,19 +230,18 @@ bool isThere (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-// Why the file must not reach JUCE, or an empty text.
-juce::String findRefusal (const juce::File& file)
+// Reads the file once into values; why it is refused, or an empty text.
+juce::String findRefusal (const juce::File& file, juce::StringPairArray& values)
 {
     if (! isThere (file))
         return {};
 
     juce::MemoryBlock bytes;
-    if (! readBoundedFile (file, maxSettingsFileBytes, bytes))
-        return "it cannot be read as a settings file";
-
-    juce::StringPairArray values (false); // names match in case, as in the program's settings
-    const auto magic = bytes.getSize() >= 4 ? (int) juce::ByteOrder::littleEndianInt (bytes.getData()) : 0;
     juce::String why;
+    if (! readBoundedFile (file, maxSettingsFileBytes, bytes, &why))
+        return why; // empty when the file went meanwhile: there are no settings then
+
+    const auto magic = bytes.getSize() >= 4 ? (int) juce::ByteOrder::littleEndianInt (bytes.getData()) : 0;
     if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
     {
         why = readBinaryValues (bytes.begin() + 4, bytes.getSize() - 4, values);
@@ -251,38 +262,65 @@ juce::String findRefusal (const juce::File& file)
         const auto name = values.getAllKeys()[i];
         why = findValueRefusal (name, values.getAllValues()[i]);
         if (why.isNotEmpty())
-            return "its value \"" + name + "\" is refused: " + why;
+            return "its value \"" + quoteForLog (name) + "\" is refused: " + why;
     }
     return {};
 }
 
-juce::File refusedName (const juce::File& settingsFile, int number)
+// Refused files are numbered in decimal digits without leading zeros, "1" for the bare
+// ".refused"; the digits are kept as text, so that a number of any length is read, compared and
+// counted on from.
+bool isBelow (const juce::String& number, const juce::String& other)
 {
-    const auto base = settingsFile.getFileName() + ".refused";
-    return settingsFile.getSiblingFile (number == 1 ? base : base + "." + juce::String (number));
+    return number.length() != other.length() ? number.length() < other.length() : number.compare (other) < 0;
 }
 
-// The number of a refused file's name ("<file>.refused" is 1, "<file>.refused.N" is N), or 0 for
-// any other name.
-int refusedNumber (const juce::String& settingsName, const juce::String& name)
+juce::String nextNumber (const juce::String& number)
+{
+    auto digits = number.toStdString();
+    auto i = digits.size();
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i == 0)
+        digits.insert (digits.begin(), '1');
+    else
+        ++digits[i - 1];
+    return digits;
+}
+
+juce::File refusedName (const juce::File& settingsFile, const juce::String& number)
+{
+    const auto base = settingsFile.getFileName() + ".refused";
+    return settingsFile.getSiblingFile (number == "1" ? base : base + "." + number);
+}
+
+// The number of a refused file's name ("<file>.refused" is 1, "<file>.refused.N" is N, however
+// many digits N has), or an empty text for any other name.
+juce::String refusedNumber (const juce::String& settingsName, const juce::String& name)
 {
     const auto base = settingsName + ".refused";
     if (name == base)
-        return 1;
+        return "1";
     if (! name.startsWith (base + "."))
-        return 0;
+        return {};
 
     const auto digits = name.substring (base.length() + 1);
-    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789") || digits[0] == '0')
-        return 0;
-    const auto number = digits.getIntValue();
-    return number >= 2 ? number : 0;
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits[0] == '0' || digits == "1")
+        return {};
+    return digits;
 }
 
-// The refused files beside the settings, oldest (lowest number) first.
-std::vector<std::pair<int, juce::File>> findRefusedFiles (const juce::File& settingsFile)
+struct Refused
 {
-    std::vector<std::pair<int, juce::File>> found;
+    juce::String number;
+    juce::File file;
+    bool isFolder; // a folder that stood in the settings' place, moved aside as they are
+};
+
+// What was refused beside the settings, oldest (lowest number) first.
+std::vector<Refused> findRefusedFiles (const juce::File& settingsFile)
+{
+    std::vector<Refused> found;
     const auto folder = settingsFile.getParentDirectory();
     auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
@@ -291,28 +329,33 @@ std::vector<std::pair<int, juce::File>> findRefusedFiles (const juce::File& sett
     while (const auto* entry = ::readdir (dir))
     {
         const auto name = juce::String::fromUTF8 (entry->d_name);
-        if (const auto number = refusedNumber (settingsFile.getFileName(), name))
-            found.emplace_back (number, folder.getChildFile (name));
+        if (const auto number = refusedNumber (settingsFile.getFileName(), name); number.isNotEmpty())
+        {
+            const auto file = folder.getChildFile (name);
+            struct stat info {};
+            found.push_back ({ number, file, ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) });
+        }
     }
     ::closedir (dir);
-    std::sort (found.begin(), found.end());
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return isBelow (a.number, b.number); });
     return found;
 }
 
-// Removes all but the newest refused files, naming each that goes.
+// Removes all but the newest refused files, naming each that goes. A folder moved aside is
+// numbered with them but neither counted nor removed: what it holds is not the program's.
 void keepNewestRefusedFiles (const juce::File& settingsFile)
 {
-    const auto refused = findRefusedFiles (settingsFile);
+    auto refused = findRefusedFiles (settingsFile);
+    refused.erase (std::remove_if (refused.begin(), refused.end(), [] (const auto& r) { return r.isFolder; }), refused.end());
     for (size_t i = 0; i + (size_t) refusedSettingsFilesKept < refused.size(); ++i)
     {
-        const auto& file = refused[i].second;
-        const auto path = file.getFullPathName();
+        const auto path = refused[i].file.getFullPathName();
         if (::unlink (path.toRawUTF8()) == 0)
-            juce::Logger::writeToLog ("Quelix: " + path + " was removed: only the " + juce::String (refusedSettingsFilesKept)
-                                      + " newest refused settings files are kept.");
+            writeLogLine ("Quelix: " + quoteForLog (path) + " was removed: only the " + juce::String (refusedSettingsFilesKept)
+                          + " newest refused settings files are kept.");
         else
-            juce::Logger::writeToLog ("Quelix: " + path + " could not be removed to keep only the "
-                                      + juce::String (refusedSettingsFilesKept) + " newest refused settings files.");
+            writeLogLine ("Quelix: " + quoteForLog (path) + " could not be removed to keep only the "
+                          + juce::String (refusedSettingsFilesKept) + " newest refused settings files.");
     }
 }
 
@@ -340,6 +383,102 @@ bool linkThenUnlink (const char* from, const char* to)
     ::unlink (to);
     errno = error;
     return false;
+}
+
+// The settings as JUCE's settings class writes them in XML: a root "PROPERTIES" holding a
+// "VALUE" for each, whose value is its child element when it reads as XML, else its "val".
+juce::MemoryBlock settingsXml (const juce::StringPairArray& values)
+{
+    juce::XmlElement doc ("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = doc.createNewChildElement ("VALUE");
+        element->setAttribute ("name", values.getAllKeys()[i]);
+        if (auto child = parseWholeXml (values.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute ("val", values.getAllValues()[i]);
+    }
+    const auto text = doc.toString();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// A failed step and the system's reason, from errno.
+juce::Result failure (const juce::String& what)
+{
+    return juce::Result::fail (what + " (" + juce::String (std::strerror (errno)) + ")");
+}
+
+bool writeAll (int fd, const juce::MemoryBlock& bytes)
+{
+    for (size_t done = 0; done < bytes.getSize();)
+    {
+        const auto n = ::write (fd, static_cast<const char*> (bytes.getData()) + done, bytes.getSize() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+// Rewrites the file in place, for a folder that takes no new file beside it: the space for the
+// new bytes is set aside first, so that a full disk fails before a byte of the old file changes.
+juce::Result rewriteInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    Descriptor out;
+    out.fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out.fd < 0)
+        return failure ("no file can be made beside it, nor can it be written in place");
+
+    struct stat info {};
+    if (::fstat (out.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return juce::Result::fail ("no file can be made beside it, and it is not a regular file to be written in place");
+    if (const int error = ::posix_fallocate (out.fd, 0, (off_t) bytes.getSize()); error != 0)
+    {
+        errno = error;
+        return failure ("there is no room for it");
+    }
+    if (! writeAll (out.fd, bytes) || ::ftruncate (out.fd, (off_t) bytes.getSize()) != 0 || ::close (std::exchange (out.fd, -1)) != 0)
+        return failure ("it could not be written in place");
+    return juce::Result::ok();
+}
+
+// Replaces the file's bytes: they are written to a new file beside it, which is renamed over it
+// once it is whole, so that the old file stays as it was when anything fails. Where the folder
+// takes no new file, the file is rewritten in place.
+juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const auto folder = file.getParentDirectory();
+    if (const auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail ("its folder could not be made (" + made.getErrorMessage() + ")");
+
+    auto& random = juce::Random::getSystemRandom();
+    Descriptor out;
+    juce::File partial;
+    for (int tries = 0; out.fd < 0 && tries < 100; ++tries)
+    {
+        partial = folder.getChildFile ("." + file.getFileName() + ".saving-" + juce::String::toHexString (random.nextInt64()));
+        out.fd = ::open (partial.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+        if (out.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (out.fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS ? rewriteInPlace (file, bytes)
+                                                                     : failure ("no file could be made beside it");
+
+    const auto abandon = [&partial] (const char* what) {
+        const auto error = errno;
+        ::unlink (partial.getFullPathName().toRawUTF8());
+        errno = error;
+        return failure (what);
+    };
+    if (! writeAll (out.fd, bytes) || ::close (std::exchange (out.fd, -1)) != 0)
+        return abandon ("the new file could not be written");
+    if (::rename (partial.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return abandon ("the new file could not be put in its place");
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -390,10 +529,11 @@ bool moveWithoutReplacing (const juce::File& from, const juce::File& to, NoRepla
     return linkThenUnlink (source, destination);
 }
 
-juce::File moveAsideFrom (const juce::File& settingsFile, int number, NoReplaceMove how)
+juce::File moveAsideFrom (const juce::File& settingsFile, const juce::String& first, NoReplaceMove how)
 {
     // Names taken meanwhile (by another start of the program) are passed over, within reason.
-    for (const auto last = number + 1000; number < last; ++number)
+    auto number = first;
+    for (int tries = 0; tries < 1000; ++tries, number = nextNumber (number))
     {
         const auto aside = refusedName (settingsFile, number);
         if (moveWithoutReplacing (settingsFile, aside, how))
@@ -404,14 +544,19 @@ juce::File moveAsideFrom (const juce::File& settingsFile, int number, NoReplaceM
     return {};
 }
 
-SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
+SettingsFile setAsideRefusedSettings (const juce::File& settingsFile, juce::StringPairArray* values)
 {
-    const auto why = findRefusal (settingsFile);
+    juce::StringPairArray read (false); // names match in case, as in the program's settings
+    const auto why = findRefusal (settingsFile, read);
     if (why.isEmpty())
+    {
+        if (values != nullptr)
+            *values = read;
         return SettingsFile::usable;
+    }
 
     const auto refused = findRefusedFiles (settingsFile);
-    const auto aside = moveAsideFrom (settingsFile, refused.empty() ? 1 : refused.back().first + 1);
+    const auto aside = moveAsideFrom (settingsFile, refused.empty() ? juce::String ("1") : nextNumber (refused.back().number));
     if (aside == juce::File())
     {
         reportIgnored (settingsFile.getFullPathName(), why + "; it could not be moved aside, so the program starts with "
@@ -419,8 +564,77 @@ SettingsFile setAsideRefusedSettings (const juce::File& settingsFile)
         return SettingsFile::keepAway;
     }
 
-    reportIgnored (settingsFile.getFullPathName(), why + "; it was moved to " + aside.getFullPathName());
+    reportIgnored (settingsFile.getFullPathName(), why + "; it was moved to " + quoteForLog (aside.getFullPathName()));
     keepNewestRefusedFiles (settingsFile);
     return SettingsFile::setAside;
+}
+
+std::unique_ptr<StandaloneSettings> StandaloneSettings::open (const juce::File& settingsPath)
+{
+    auto file = followSettingsLink (settingsPath);
+    juce::StringPairArray values (false);
+    if (setAsideRefusedSettings (file, &values) == SettingsFile::keepAway)
+        file = juce::File();
+    return std::make_unique<StandaloneSettings> (file, values);
+}
+
+StandaloneSettings::StandaloneSettings (const juce::File& f, const juce::StringPairArray& values)
+    : juce::PropertySet (false), file (f)
+{
+    getAllProperties() = values;
+}
+
+StandaloneSettings::~StandaloneSettings()
+{
+    stopTimer();
+}
+
+void StandaloneSettings::propertyChanged()
+{
+    // Saved three seconds after a change, as JUCE's settings class does, so that a run of
+    // changes is written once.
+    needsWriting = true;
+    startTimer (3000);
+}
+
+void StandaloneSettings::timerCallback()
+{
+    // A failure here is said once, by the save at exit, which tries again.
+    stopTimer();
+    if (needsWriting)
+        save();
+}
+
+bool StandaloneSettings::saveIfNeeded()
+{
+    stopTimer();
+    if (! needsWriting)
+        return true;
+
+    const auto result = save();
+    if (result.failed())
+        writeLogLine ("Quelix: the settings, the instrument's state among them, could not be saved to "
+                      + quoteForLog (file.getFullPathName()) + ": " + result.getErrorMessage()
+                      + "; the changes of this session are lost, and the file is left as it was.");
+    return result.wasOk();
+}
+
+juce::Result StandaloneSettings::save()
+{
+    if (file == juce::File())
+    {
+        needsWriting = false; // settings that are not saved
+        return juce::Result::ok();
+    }
+
+    juce::MemoryBlock bytes;
+    {
+        const juce::ScopedLock sl (getLock());
+        bytes = settingsXml (getAllProperties());
+    }
+    const auto result = replaceFileBytes (file, bytes);
+    if (result.wasOk())
+        needsWriting = false;
+    return result;
 }
 } // namespace vesk

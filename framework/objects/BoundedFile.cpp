@@ -3,6 +3,7 @@
 #include "framework/objects/Utf8Text.h"
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +49,16 @@ bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::St
     return true;
 }
 
-bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes, juce::String* whyNotRead)
 {
+    const auto notRead = [&file, whyNotRead] (const juce::String& why) {
+        if (whyNotRead != nullptr)
+            *whyNotRead = why;
+        else
+            reportIgnored (file.getFullPathName(), why);
+        return false;
+    };
+
     const auto path = file.getFullPathName();
     if (path.isEmpty())
         return false;
@@ -66,10 +75,7 @@ bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     const auto why = in.fd < 0 || ::fstat (in.fd, &info) != 0 ? juce::String ("it cannot be opened for reading")
                                                                : findFileRefusal (info, maxBytes);
     if (why.isNotEmpty())
-    {
-        reportIgnored (path, why);
-        return false;
-    }
+        return notRead (why);
 
     // Never more than the limit, even if the file grew after it was checked.
     bytes.setSize ((size_t) info.st_size, false);
@@ -86,10 +92,7 @@ bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-        {
-            reportIgnored (path, "it could not be read");
-            return false;
-        }
+            return notRead ("it could not be read");
         if (n == 0)
             break;
         got += (size_t) n;
@@ -98,16 +101,57 @@ bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     return true;
 }
 
+namespace
+{
+// The characters a log line shows escaped beyond the C0 and C1 controls: the line and paragraph
+// separators, which break lines in some viewers, and the format characters, which are invisible:
+// the bidirectional controls reorder the text around them (U+202E shows what follows backwards),
+// zero-width characters and tags hide text, joiners and shapers change what is shown.
+bool isInvisibleFormatCharacter (juce::juce_wchar c)
+{
+    static constexpr std::pair<juce::juce_wchar, juce::juce_wchar> ranges[] = {
+        { 0xad, 0xad },       { 0x600, 0x605 },     { 0x61c, 0x61c },     { 0x6dd, 0x6dd },
+        { 0x70f, 0x70f },     { 0x890, 0x891 },     { 0x8e2, 0x8e2 },     { 0x180e, 0x180e },
+        { 0x200b, 0x200f },   { 0x2028, 0x202e },   { 0x2060, 0x2064 },   { 0x2066, 0x206f },
+        { 0xfeff, 0xfeff },   { 0xfff9, 0xfffb },   { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd },
+        { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
+        { 0xe0020, 0xe007f },
+    };
+    for (const auto& [first, last] : ranges)
+        if (c >= first && c <= last)
+            return true;
+    return false;
+}
+
+// The text whole when it holds at most limit characters, else its first limit characters, "..."
+// and how many it held. Only the prefix is copied.
+juce::String cutToPrefix (const juce::String& text, int limit)
+{
+    auto end = text.getCharPointer();
+    for (int i = 0; i < limit && ! end.isEmpty(); ++i)
+        ++end;
+    if (end.isEmpty())
+        return text;
+    return juce::String (text.getCharPointer(), end) + "... (" + juce::String (text.length()) + " characters)";
+}
+} // namespace
+
+juce::String quoteForLog (const juce::String& text)
+{
+    return cutToPrefix (text, maxQuotedLength);
+}
+
 juce::String escapeControlCharacters (const juce::String& text)
 {
     juce::MemoryOutputStream shown;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+        const auto hex = [c] (int digits) { return juce::String::toHexString ((int) c).paddedLeft ('0', digits); };
         if (c == '\\')
             shown << "\\\\";
-        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
-            shown << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || isInvisibleFormatCharacter (c))
+            shown << (c < 0x100 ? "\\x" + hex (2) : c < 0x10000 ? "\\u" + hex (4) : "\\U" + hex (8));
         else
             shown.appendUTF8Char (c);
     }
@@ -116,11 +160,11 @@ juce::String escapeControlCharacters (const juce::String& text)
 
 void writeLogLine (const juce::String& line)
 {
-    juce::Logger::writeToLog (escapeControlCharacters (line));
+    juce::Logger::writeToLog (escapeControlCharacters (cutToPrefix (line, maxLogLineLength)));
 }
 
 void reportIgnored (const juce::String& what, const juce::String& why)
 {
-    writeLogLine ("Quelix: " + what + " was ignored: " + why + ".");
+    writeLogLine ("Quelix: " + quoteForLog (what) + " was ignored: " + why + ".");
 }
 } // namespace vesk

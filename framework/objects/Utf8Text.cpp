@@ -52,8 +52,12 @@ juce::int64 findUtf8Fault (const char* bytes, size_t size, juce::String* why) no
 
         for (size_t k = 1; k < length; ++k)
         {
-            if (i + k >= size || ! isContinuation (p[i + k]))
+            // Cut short only by the end of the text; any other byte where a continuation byte
+            // belongs (an ordinary letter after a Latin-1 accent, say) makes it malformed.
+            if (i + k >= size)
                 return fault (i, "a sequence cut short");
+            if (! isContinuation (p[i + k]))
+                return fault (i, "a malformed sequence");
             if (k == 1 && (p[i + 1] < low || p[i + 1] > high))
                 return fault (i, lead == 0xed ? "an encoded surrogate" : (lead == 0xf4 ? "a code above U+10FFFF" : "an overlong form"));
         }

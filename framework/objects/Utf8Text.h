@@ -8,7 +8,8 @@ namespace vesk
 // such bytes become a juce::String before any reader sees them. A UTF-8 byte order mark at the
 // start is skipped, and the text ends at the first zero byte, as every reader of the text sees it.
 // Refused, with text left empty and whyRefused (when given) saying where, when the bytes before
-// that are not valid UTF-8: a sequence cut short, a continuation byte with no lead, a byte that
+// that are not valid UTF-8: a sequence cut short by the end of the text, a lead byte followed by
+// anything but its continuation bytes, a continuation byte with no lead, a byte that
 // never appears in UTF-8 (0xC0, 0xC1, 0xF5 to 0xFF), an overlong form, an encoded surrogate or a
 // code above U+10FFFF. JUCE's own decoding takes such bytes in ways that step past the end of the
 // text or read it as other characters.

@@ -196,7 +196,7 @@ private:
 
             if (! isNameCharacter (c) || ! spaced)
                 return malformed ("unexpected '" + juce::String::charToString (c) + "' in the tag <"
-                                  + juce::String (nameStart, nameEnd) + ">");
+                                  + quoteForLog (juce::String (nameStart, nameEnd)) + ">");
 
             if (! readAttribute (result.get(), attributeNames))
                 return false;
@@ -208,17 +208,17 @@ private:
         const auto nameStart = input;
         input = endOfName (input);
         const auto nameEnd = input;
-        const auto attributeName = juce::String (nameStart, nameEnd);
+        const auto attributeName = [&nameStart, &nameEnd] { return quoteForLog (juce::String (nameStart, nameEnd)); };
 
         skipSpace();
         if (*input != '=')
-            return input.isEmpty() ? cutShort() : malformed ("'=' is missing after the attribute " + attributeName);
+            return input.isEmpty() ? cutShort() : malformed ("'=' is missing after the attribute " + attributeName());
         ++input;
 
         skipSpace();
         const auto quote = *input;
         if (quote != '"' && quote != '\'')
-            return input.isEmpty() ? cutShort() : malformed ("the value of " + attributeName + " is not quoted");
+            return input.isEmpty() ? cutShort() : malformed ("the value of " + attributeName() + " is not quoted");
         ++input;
 
         // Built as bytes and made a string once: a juce::String grows by exactly what each
@@ -250,7 +250,7 @@ private:
         const auto nameBytes = bytesBetween (nameStart, nameEnd);
         for (const auto& [other, otherBytes] : names)
             if (otherBytes == nameBytes && std::memcmp (other.getAddress(), nameStart.getAddress(), nameBytes) == 0)
-                return malformed ("the attribute " + attributeName + " is given twice");
+                return malformed ("the attribute " + attributeName() + " is given twice");
         if ((int) names.size() >= maxXmlAttributes)
             return refuse ("an element has more than " + juce::String (maxXmlAttributes) + " attributes");
         names.emplace_back (nameStart, nameBytes);
@@ -277,8 +277,8 @@ private:
 
         auto& innermost = open.back();
         if (nameBytes != innermost.nameBytes || std::memcmp (nameStart.getAddress(), innermost.name.getAddress(), nameBytes) != 0)
-            return malformed ("</" + juce::String::fromUTF8 (nameStart.getAddress(), (int) nameBytes) + "> closes <"
-                              + juce::String::fromUTF8 (innermost.name.getAddress(), (int) innermost.nameBytes) + ">");
+            return malformed ("</" + quoteForLog (juce::String::fromUTF8 (nameStart.getAddress(), (int) nameBytes)) + "> closes <"
+                              + quoteForLog (juce::String::fromUTF8 (innermost.name.getAddress(), (int) innermost.nameBytes)) + ">");
 
         if (innermost.element != nullptr)
             for (auto child = innermost.children.rbegin(); child != innermost.children.rend(); ++child)

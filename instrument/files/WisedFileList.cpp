@@ -1,6 +1,7 @@
 #include "instrument/files/WisedFileList.h"
 
 #include "frame/DataFolders.h"
+#include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
 
@@ -199,10 +200,10 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
     }
 
     if (budget.exhausted)
-        juce::Logger::writeToLog ("Quelix: the search for missing files stopped after looking at "
-                                  + juce::String (maxFoldersPerSearch - budget.folders) + " folders and "
-                                  + juce::String (maxEntriesPerSearch - budget.entries)
-                                  + " entries; fewer search folders, or no subfolders, let it look everywhere.");
+        writeLogLine ("Quelix: the search for missing files stopped after looking at "
+                      + juce::String (maxFoldersPerSearch - budget.folders) + " folders and "
+                      + juce::String (maxEntriesPerSearch - budget.entries)
+                      + " entries; fewer search folders, or no subfolders, let it look everywhere.");
 
     result.complete = ! budget.exhausted;
     return result;

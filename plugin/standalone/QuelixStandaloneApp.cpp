@@ -29,13 +29,10 @@ public:
         options.folderName = "~/.config";
        #endif
 
-        // JUCE's parser would crash on a hostile settings file before the plug-in could refuse it.
-        // One that is refused but cannot be moved aside is neither read nor overwritten. Settings
-        // kept behind a symbolic link are read and saved at the link's target, so the link stays.
-        auto file = vesk::followSettingsLink (options.getDefaultFile());
-        if (vesk::setAsideRefusedSettings (file) == vesk::SettingsFile::keepAway)
-            file = juce::File();
-        settings = std::make_unique<juce::PropertiesFile> (file, options);
+        // The settings file is read once, here, and JUCE is handed the values read: its own
+        // settings class would read the file again, and crash on a hostile one before the plug-in
+        // could refuse it.
+        settings = vesk::StandaloneSettings::open (options.getDefaultFile());
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -57,7 +54,7 @@ public:
     {
         mainWindow = nullptr;
         look = nullptr;
-        settings->saveIfNeeded();
+        settings->saveIfNeeded(); // a failure is said in one line
     }
 
     void systemRequestedQuit() override
@@ -79,7 +76,7 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<vesk::StandaloneSettings> settings;
     vesk::FrubelLook::Ptr look;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };

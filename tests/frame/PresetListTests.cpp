@@ -3,6 +3,7 @@
 #include "tests/support/LogCatcher.h"
 
 #include "frame/PresetList.h"
+#include "framework/objects/BoundedFile.h"
 #include "tests/frame/FrameTestProduct.h"
 #include "framework/objects/XmlNumbers.h"
 #include "support/HostileXml.h"
@@ -399,7 +400,7 @@ TEST_F (PresetListTest, RefusedStatesAndInitPresetsSayWhyOnce)
         { "host state of another product", [&] { restoreInto (stateOfRoot ("Other")); },
           "the host's state", "its root element is <Other>, not <Testrument>" },
         { "host state with a long root", [&] { restoreInto (stateOfRoot (juce::String::repeatedString ("x", 5000).toRawUTF8())); },
-          "the host's state", "its root element is <" + juce::String::repeatedString ("x", 64) + "...>, not <Testrument>" },
+          "the host's state", "its root element is <" + juce::String::repeatedString ("x", maxQuotedLength) + "... (5000 characters)>, not <Testrument>" },
         { "init.xml of another product", [&] { write (factory, "init.xml", presetText ("init", 0.5, "Other")); makeList(); },
           init.getFullPathName(), "it is not a preset of Quelix" },
         { "init.xml over the size limit",

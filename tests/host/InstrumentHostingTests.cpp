@@ -397,7 +397,7 @@ TEST_P (InstrumentHosting, HostileXmlStatesAreRefusedWithTheirLogLine)
     for (int groups : { 100000, 10 })
         cases.emplace_back (juce::String (groups) + " lead bytes in a comment after the root",
                             root + "</Quelix>" + hostile_xml::leadBytesInComment (groups),
-                            "it is not UTF-8 text: a sequence cut short at byte " + juce::String (root.size() + 13));
+                            "it is not UTF-8 text: a malformed sequence at byte " + juce::String (root.size() + 13));
 
     for (const auto& [name, text, reason] : cases)
     {

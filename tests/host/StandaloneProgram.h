@@ -22,13 +22,17 @@ enum class CloseRequest
 
 // Starts the stand-alone program, waits until its window has drawn, and closes the window as a
 // user would; empty when the program started, showed its window and ended with code 0, else
-// what went wrong. The program's settings come from the current HOME.
-inline juce::String startAndClose (CloseRequest how = CloseRequest::plain)
+// what went wrong. The program's settings come from the current HOME. What it writes to
+// standard error, its log lines among it, goes to log when one is given.
+inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const juce::File& log = {})
 {
     juce::ChildProcess program;
     // Its output is not read: a program that writes more than a pipe holds (the sound system's
     // complaints about missing cards) would stall.
-    if (! program.start (juce::StringArray { QUELIX_STANDALONE }, 0))
+    const auto command = log == juce::File() ? juce::StringArray { QUELIX_STANDALONE }
+                                             : juce::StringArray { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", QUELIX_STANDALONE,
+                                                                   log.getFullPathName() };
+    if (! program.start (command, 0))
         return "the program did not start";
 
     // Every wait ends as soon as its condition holds; the limits are for a busy machine.

@@ -1,12 +1,16 @@
 #include "plugin/StandaloneSettings.h"
+#include "framework/objects/BoundedFile.h"
 #include "instrument/AudioFixtures.h"
+#include "support/AsOrdinaryUser.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
+#include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +183,7 @@ std::vector<SettingsCase> settingsCases()
         { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), true },
         { "another XML document", text ("<Quelix/>"), true },
         { "a FIFO", [] (const juce::File& f) { ASSERT_TRUE (makeFifo (f)); }, true },
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, true },
 
         // Bytes that are not UTF-8, which JUCE reads as UTF-8 unchecked.
         { "UTF-8 settings with a byte order mark and accents", bytes ("\xef\xbb\xbf" + xmlSettings ("lastFile", "caf\xc3\xa9.wav").toStdString()), false },
@@ -202,19 +207,20 @@ std::vector<SettingsCase> settingsCases()
     };
 }
 
-// Each refused settings file is moved aside under a name of its own, with a line saying why, and
-// is kept there byte for byte; the ordinary ones stay where they are, untouched.
+// Each refused settings file is moved aside under a name of its own, with one line saying why,
+// and is kept there byte for byte; the ordinary ones stay where they are, untouched.
 TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
 {
     TempFolder temp;
     const auto file = temp.file ("Quelix.settings");
-    int refusals = 0;
+    int refusals = 0, refusedFiles = 0;
 
     for (const auto& c : settingsCases())
     {
         file.deleteFile();
         c.make (file);
         const bool regular = file.existsAsFile() && ! isFifo (file);
+        const bool folder = file.isDirectory();
         juce::MemoryBlock before;
         if (regular)
             file.loadFileAsData (before);
@@ -234,9 +240,21 @@ TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
 
         EXPECT_FALSE (file.exists() || file.isSymbolicLink()) << c.what;
         ++refusals;
+        refusedFiles += folder ? 0 : 1;
         const auto aside = temp.file ("Quelix.settings.refused" + (refusals == 1 ? juce::String() : "." + juce::String (refusals)));
-        ASSERT_FALSE (log.lines.isEmpty()) << c.what;
-        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("moved to " + aside.getFullPathName() + ".")) << log.lines.joinIntoString ("\n");
+        // The refusal's one line, and one for the oldest refused file removed beyond the newest
+        // kept. A folder moved aside is not counted among them, nor removed.
+        const bool removes = ! folder && refusedFiles > refusedSettingsFilesKept;
+        ASSERT_EQ (log.lines.size(), removes ? 2 : 1) << c.what << ": " << log.lines.joinIntoString ("\n");
+        if (folder)
+        {
+            EXPECT_TRUE (aside.isDirectory());
+        }
+        EXPECT_TRUE (log.lines[0].contains ("moved to " + aside.getFullPathName() + ".")) << log.lines[0];
+        if (! regular)
+        {
+            EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not a regular file;")) << log.lines[0];
+        }
         if (regular)
         {
             juce::MemoryBlock kept;
@@ -267,7 +285,7 @@ TEST (StandaloneSettings, BytesThatJuceReadsAsAnotherTextAreRefused)
     LogCatcher log;
     EXPECT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
     ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not UTF-8 text: a sequence cut short at byte 45 (0xF1)")) << log.lines[0];
+    EXPECT_TRUE (log.lines[0].contains ("was ignored: it is not UTF-8 text: a malformed sequence at byte 45 (0xF1)")) << log.lines[0];
 }
 
 // A refused file that cannot be moved aside (a file of the system's own here) is reported and
@@ -284,16 +302,20 @@ TEST (StandaloneSettings, ARefusedFileThatCannotBeMovedIsKeptAway)
     EXPECT_TRUE (log.lines[0].contains ("could not be moved aside")) << log.lines[0];
 }
 // Eleven refusals keep the ten newest refused files; the eleventh says which one went. Files
-// that only look alike are not counted and stay.
+// that only look alike are not counted and stay. Every line goes through the log's writer: the
+// folder's name, which comes from outside (HOME), holds a terminal's escape sequence, a line
+// break that would forge a line of its own, and U+202E, which would show the rest backwards.
 TEST (StandaloneSettings, KeepsTheNewestRefusedFilesAndNamesTheOneThatWent)
 {
     TempFolder temp;
-    const auto file = temp.file ("Quelix.settings");
+    const auto folder = temp.file (juce::String::fromUTF8 ("\x1b[2K\r\nQuelix: forged \xe2\x80\xae" "enil"));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Quelix.settings");
     const juce::StringArray others { "Quelix.settings.refused.02", "Quelix.settings.refused.x", "Other.settings.refused" };
     for (const auto& name : others)
-        ASSERT_TRUE (temp.file (name).replaceWithText (name));
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (name));
 
-    const auto aside = [&] (int n) { return temp.file ("Quelix.settings.refused" + (n == 1 ? juce::String() : "." + juce::String (n))); };
+    const auto aside = [&] (int n) { return folder.getChildFile ("Quelix.settings.refused" + (n == 1 ? juce::String() : "." + juce::String (n))); };
     for (int n = 1; n <= refusedSettingsFilesKept + 1; ++n)
     {
         ASSERT_TRUE (file.replaceWithText ("<refused n=\"" + juce::String (n) + "\"/>"));
@@ -304,15 +326,63 @@ TEST (StandaloneSettings, KeepsTheNewestRefusedFilesAndNamesTheOneThatWent)
         ASSERT_EQ (log.lines.size(), overflows ? 2 : 1) << log.lines.joinIntoString ("\n");
         if (overflows)
         {
-            EXPECT_TRUE (log.lines[1].contains (aside (1).getFullPathName() + " was removed")) << log.lines[1];
+            EXPECT_TRUE (log.lines[1].startsWith ("Quelix: " + escapeControlCharacters (aside (1).getFullPathName()) + " was removed")) << log.lines[1];
         }
+        for (const auto& line : log.lines)
+            for (auto p = line.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+                EXPECT_FALSE (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x202e) << line;
+            }
     }
 
     EXPECT_FALSE (aside (1).exists());
     for (int n = 2; n <= refusedSettingsFilesKept + 1; ++n)
         EXPECT_EQ (aside (n).loadFileAsString(), "<refused n=\"" + juce::String (n) + "\"/>") << n;
     for (const auto& name : others)
-        EXPECT_EQ (temp.file (name).loadFileAsString(), name);
+        EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), name);
+}
+
+// Every refused file counts toward those kept, whatever its number: after one planted with a
+// number of nine digits, or beyond what 32 or 64 bits hold, each refusal is numbered on above it,
+// and twelve refusals leave the ten newest, the planted one gone.
+TEST (StandaloneSettings, EveryRefusedFileCountsWhateverItsNumber)
+{
+    const std::pair<const char*, const char*> plantedAndNext[] = {
+        { "999999999", "1000000000" },
+        { "4294967295", "4294967296" },
+        { "18446744073709551615", "18446744073709551616" },
+        { "99999999999999999999999999999999", "100000000000000000000000000000000" },
+    };
+    for (const auto& [planted, next] : plantedAndNext)
+    {
+        SCOPED_TRACE (planted);
+        TempFolder temp;
+        const auto file = temp.file ("Quelix.settings");
+        ASSERT_TRUE (temp.file ("Quelix.settings.refused." + juce::String (planted)).replaceWithText ("planted"));
+
+        for (int n = 1; n <= 12; ++n)
+        {
+            ASSERT_TRUE (file.replaceWithText ("<refused n=\"" + juce::String (n) + "\"/>"));
+            LogCatcher log;
+            ASSERT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
+            if (n == 1)
+            {
+                EXPECT_TRUE (log.lines[0].contains ("moved to " + temp.file ("Quelix.settings.refused." + juce::String (next)).getFullPathName()))
+                    << log.lines[0];
+            }
+        }
+
+        juce::StringArray kept;
+        for (const auto& entry : std::filesystem::directory_iterator (temp.dir.getFullPathName().toStdString()))
+            kept.add (juce::File (entry.path().string()).loadFileAsString());
+        kept.sort (true);
+        juce::StringArray newest;
+        for (int n = 3; n <= 12; ++n)
+            newest.add ("<refused n=\"" + juce::String (n) + "\"/>");
+        newest.sort (true);
+        EXPECT_EQ (kept, newest);
+    }
 }
 
 // A refused name taken between the look for a free one and the move (by another start of the
@@ -327,7 +397,7 @@ TEST (StandaloneSettings, AMoveAsideNeverReplacesANameTakenMeanwhile)
         ASSERT_TRUE (temp.file ("Quelix.settings.refused.3").replaceWithText ("taken"));
         ASSERT_EQ (::symlink ("nowhere", temp.file ("Quelix.settings.refused.4").getFullPathName().toRawUTF8()), 0);
 
-        const auto aside = moveAsideFrom (file, 3, how);
+        const auto aside = moveAsideFrom (file, "3", how);
 
         EXPECT_EQ (aside, temp.file ("Quelix.settings.refused.5"));
         EXPECT_EQ (aside.loadFileAsString(), "refused");
@@ -379,31 +449,201 @@ TEST (StandaloneSettings, SettingsBehindASymbolicLinkAreCheckedAndSavedAtItsTarg
         EXPECT_EQ (followSettingsLink (link), c.expected) << c.what;
     }
 
-    // Saved through the link: the program hands JUCE the target, which replaces the file there.
+    // Saved through the link: the program's settings are read and saved at the target, whose
+    // file the save replaces.
     ::unlink (link.getFullPathName().toRawUTF8());
     ASSERT_TRUE (makeLink (link, "../dots/Quelix.settings"));
     for (const bool refusedFirst : { false, true })
     {
         ASSERT_TRUE (target.replaceWithText (refusedFirst ? "<Quelix/>" : xmlSettings ("a", "1")));
         LogCatcher log;
-        const auto file = followSettingsLink (link);
-        ASSERT_EQ (file, target);
-        EXPECT_EQ (setAsideRefusedSettings (file), refusedFirst ? SettingsFile::setAside : SettingsFile::usable);
+        {
+            const auto settings = StandaloneSettings::open (link);
+            EXPECT_EQ (settings->getFile(), target);
+            EXPECT_EQ (settings->getValue ("a"), refusedFirst ? "" : "1");
+            settings->setValue ("filterState", "saved");
+            EXPECT_TRUE (settings->saveIfNeeded());
+        }
+        EXPECT_EQ (log.lines.size(), refusedFirst ? 1 : 0);
         if (refusedFirst)
         {
             EXPECT_TRUE (dots.getChildFile ("Quelix.settings.refused").existsAsFile()) << "kept beside its target";
-        }
-
-        {
-            juce::PropertiesFile settings (file, {});
-            EXPECT_EQ (settings.getValue ("a"), refusedFirst ? "" : "1");
-            settings.setValue ("filterState", "saved");
         }
         EXPECT_TRUE (link.isSymbolicLink()) << refusedFirst;
         EXPECT_EQ (link.getLinkedTarget(), target);
         const auto saved = juce::parseXML (target);
         ASSERT_NE (saved, nullptr);
         EXPECT_NE (saved->toString().indexOf ("saved"), -1) << saved->toString();
+    }
+}
+
+// The values of a settings file (base 64, text, XML), and the file, before and after a save.
+juce::String savedState()
+{
+    return stateHolding ("<Quelix instanceid=\"0123456789abcdef0123456789abcdef\"/>");
+}
+
+std::string someValues()
+{
+    return "<VALUE name=\"lastStateFile\" val=\"/home/me/set.xml\"/><VALUE name=\"filterState\" val=\""
+           + savedState().toStdString() + "\"/><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE>";
+}
+
+void expectSomeValues (juce::PropertySet& settings)
+{
+    EXPECT_EQ (settings.getValue ("lastStateFile"), "/home/me/set.xml");
+    EXPECT_EQ (settings.getValue ("filterState"), savedState());
+    EXPECT_EQ (settings.getValue ("audioSetup"), "<DEVICESETUP deviceType=\"ALSA\"/>");
+    EXPECT_EQ (settings.getAllProperties().size(), 3);
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
+        names.add (entry.path().filename().string());
+    names.sort (true);
+    return names;
+}
+
+// Settings whose root's start tag ends past the first 8,192 bytes (which is all JUCE's settings
+// class reads to find the root), and one with a character cut by that byte in the tag: each is
+// read whole into the values the program runs with, with no line, and stays as it was.
+TEST (StandaloneSettings, SettingsAreReadWholeWhereverTheirRootEnds)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    for (const auto& form : settings_files::rootEndingPastTheFirst8192Bytes (someValues()))
+    {
+        SCOPED_TRACE (form.what);
+        ASSERT_TRUE (file.replaceWithData (form.bytes.data(), form.bytes.size()));
+        LogCatcher log;
+        const auto settings = StandaloneSettings::open (file);
+        expectSomeValues (*settings);
+        EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (contentOf (file), juce::MemoryBlock (form.bytes.data(), form.bytes.size()));
+        EXPECT_EQ (namesIn (temp.dir), juce::StringArray ("Quelix.settings"));
+    }
+}
+
+// The file is read once: one renamed over it as soon as that read is done (here one that would
+// give other values) is never read, and the program runs with what was read. The file read is
+// large, so that what reads the path again after its checks would read the file swapped in.
+TEST (StandaloneSettings, AFileSwappedInAfterItsReadIsNeverRead)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    const auto large = stateHolding ("<Quelix note=\"" + juce::String::repeatedString ("x", 4 * 1024 * 1024) + "\"/>");
+    ASSERT_TRUE (file.replaceWithText (xmlSettings ("filterState", large)));
+    const auto swap = temp.file ("swapped");
+    ASSERT_TRUE (swap.replaceWithText (xmlSettings ("lastStateFile", "swapped in")));
+
+    settings_files::SwapAfterFirstRead swapper (file, swap);
+    ASSERT_TRUE (swapper.isWatching());
+    LogCatcher log;
+    const auto settings = StandaloneSettings::open (file);
+
+    EXPECT_EQ (settings->getValue ("filterState"), large);
+    EXPECT_FALSE (settings->containsKey ("lastStateFile"));
+    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    for (int waited = 0; ! swapper.hasSwapped() && waited < 10000; waited += 10)
+        juce::Thread::sleep (10);
+    EXPECT_TRUE (swapper.hasSwapped());
+}
+
+// What the program saves it reads back the same: markup characters, non-ASCII text, line breaks
+// and tabs, an empty value, a value held as XML, a saved state; saved without a line.
+TEST (StandaloneSettings, SavedSettingsReadBackTheSame)
+{
+    TempFolder temp;
+    const auto file = temp.file ("config/Quelix.settings");
+    juce::StringPairArray values (false);
+    values.set ("lastStateFile", juce::String::fromUTF8 ("/home/me/Mes r\xc3\xa9glages/<a & \"b\">.xml"));
+    values.set ("note", "two\nlines\tand a tab\r\n");
+    values.set ("empty", "");
+    values.set ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"HD &amp; Audio\"/>");
+    values.set ("filterState", savedState());
+
+    LogCatcher log;
+    {
+        StandaloneSettings settings (file, {});
+        settings.getAllProperties() = values;
+        settings.setValue ("windowX", 12);
+        EXPECT_TRUE (settings.saveIfNeeded());
+    }
+    values.set ("windowX", "12");
+    EXPECT_EQ (StandaloneSettings::open (file)->getAllProperties(), values);
+    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (namesIn (file.getParentDirectory()), juce::StringArray ("Quelix.settings"));
+}
+
+// A save where no new file can be made beside the settings (a read-only folder) writes the file
+// in place; one that cannot be saved at all (the file read-only too; a write that fails part way,
+// as on a full disk; a folder that cannot be made) says so in one line, leaves the file as it was
+// and nothing beside it.
+TEST (StandaloneSettings, ASaveThatFailsSaysSoInOneLineAndLeavesTheFileAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode, fileMode; // as the folder's and the file's owner see them
+        rlim_t fileSizeLimit;
+        const char* failure; // what the line says, or none when the save succeeds
+    };
+    const Case cases[] = {
+        { "a read-only folder", 0555, 0666, RLIM_INFINITY, nullptr },
+        { "a read-only folder and file", 0555, 0444, RLIM_INFINITY, "nor can it be written in place (Permission denied)" },
+        { "a write that fails part way", 0777, 0666, 100, "the new file could not be written (File too large)" },
+    };
+    const bool permissionsHold = ::geteuid() != 0 || AsOrdinaryUser().switched;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.folderMode == 0555 && ! permissionsHold)
+            continue; // root that cannot drop its rights: no permission stops it
+        TempFolder temp;
+        const auto folder = temp.file ("config");
+        const auto file = folder.getChildFile ("Quelix.settings");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto before = "<PROPERTIES>" + someValues() + "</PROPERTIES>";
+        ASSERT_TRUE (file.replaceWithData (before.data(), before.size()));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.fileMode), 0);
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), c.folderMode), 0);
+
+        LogCatcher log;
+        bool saved = false;
+        {
+            const auto settings = StandaloneSettings::open (file);
+            expectSomeValues (*settings);
+            settings->setValue ("windowX", 12);
+            AsOrdinaryUser user;
+            settings_files::FileSizeLimit limit (c.fileSizeLimit);
+            saved = settings->saveIfNeeded();
+        }
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+        EXPECT_EQ (saved, c.failure == nullptr);
+        EXPECT_EQ (namesIn (folder), juce::StringArray ("Quelix.settings"));
+        if (c.failure == nullptr)
+        {
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+            const auto reread = StandaloneSettings::open (file);
+            EXPECT_EQ (reread->getValue ("windowX"), "12");
+            EXPECT_EQ (reread->getValue ("lastStateFile"), "/home/me/set.xml");
+            continue;
+        }
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines[0].startsWith ("Quelix: the settings, the instrument's state among them, could not be saved to "
+                                              + file.getFullPathName() + ": ")) << log.lines[0];
+        EXPECT_TRUE (log.lines[0].contains (c.failure)) << log.lines[0];
+        EXPECT_EQ (contentOf (file), juce::MemoryBlock (before.data(), before.size()));
     }
 }
 

@@ -57,10 +57,15 @@ TEST (Utf8Text, RefusesEveryFormThatIsNotUtf8AndSaysWhere)
         const char* why;
     };
     const Case cases[] = {
-        { "ab\xf1", "cut short at byte 2 (0xF1)" },
-        { "ab\xe2\x82", "cut short at byte 2" },
-        { "ab\xf1" "aaa", "cut short at byte 2" },
-        { "\xc3" "a", "cut short at byte 0" },
+        // Cut short only where the text ends; an ordinary byte where a continuation byte belongs
+        // (Latin-1 "\xe9" before "r") is a malformed sequence.
+        { "ab\xf1", "a sequence cut short at byte 2 (0xF1)" },
+        { "ab\xe2\x82", "a sequence cut short at byte 2" },
+        { "ab\xf1" "aaa", "a malformed sequence at byte 2 (0xF1)" },
+        { "\xc3" "a", "a malformed sequence at byte 0" },
+        { "caf\xe9rie", "a malformed sequence at byte 3 (0xE9)" },
+        { "\xe2\x82" "a", "a malformed sequence at byte 0" },
+        { "\xf0\x9f\x8e" "\xc3\xa9", "a malformed sequence at byte 0" },
         { "a\x80", "continuation byte without a lead byte at byte 1 (0x80)" },
         { "a\xbf\xbf", "continuation byte without a lead byte at byte 1" },
         { "\xc2\x80\x80", "continuation byte without a lead byte at byte 2" },

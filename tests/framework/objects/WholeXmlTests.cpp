@@ -257,7 +257,7 @@ public:
     {
         static const char* const faults[] = {
             "\xe2\x82", "\xf1", "\xf0\x9f\x8e", "\xc3",                       // cut short
-            "\xf1" "aaa" "\xf1" "aaa" "\xf1" "aaa", "\xe2" "a",                  // cut short, before more text
+            "\xf1" "aaa" "\xf1" "aaa" "\xf1" "aaa", "\xe2" "a",                  // malformed: before more text
             "\x80", "\xbf\xbf", "\xac",                                         // lone continuation bytes
             "\xc0", "\xc1", "\xf5", "\xf8", "\xfb", "\xfc", "\xfe", "\xff",          // bytes UTF-8 never uses
             "\xf8\x88\x80\x80\x80", "\xfc\x84\x80\x80\x80\x80",
@@ -525,8 +525,8 @@ TEST (WholeXml, BinaryXmlBlocksAreReadThroughTheSameReader)
 
     const std::pair<juce::MemoryBlock, const char*> refused[] = {
         { announcing (largestBlock, (juce::uint32) maxBinaryXmlBytes + 1), "larger than 16777216 bytes" },
-        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (100000)), "not UTF-8 text: a sequence cut short at byte 13 (0xF1)" },
-        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (10)), "not UTF-8 text: a sequence cut short at byte 13" },
+        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (100000)), "not UTF-8 text: a malformed sequence at byte 13 (0xF1)" },
+        { binaryXml ("<Quelix/>" + hostile_xml::leadBytesInComment (10)), "not UTF-8 text: a malformed sequence at byte 13" },
         { binaryXml (std::string ("<Quelix a=\"\xc0\xbc\"/>")), "overlong form at byte 11" },
         { binaryXml (quoteInClosingTag (30000)), "closing tag" },
         { binaryXml (strayClosingTagsInComment (30000)), "nest deeper" },
@@ -568,7 +568,7 @@ TEST (WholeXml, FilesAreReadOnlyWhenRegularAndSmallEnough)
         { temp.dir, "not a regular file" },
         { good, "larger than 10 bytes" },
         { deep, "nest deeper" },
-        { latin1, "not UTF-8 text: a sequence cut short at byte 12 (0xE9)" },
+        { latin1, "not UTF-8 text: a malformed sequence at byte 12 (0xE9)" },
         { utf16, "not UTF-8 text: a byte that UTF-8 never uses at byte 0 (0xFF)" },
     };
     for (const auto& [file, reason] : refused)

@@ -7,6 +7,7 @@
 #include "instrument/sample/SampleFileReader.h"
 #include "instrument/files/ResourceManager.h"
 #include "instrument/files/WisedFileList.h"
+#include "support/AsOrdinaryUser.h"
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
@@ -265,20 +266,6 @@ void expectBadValuesReadAs (const juce::File& file, float value)
         for (int i = 0; i < window.getNumSamples(); ++i)
             ASSERT_LE (std::abs (window.getSample (c, i)), SampleFileReader::maxSampleMagnitude) << "channel " << c << " index " << i;
 }
-// Root reads any file: while it lives, the process runs as an unprivileged user, as a user's
-// host would.
-struct AsOrdinaryUser
-{
-    AsOrdinaryUser() : switched (::geteuid() == 0 && ::seteuid (65534) == 0) {}
-    ~AsOrdinaryUser()
-    {
-        if (switched)
-        {
-            EXPECT_EQ (::seteuid (0), 0);
-        }
-    }
-    const bool switched;
-};
 
 int requestsFor (const FileReciever* receiver)
 {
