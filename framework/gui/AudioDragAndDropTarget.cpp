@@ -2,8 +2,11 @@
 
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/SavedPath.h"
 #include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
+
+#include <algorithm>
 
 namespace vesk
 {
@@ -26,12 +29,26 @@ juce::String localPathOfDroppedFile (const juce::String& dropped)
     return dropped;
 }
 
-MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped)
+MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped, bool report)
 {
     auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    int tooLongCount = 0;
+    size_t longest = 0;
     for (int i = dropped.size(); --i >= 0;)
-        payload->addFile (localPathOfDroppedFile (dropped[i]));
+    {
+        const auto path = localPathOfDroppedFile (dropped[i]);
+        if (isPathTooLong (path))
+        {
+            ++tooLongCount;
+            longest = std::max (longest, path.getNumBytesAsUTF8());
+            continue;
+        }
+        payload->addFile (path);
+    }
 
+    if (report && tooLongCount > 0)
+        reportPathTooLong (tooLongCount == 1 ? "a dropped file" : juce::String (tooLongCount) + " dropped files", longest,
+                           tooLongCount);
     return payload;
 }
 
@@ -64,7 +81,7 @@ void AudioDragAndDropTarget::itemDropped (const SourceDetails& details)
 
 void AudioDragAndDropTarget::filesDropped (const juce::StringArray& paths, int x, int y)
 {
-    itemDropped (x, y, beginPayloadOfDroppedFiles (paths));
+    itemDropped (x, y, beginPayloadOfDroppedFiles (paths, true));
 }
 
 //==============================================================================
