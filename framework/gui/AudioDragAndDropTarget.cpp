@@ -6,8 +6,6 @@
 #include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
 
-#include <algorithm>
-
 namespace vesk
 {
 
@@ -31,24 +29,15 @@ juce::String localPathOfDroppedFile (const juce::String& dropped)
 
 MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped, bool report)
 {
-    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
-    int tooLongCount = 0;
-    size_t longest = 0;
-    for (int i = dropped.size(); --i >= 0;)
-    {
-        const auto path = localPathOfDroppedFile (dropped[i]);
-        if (isPathTooLong (path))
-        {
-            ++tooLongCount;
-            longest = std::max (longest, path.getNumBytesAsUTF8());
-            continue;
-        }
-        payload->addFile (path);
-    }
+    juce::StringArray paths;
+    for (const auto& d : dropped)
+        paths.add (localPathOfDroppedFile (d));
+    paths = withoutTooLongPaths (paths, report ? "dropped file" : "");
 
-    if (report && tooLongCount > 0)
-        reportPathTooLong (tooLongCount == 1 ? "a dropped file" : juce::String (tooLongCount) + " dropped files", longest,
-                           tooLongCount);
+    auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
+    for (int i = paths.size(); --i >= 0;)
+        payload->addFile (paths[i]);
+
     return payload;
 }
 

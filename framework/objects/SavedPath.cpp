@@ -2,6 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,28 @@ void reportPathTooLong (const juce::String& what, size_t numBytes, int count)
     reportIgnored (what, count == 1 ? "it is " + juce::String ((juce::int64) numBytes) + limit
                                     : "their paths are longer than any path to a file can be (the longest is "
                                           + juce::String ((juce::int64) numBytes) + limit + ")");
+}
+
+juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juce::String& noun)
+{
+    juce::StringArray kept;
+    int tooLongCount = 0;
+    size_t longest = 0;
+    for (const auto& path : paths)
+    {
+        if (! isPathTooLong (path))
+        {
+            kept.add (path);
+            continue;
+        }
+        ++tooLongCount;
+        longest = std::max (longest, path.getNumBytesAsUTF8());
+    }
+
+    if (tooLongCount > 0 && noun.isNotEmpty())
+        reportPathTooLong (tooLongCount == 1 ? "a " + noun : juce::String (tooLongCount) + " " + noun + "s", longest,
+                           tooLongCount);
+    return kept;
 }
 
 bool isChosenFileTooLong (const juce::File& chosen)

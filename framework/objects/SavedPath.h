@@ -47,6 +47,10 @@ juce::String readSavedPath (const juce::String& text, bool& tooLong, size_t* num
 // file can be; numBytes is its length (the longest one's, for several).
 void reportPathTooLong (const juce::String& what, size_t numBytes, int count = 1);
 
+// The paths less those longer than any path to a file can be. With noun given ("dropped file"),
+// one line says how many were left out.
+juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juce::String& noun = {});
+
 // True, after one line saying so, when a file chosen in a file chooser has a path longer than any
 // path to a file can be: the chooser's text became that file, and nothing can be opened or
 // written there.
