@@ -504,7 +504,7 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
     chooser->launchAsync (flags, [self, onSaved] (const juce::FileChooser& fc) {
         auto* list = self.get();
         const auto chosen = fc.getResult();
-        if (list == nullptr || chosen == juce::File())
+        if (list == nullptr || chosen == juce::File() || isChosenFileTooLong (chosen))
         {
             if (onSaved)
                 onSaved (nullptr);
@@ -703,7 +703,13 @@ void PresetListBase::restoreMembers (juce::XmlElement* own, int, VeskHistory* hi
             setCurrentPreset (createPresetFromXml (*child), historyToUse);
 
         // The path is kept as it was stored; it is only opened when it names a readable file.
-        setCurrentFile (fileFromStoredPath (savedTextToPath (match->getStringAttribute ("lastfile"))));
+        // One longer than any path to a file names none.
+        bool tooLong = false;
+        size_t numBytes = 0;
+        const auto path = readSavedPath (match->getStringAttribute ("lastfile"), tooLong, &numBytes);
+        if (tooLong)
+            reportPathTooLong ("the saved current preset file (\"lastfile\")", numBytes);
+        setCurrentFile (fileFromStoredPath (path));
     }
     else
     {

@@ -7,8 +7,49 @@
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/XmlNumbers.h"
 
+#include <vector>
+
 namespace vesk
 {
+namespace
+{
+// The most entries of a state's key mappings that are read. The commands have a key or two each,
+// and a state records only how their keys differ from those; JUCE's reader looks through every
+// key read before for each entry, so a state of 128,000 entries held the thread for 15 seconds.
+constexpr int maxKeyMappingEntries = 1000;
+
+// Hands the state's first child to the key mappings, which take it when it is "KEYMAPPINGS":
+// no more than its first maxKeyMappingEntries entries, the rest refused in one line.
+void restoreKeyMappings (juce::KeyPressMappingSet& mappings, const juce::XmlElement& first)
+{
+    if (! first.hasTagName ("KEYMAPPINGS"))
+        return;
+
+    std::vector<const juce::XmlElement*> kept;
+    int count = 0;
+    for (auto* entry : first.getChildIterator())
+        if (++count <= maxKeyMappingEntries)
+            kept.push_back (entry);
+
+    if (count <= maxKeyMappingEntries)
+    {
+        mappings.restoreFromXml (first);
+        return;
+    }
+
+    writeLogLine ("Quelix: the key mappings of the host's state after the first " + juce::String (maxKeyMappingEntries)
+                  + " were ignored: it holds " + juce::String (count) + ", more than the plug-in reads.");
+
+    juce::XmlElement bounded (first.getTagName());
+    if (first.hasAttribute ("basedOnDefaults"))
+        bounded.setAttribute ("basedOnDefaults", first.getStringAttribute ("basedOnDefaults"));
+    // Put in from the last, as each one added at the end would walk the ones before it.
+    for (auto entry = kept.rbegin(); entry != kept.rend(); ++entry)
+        bounded.prependChildElement (new juce::XmlElement (**entry));
+    mappings.restoreFromXml (bounded);
+}
+} // namespace
+
 VeskFrame::VeskFrame()
     : history (&lock)
 {
@@ -222,7 +263,7 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
             setId (id);
 
         if (auto* first = state.getFirstChildElement())
-            getKeyMappings()->restoreFromXml (*first);
+            restoreKeyMappings (*getKeyMappings(), *first);
 
         if (auto* presets = product->getPresetList())
         {

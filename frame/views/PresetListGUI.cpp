@@ -7,6 +7,7 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/PresetListListener.h"
+#include "framework/objects/SavedPath.h"
 #include "framework/objects/VeskHistory.h"
 
 namespace vesk
@@ -190,7 +191,7 @@ void PresetListGUI::chooseFileToOpen()
                                   return;
 
                               const auto file = fc.getResult();
-                              if (file != juce::File())
+                              if (file != juce::File() && ! isChosenFileTooLong (file))
                                   self->openPresetFile (file);
                           });
 }

@@ -5,6 +5,7 @@
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/OpenGLSupport.h"
 #include "framework/gui/FrubelLook.h"
+#include "framework/objects/SavedPath.h"
 #include "framework/objects/VeskHistory.h"
 #include "parameters/views/ParameterAnalyzer.h"
 #include "parameters/views/ParameterSlider.h"
@@ -419,7 +420,7 @@ void VeskFrameGUI::saveWithChooser()
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [root] (const juce::FileChooser& fc) {
                               const auto file = fc.getResult();
-                              if (file != juce::File())
+                              if (file != juce::File() && ! isChosenFileTooLong (file))
                                   root->writeTo (file);
                           });
 }

@@ -2,6 +2,7 @@
 
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "framework/objects/SavedPath.h"
 #include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
 
@@ -26,11 +27,16 @@ juce::String localPathOfDroppedFile (const juce::String& dropped)
     return dropped;
 }
 
-MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped)
+MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped, bool report)
 {
+    juce::StringArray paths;
+    for (const auto& d : dropped)
+        paths.add (localPathOfDroppedFile (d));
+    paths = withoutTooLongPaths (paths, report ? "dropped file" : "");
+
     auto* payload = MarduneTreeItemDragAndDropComponent::beginNewPayload();
-    for (int i = dropped.size(); --i >= 0;)
-        payload->addFile (localPathOfDroppedFile (dropped[i]));
+    for (int i = paths.size(); --i >= 0;)
+        payload->addFile (paths[i]);
 
     return payload;
 }
@@ -64,7 +70,7 @@ void AudioDragAndDropTarget::itemDropped (const SourceDetails& details)
 
 void AudioDragAndDropTarget::filesDropped (const juce::StringArray& paths, int x, int y)
 {
-    itemDropped (x, y, beginPayloadOfDroppedFiles (paths));
+    itemDropped (x, y, beginPayloadOfDroppedFiles (paths, true));
 }
 
 //==============================================================================

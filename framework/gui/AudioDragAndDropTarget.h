@@ -13,8 +13,10 @@ class MarduneTreeItemDragAndDropComponent;
 // "file://", so such a file arrives as "localhost/a/b". Other paths stay as they are.
 juce::String localPathOfDroppedFile (const juce::String& dropped);
 
-// A new payload holding the files dropped from outside (the last first), as local paths.
-MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped);
+// A new payload holding the files dropped from outside (the last first), as local paths. A path
+// longer than any path to a file can be names none and is left out; with report set, one line
+// says how many were.
+MarduneTreeItemDragAndDropComponent* beginPayloadOfDroppedFiles (const juce::StringArray& dropped, bool report = false);
 
 // A view that takes drops: registered with a drag container, which marks it interested while a
 // drag it wants is under way. External files dropped on it arrive as a payload of paths.

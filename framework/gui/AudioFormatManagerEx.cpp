@@ -1,5 +1,7 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 
+#include "framework/objects/SavedPath.h"
+
 namespace vesk
 {
 
@@ -58,7 +60,7 @@ void AudioFormatManagerEx::browseForAudioFile (std::function<void (const juce::F
     chooser->launchAsync (flags, [this, onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
     {
         const auto chosen = fc.getResult();
-        const auto accepted = chosen != juce::File() && canHandle (chosen) ? chosen : juce::File();
+        const auto accepted = chosen != juce::File() && ! isChosenFileTooLong (chosen) && canHandle (chosen) ? chosen : juce::File();
 
         if (onChosen != nullptr)
             onChosen (accepted);

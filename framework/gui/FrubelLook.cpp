@@ -1,5 +1,7 @@
 #include "framework/gui/FrubelLook.h"
 
+#include "framework/objects/SavedPath.h"
+
 #include <atomic>
 
 namespace vesk
@@ -561,6 +563,30 @@ void FrubelLook::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComp
                                         int, int width, int height, bool, bool, int)
 {
     g.drawFittedText (columnName, 0, 0, width, height, juce::Justification::left, 1, 0.7f);
+}
+
+void FrubelLook::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                              juce::DirectoryContentsDisplayComponent* files,
+                                              juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                              juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V3::layoutFileBrowserComponent (browser, files, preview, currentPathBox, filenameBox, goUpButton);
+    if (filenameBox != nullptr)
+        filenameBox->setInputRestrictions ((int) maxPathBytes);
+}
+
+juce::Label* FrubelLook::createComboBoxTextBox (juce::ComboBox&)
+{
+    struct BoundedText : juce::Label
+    {
+        juce::TextEditor* createEditorComponent() override
+        {
+            auto* editor = juce::Label::createEditorComponent();
+            editor->setInputRestrictions ((int) maxPathBytes);
+            return editor;
+        }
+    };
+    return new BoundedText();
 }
 
 void FrubelLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,

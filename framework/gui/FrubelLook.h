@@ -111,6 +111,16 @@ public:
                              const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                              int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
 
+    // JUCE makes a file of the text typed into a file chooser's boxes and a file name box (the
+    // missing-file dialog's rows), and its File takes a path of many "/." segments apart in time
+    // that grows with the square of their number: a long paste held the program. Those boxes, a
+    // file chooser's name box and every combo box's text, take no more characters than a path to
+    // a file may have bytes.
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen, int width,
                                          int height) override;
     void drawPropertyComponentBackground (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;

@@ -1,5 +1,8 @@
 #include "framework/objects/SavedPath.h"
 
+#include "framework/objects/BoundedFile.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -135,5 +138,60 @@ juce::String savedTextToPath (const juce::String& text)
         return text;
 
     return stringOfBytes (bytes.data(), bytes.size());
+}
+
+bool isPathTooLong (const juce::String& path, size_t maxBytes)
+{
+    return path.getNumBytesAsUTF8() > maxBytes;
+}
+
+juce::String readSavedPath (const juce::String& text, bool& tooLong, size_t* numBytes)
+{
+    tooLong = isPathTooLong (text, maxSavedPathBytes);
+    const auto path = tooLong ? juce::String() : savedTextToPath (text);
+    if (numBytes != nullptr)
+        *numBytes = (tooLong ? text : path).getNumBytesAsUTF8();
+    tooLong = tooLong || isPathTooLong (path);
+    return tooLong ? juce::String() : path;
+}
+
+void reportPathTooLong (const juce::String& what, size_t numBytes, int count)
+{
+    const auto limit = " bytes, and no path to a file is longer than " + juce::String ((int) maxPathBytes) + " bytes";
+    reportIgnored (what, count == 1 ? "it is " + juce::String ((juce::int64) numBytes) + limit
+                                    : "their paths are longer than any path to a file can be (the longest is "
+                                          + juce::String ((juce::int64) numBytes) + limit + ")");
+}
+
+juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juce::String& noun)
+{
+    juce::StringArray kept;
+    int tooLongCount = 0;
+    size_t longest = 0;
+    for (const auto& path : paths)
+    {
+        if (! isPathTooLong (path))
+        {
+            kept.add (path);
+            continue;
+        }
+        ++tooLongCount;
+        longest = std::max (longest, path.getNumBytesAsUTF8());
+    }
+
+    if (tooLongCount > 0 && noun.isNotEmpty())
+        reportPathTooLong (tooLongCount == 1 ? "a " + noun : juce::String (tooLongCount) + " " + noun + "s", longest,
+                           tooLongCount);
+    return kept;
+}
+
+bool isChosenFileTooLong (const juce::File& chosen)
+{
+    const auto& path = chosen.getFullPathName();
+    if (! isPathTooLong (path))
+        return false;
+
+    reportPathTooLong ("the file chosen", path.getNumBytesAsUTF8());
+    return true;
 }
 } // namespace vesk

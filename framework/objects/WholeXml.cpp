@@ -3,9 +3,12 @@
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/Utf8Text.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace vesk
@@ -40,6 +43,76 @@ size_t bytesBetween (Text start, Text end) noexcept
 {
     return (size_t) (end.getAddress() - start.getAddress());
 }
+
+// The names documents have used, kept for the life of the process so that a name read again is
+// not pooled again. JUCE's pool of names is one sorted array behind one lock for the whole
+// process; taken for every element and attribute, it made restores on several threads at once
+// each wait on the others, slower than one after the other. A name is found here without a lock:
+// entries are only ever added, each complete before a slot points at it, and slots are never
+// emptied. Adding takes a lock of its own. No more than half the slots are used (so that a look
+// always ends at an empty one): names past that are pooled once per document instead.
+class KnownNames
+{
+public:
+    // One for the process (or the plug-in's module), gone with JUCE's own pool when it unloads.
+    static KnownNames& get()
+    {
+        static KnownNames names;
+        return names;
+    }
+
+    ~KnownNames()
+    {
+        for (size_t i = 0; i < numSlots; ++i)
+            delete slots[i].load (std::memory_order_relaxed);
+    }
+
+    const juce::Identifier* find (std::string_view name) const noexcept
+    {
+        for (auto i = slotOf (name);; i = (i + 1) % numSlots)
+        {
+            const auto* entry = slots[i].load (std::memory_order_acquire);
+            if (entry == nullptr)
+                return nullptr;
+            if (entry->name == name)
+                return &entry->id;
+        }
+    }
+
+    // The name pooled, and kept here while there is room.
+    juce::Identifier add (std::string_view name)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        auto i = slotOf (name);
+        for (; slots[i].load (std::memory_order_relaxed) != nullptr; i = (i + 1) % numSlots)
+            if (slots[i].load (std::memory_order_relaxed)->name == name)
+                return slots[i].load (std::memory_order_relaxed)->id;
+
+        juce::Identifier id (juce::CharPointer_UTF8 (name.data()), juce::CharPointer_UTF8 (name.data() + name.size()));
+        if (used < numSlots / 2)
+        {
+            slots[i].store (new Entry { std::string (name), id }, std::memory_order_release);
+            ++used;
+        }
+        return id;
+    }
+
+private:
+    KnownNames() = default;
+
+    struct Entry
+    {
+        const std::string name;
+        const juce::Identifier id;
+    };
+
+    static constexpr size_t numSlots = 8192;
+    static size_t slotOf (std::string_view name) noexcept { return std::hash<std::string_view>() (name) % numSlots; }
+
+    std::unique_ptr<std::atomic<const Entry*>[]> slots { new std::atomic<const Entry*>[numSlots] {} };
+    std::mutex lock;
+    size_t used = 0;
+};
 
 // One element whose closing tag has not come yet. Its children are kept here in order and put
 // into the element when it closes (an XmlElement can only append by walking its children).
@@ -86,7 +159,9 @@ private:
     Text input;
     const bool outerElementOnly;
     std::vector<OpenElement> open;
-    std::unordered_set<std::string_view> distinctNames;
+    // Every distinct element and attribute name read so far, by its bytes in the text, with its
+    // pooled form once an element or attribute has been built with it.
+    std::unordered_map<std::string_view, juce::Identifier> names;
 
     bool readDocument (std::unique_ptr<juce::XmlElement>& root)
     {
@@ -164,12 +239,13 @@ private:
 
         if ((int) open.size() >= maxXmlDepth)
             return refuse ("its elements nest deeper than " + juce::String (maxXmlDepth) + " levels");
-        if (! countName (nameStart, nameEnd))
+        auto* name = findName (nameStart, nameEnd);
+        if (name == nullptr)
             return false;
 
         const bool build = open.empty() || (! outerElementOnly && open.back().element != nullptr);
         if (build)
-            result = std::make_unique<juce::XmlElement> (nameStart, nameEnd);
+            result = std::make_unique<juce::XmlElement> (pooled (*name, nameStart, nameEnd));
         input = nameEnd;
 
         std::vector<std::pair<Text, size_t>> attributeNames;
@@ -255,11 +331,12 @@ private:
             return refuse ("an element has more than " + juce::String (maxXmlAttributes) + " attributes");
         names.emplace_back (nameStart, nameBytes);
 
-        if (! countName (nameStart, nameEnd))
+        auto* name = findName (nameStart, nameEnd);
+        if (name == nullptr)
             return false;
 
         if (element != nullptr)
-            element->setAttribute (juce::Identifier (nameStart, nameEnd), value.toUTF8());
+            element->setAttribute (pooled (*name, nameStart, nameEnd), value.toUTF8());
         return true;
     }
 
@@ -413,13 +490,31 @@ private:
         return true;
     }
 
-    // Each distinct element or attribute name goes into JUCE's one pool of names, a sorted array
-    // that every new name is inserted into: a document of ever new names would take hours.
-    bool countName (Text start, Text end)
+    // The entry of a name in names, or null (refused) when it is one distinct name too many.
+    // Each distinct name goes into JUCE's one pool of names, a sorted array that every new name
+    // is inserted into: a document of ever new names would take hours.
+    juce::Identifier* findName (Text start, Text end)
     {
-        distinctNames.emplace (start.getAddress(), bytesBetween (start, end));
-        return (int) distinctNames.size() <= maxXmlNames
-            || refuse ("it has more than " + juce::String (maxXmlNames) + " distinct element and attribute names");
+        const auto entry = names.try_emplace (std::string_view (start.getAddress(), bytesBetween (start, end))).first;
+        if ((int) names.size() > maxXmlNames)
+        {
+            refuse ("it has more than " + juce::String (maxXmlNames) + " distinct element and attribute names");
+            return nullptr;
+        }
+        return &entry->second;
+    }
+
+    // The name as JUCE's pool holds it, looked up at its first use in this document only.
+    static const juce::Identifier& pooled (juce::Identifier& name, Text start, Text end)
+    {
+        if (name.isNull())
+        {
+            const std::string_view bytes (start.getAddress(), bytesBetween (start, end));
+            auto& known = KnownNames::get();
+            const auto* found = known.find (bytes);
+            name = found != nullptr ? *found : known.add (bytes);
+        }
+        return name;
     }
 
     // White space only, as inside a tag; true when there was some.

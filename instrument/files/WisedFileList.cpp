@@ -5,6 +5,7 @@
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -277,9 +278,21 @@ void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& 
     for (int i = 0; i < folders.getNumPaths(); ++i)
         known.insert (folders[i].getFullPathName());
 
+    // A folder whose path is longer than any path to a file can be names none; those are
+    // counted and reported in one line.
+    int tooLongCount = 0;
+    size_t longest = 0;
     for (auto* child : xml->getChildIterator())
     {
-        const auto path = savedTextToPath (child->getStringAttribute ("path"));
+        bool tooLong = false;
+        size_t numBytes = 0;
+        const auto path = readSavedPath (child->getStringAttribute ("path"), tooLong, &numBytes);
+        if (tooLong)
+        {
+            ++tooLongCount;
+            longest = std::max (longest, numBytes);
+            continue;
+        }
         if (! juce::File::isAbsolutePath (path))
             continue;
 
@@ -287,6 +300,11 @@ void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& 
         if (known.insert (folder.getFullPathName()).second)
             folders.add (folder);
     }
+
+    if (tooLongCount > 0)
+        reportPathTooLong (tooLongCount == 1 ? "a folder of " + file.getFullPathName()
+                                             : juce::String (tooLongCount) + " folders of " + file.getFullPathName(),
+                           longest, tooLongCount);
 }
 
 bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearchPath& folders)

@@ -287,7 +287,13 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
         // unreadable, a FIFO, a folder, relative) is kept and saved again, and searched for.
         // The sample playing until now goes: the instrument plays what the state names, and is
         // silent until that is found and read.
-        const auto text = savedTextToPath (element.getStringAttribute ("path"));
+        // A path longer than any path to a file names none: the state names no sample.
+        bool tooLong = false;
+        size_t numBytes = 0;
+        const auto text = readSavedPath (element.getStringAttribute ("path"), tooLong, &numBytes);
+        if (tooLong)
+            reportPathTooLong ("a saved sample path", numBytes);
+
         const bool sameFile = unusablePath.isNotEmpty() ? text == unusablePath
                                                         : juce::File::isAbsolutePath (text) && juce::File (text) == path;
         if (text.isEmpty())

@@ -3,6 +3,7 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/LayoutSlotProvider.h"
 #include "framework/gui/LayoutStore.h"
+#include "framework/objects/SavedPath.h"
 #include "instrument/files/RegularFile.h"
 #include "instrument/files/WisedFileList.h"
 
@@ -59,6 +60,11 @@ void WisedFileComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     repaint();
 }
 
+void WisedFileComponent::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    juce::FilenameComponent::filesDropped (withoutTooLongPaths (files, "dropped file"), x, y);
+}
+
 void WisedFileComponent::filenameComponentChanged (juce::FilenameComponent* component)
 {
     if (auto* r = request.get())
@@ -66,6 +72,11 @@ void WisedFileComponent::filenameComponentChanged (juce::FilenameComponent* comp
 }
 
 //==============================================================================
+void WisedFileDialog::FolderEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    juce::FileSearchPathListComponent::filesDropped (withoutTooLongPaths (files, "dropped folder"), x, y);
+}
+
 WisedFileDialog::Rows::Rows (WisedFileList* l)
     : list (l)
 {

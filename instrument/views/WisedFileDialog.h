@@ -24,6 +24,10 @@ public:
 
     WisedFile* getRequest() const;
 
+    // A file dropped on the row becomes a file inside JUCE: one whose path is longer than any
+    // path to a file can be is left out (with a line saying so).
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
 private:
     void filenameComponentChanged (juce::FilenameComponent*) override;
 
@@ -86,7 +90,14 @@ private:
     juce::WeakReference<WisedFileList> list;
     Rows rows;
     juce::ListBox listBox;
-    juce::FileSearchPathListComponent folderEditor;
+    // Folders dropped on it become files inside JUCE: those whose paths are longer than any path
+    // to a file can be are left out (with a line saying so).
+    struct FolderEditor : juce::FileSearchPathListComponent
+    {
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+    };
+
+    FolderEditor folderEditor;
     juce::Label searchNote;
     juce::TextButton searchButton { "search" };
     juce::TextButton subfoldersButton { "include subfolders" };

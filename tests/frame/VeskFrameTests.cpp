@@ -4,6 +4,7 @@
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/LogCatcher.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,60 @@ TEST (VeskFrameState, BlobsThatAreNotOurStateChangeNothing)
     frame.setStateInformation (before.getData(), 0);
     frame.setStateInformation (before.getData(), -5);
     EXPECT_EQ (stateOf (frame), before);
+}
+
+// JUCE's reader of key mappings looks through every key read before for each entry, once the
+// entries name commands the mappings know (the editor registers them in the Standalone's
+// window). A state's first 1000 entries are taken; more are refused in one line.
+TEST (VeskFrameState, KeyMappingsAreReadUpToABoundAndTheRestRefusedInOneLine)
+{
+    Instance instance;
+    auto& frame = *instance.frame;
+    juce::ApplicationCommandInfo info (42);
+    info.setInfo ("something", "does something", "view", 0);
+    frame.registerCommand (info);
+
+    auto keyOf = [] (int i) { return juce::KeyPress (0x10000 + i); };
+    const auto fresh = juce::AudioProcessor::getXmlFromBinary (stateOf (frame).getData(), (int) stateOf (frame).getSize());
+    ASSERT_NE (fresh, nullptr);
+
+    int width = 600;
+    for (const int entries : { 1000, 1001, 30000 })
+    {
+        SCOPED_TRACE (entries);
+        juce::XmlElement state (*fresh);
+        state.setAttribute ("guiw", ++width);
+        auto* mappings = state.getChildByName ("KEYMAPPINGS");
+        ASSERT_NE (mappings, nullptr);
+        for (int i = entries; --i >= 0;)
+        {
+            auto* entry = new juce::XmlElement ("MAPPING");
+            entry->setAttribute ("commandId", "2a");
+            entry->setAttribute ("key", "#" + juce::String::toHexString (keyOf (i).getKeyCode()));
+            mappings->prependChildElement (entry);
+        }
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+
+        LogCatcher log;
+        restore (frame, block);
+
+        EXPECT_EQ (frame.getKeyMappings()->findCommandForKeyPress (keyOf (0)), 42);
+        EXPECT_EQ (frame.getKeyMappings()->findCommandForKeyPress (keyOf (999)), 42);
+        EXPECT_EQ (frame.getKeyMappings()->findCommandForKeyPress (keyOf (1000)), 0);
+        if (entries == 1000)
+        {
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+            EXPECT_EQ (log.lines[0], "Quelix: the key mappings of the host's state after the first 1000 were ignored: it holds "
+                                         + juce::String (entries) + ", more than the plug-in reads.");
+        }
+        // The rest of the state is read as ever.
+        EXPECT_EQ (frame.getEditorWidth(), width);
+    }
 }
 
 // JUCE's XML reader takes a text that ends inside a closing tag as if every open element were

@@ -262,4 +262,37 @@ TEST (FrubelLook, HorizontalScrollbarButtonsShowOnlyTheirBevel)
 }
 
 } // namespace
+// The text typed into a file chooser's boxes and into a file name box becomes a file inside JUCE:
+// a paste of many "/." segments must not reach it longer than a path to a file may be.
+TEST (FrubelLook, FileNameBoxesTakeNoLongerTextThanAPathToAFile)
+{
+    FrubelLook look;
+    const auto paste = juce::String::repeatedString ("/.", 100000);
+
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        juce::File(), nullptr, nullptr);
+    browser.setLookAndFeel (&look);
+    browser.setSize (400, 300);
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            nameBox = editor;
+    ASSERT_NE (nameBox, nullptr);
+    nameBox->insertTextAtCaret (paste);
+    EXPECT_EQ (nameBox->getText().length(), 4095);
+
+    // A combo box's typed text, as in the chooser's folder box and a file name box.
+    juce::ComboBox box;
+    box.setLookAndFeel (&look);
+    box.setEditableText (true);
+    box.showEditor();
+    auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->insertTextAtCaret (paste);
+    EXPECT_EQ (label->getCurrentTextEditor()->getText().length(), 4095);
+
+    box.setLookAndFeel (nullptr);
+    browser.setLookAndFeel (nullptr);
+}
 } // namespace vesk

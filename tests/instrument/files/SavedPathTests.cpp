@@ -1,13 +1,24 @@
 #include "instrument/AudioFixtures.h"
+#include "frame/TemporaryHome.h"
+#include "frame/VeskStudioFrame.h"
+#include "framework/gui/AudioDragAndDropTarget.h"
+#include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/SavedPath.h"
+#include "instrument/Quelix.h"
+#include "instrument/files/WisedFileList.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
+#include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/XmlSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vesk
 {
@@ -115,5 +126,143 @@ TEST (SavedPath, ASampleAtAPathOfAnyBytesIsFoundAgainFromTheSavedState)
         // Saved again, it is the same text.
         EXPECT_EQ (restored.createXml()->getChildByName ("audiodataclient")->getStringAttribute ("path"), text);
     }
+}
+
+namespace
+{
+// An absolute path of exactly numBytes bytes: "/tmp", then unit (a folder name and "/") over and
+// over, then letters.
+std::string pathOfLength (size_t numBytes, const std::string& unit)
+{
+    std::string path = "/tmp/";
+    while (path.size() + unit.size() + 1 <= numBytes)
+        path += unit;
+    path.append (numBytes - path.size(), 'a');
+    return path;
+}
+
+// One plug-in instance as a host gets it.
+struct Instance
+{
+    std::unique_ptr<juce::AudioProcessor> processor { createPluginFilter() };
+    VeskStudioFrame& frame = dynamic_cast<VeskStudioFrame&> (*processor);
+    Quelix& product = dynamic_cast<Quelix&> (*frame.getProduct());
+
+    AudioPart& sample() { return product.getModule().getScratcher().getPart(); }
+
+    // Restores the instance's own state with one attribute of one element (the first with the
+    // tag, which for the sample is the one in the state's preset) set to the value.
+    void restoreWith (const juce::String& tag, const juce::String& attribute, const juce::String& value)
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        vesk::test::findFirstDescendant (*state, tag)->setAttribute (attribute, value);
+        juce::AudioProcessor::copyXmlToBinary (*state, block);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+};
+} // namespace
+
+// No path longer than the system's limit names a file, and JUCE's File takes one of many "/."
+// segments apart in time that grows with the square of their number. Every road on which saved
+// or outside text becomes a file refuses such a path with one line, and takes one of the limit.
+TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
+{
+    registerFrameFormats();
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    TempFolder temp;
+
+    // Each road takes the path (saved in its saved form where it is saved) and answers the path
+    // of the file it took, or nothing.
+    struct Road
+    {
+        const char* name;
+        std::function<juce::String (const juce::String& path)> take;
+    };
+    const Road roads[] = {
+        { "a host state's sample path",
+          [] (const juce::String& path) {
+              Instance instance;
+              instance.restoreWith ("audiodataclient", "path", pathToSavedText (path));
+              return instance.sample().getPathName();
+          } },
+        { "a preset file's sample path",
+          [&] (const juce::String& path) {
+              Instance instance;
+              auto& list = *instance.product.getPresetList();
+              const auto file = temp.file ("long.xml");
+              list.savePresetToFile (file);
+              auto preset = juce::parseXML (file);
+              vesk::test::findFirstDescendant (*preset, "audiodataclient")->setAttribute ("path", pathToSavedText (path));
+              preset->writeTo (file);
+              list.presetChosen (file, &instance.frame.getHistory(), {});
+              return instance.sample().getPathName();
+          } },
+        { "a host state's current preset file",
+          [] (const juce::String& path) {
+              Instance instance;
+              instance.restoreWith ("presetlistbase", "lastfile", pathToSavedText (path));
+              return instance.product.getPresetList()->getCurrentPresetFile().getFullPathName();
+          } },
+        { "a folder of \"path.xml\"",
+          [&] (const juce::String& path) {
+              const auto file = temp.file ("path.xml");
+              juce::XmlElement paths ("paths");
+              paths.createNewChildElement ("path")->setAttribute ("path", pathToSavedText (path));
+              paths.writeTo (file);
+              juce::FileSearchPath folders;
+              WisedFileList::readPathFile (file, folders);
+              return folders.getNumPaths() > 0 ? folders[0].getFullPathName() : juce::String();
+          } },
+        { "a dropped file",
+          [] (const juce::String& path) {
+              return beginPayloadOfDroppedFiles (juce::StringArray (path), true)->getFiles().joinIntoString ("|");
+          } },
+        { "a file chosen in a file chooser",
+          [] (const juce::String& path) { return isChosenFileTooLong (juce::File (path)) ? juce::String() : path; } },
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the longest path", pathOfLength (maxPathBytes, "folder/"), true },
+        { "the longest path of bytes that are not UTF-8, saved three times as long", pathOfLength (maxPathBytes, "caf\xe9/"), true },
+        { "one byte more", pathOfLength (maxPathBytes + 1, "d/"), false },
+        { "fewer characters than the limit, but more bytes", pathOfLength (4200, "\xc3\xa9/"), false },
+    };
+
+    for (const auto& road : roads)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (road.name) + ": " + c.name);
+            const auto path = ofBytes (c.path);
+            LogCatcher log;
+            const auto taken = road.take (path);
+            const auto refusals = log.lines.joinIntoString ("\n");
+            if (c.kept)
+            {
+                EXPECT_EQ (bytesOf (taken), c.path);
+                EXPECT_FALSE (refusals.contains ("bytes, and no path to a file")) << refusals;
+            }
+            else
+            {
+                EXPECT_TRUE (taken.isEmpty() || ! taken.contains ("/tmp/")) << printable (bytesOf (taken).substr (0, 80));
+                EXPECT_EQ (log.lines.size(), 1) << refusals;
+                EXPECT_TRUE (refusals.startsWith ("Quelix: ")
+                             && refusals.endsWith (" was ignored: it is " + juce::String (c.path.size())
+                                                   + " bytes, and no path to a file is longer than 4095 bytes."))
+                    << refusals;
+            }
+        }
+
+    if (auto* list = WisedFileList::getInstanceWithoutCreating())
+        list->dropAll();
+    WisedFileList::deleteInstance();
 }
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "instrument/files/WisedFileList.h"
 #include "instrument/views/WisedFileDialog.h"
 #include "tests/instrument/views/ViewTestSupport.h"
+#include "tests/support/LogCatcher.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/TextPixels.h"
@@ -326,6 +327,30 @@ TEST_F (MissingFileDialog, CancelDropsTheRequestsWithoutHandingAnything)
     EXPECT_TRUE (client.handed.isEmpty());
     EXPECT_EQ (list->getNumRequests(), 0);
     EXPECT_EQ (dialog, nullptr);
+}
+
+// A file dropped on a row and folders dropped on the search folders become files inside JUCE;
+// a path longer than any path to a file can be is left out, in one line for each drop.
+TEST_F (MissingFileDialog, DroppedPathsLongerThanAnyFileCanHaveAreLeftOutInOneLine)
+{
+    request ("/gone/kick.wav", &client);
+    list->showSearchDialog (editor.get());
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* row = dynamic_cast<WisedFileComponent*> (dialog->getListBox().getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+
+    // Taken apart by JUCE's File, it would be the folder "/tmp".
+    const auto tooLong = "/tmp/" + juce::String::repeatedString ("./", 3000);
+    LogCatcher log;
+    row->filesDropped (juce::StringArray (tooLong), 0, 0);
+    dialog->getFolderEditor().filesDropped (juce::StringArray (tooLong, temp.dir.getFullPathName()), 0, 0);
+
+    EXPECT_EQ (row->getCurrentFileText(), "/gone/kick.wav");
+    EXPECT_EQ (dialog->getFolderEditor().getPath().toString(), temp.dir.getFullPathName());
+    const auto why = " was ignored: it is 6005 bytes, and no path to a file is longer than 4095 bytes.";
+    EXPECT_EQ (log.lines, juce::StringArray ("Quelix: a dropped file" + juce::String (why),
+                                             "Quelix: a dropped folder" + juce::String (why)));
 }
 
 TEST_F (MissingFileDialog, ADialogWhoseListIsGoneOnlyCloses)
