@@ -4,6 +4,7 @@
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/LogCatcher.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -502,3 +503,30 @@ TEST (VeskFrameState, RestoreWhileProcessingOnAnotherThread)
     EXPECT_EQ (target.product->level, 0.25);
 }
 } // namespace
+
+// What the frame saves it reads back the same, whatever the text holds: characters past ASCII
+// are written as UTF-8, so a state of millions of them takes the bytes it was read in, not three
+// times as many as character references (which a restore would refuse as too large).
+TEST (VeskFrameState, TextPastAsciiComesBackTheSameAndTakesTheBytesItWasReadIn)
+{
+    std::string bytes;
+    for (int i = 0; i < 2600000; ++i)
+        bytes += "\xc3\xa9";
+    const auto many = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    for (const auto& note : { juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0")), many })
+    {
+        SCOPED_TRACE (note.length());
+        Instance first, second;
+        first.product->note = note;
+        const auto blob = stateOf (*first.frame);
+        EXPECT_LT ((juce::int64) blob.getSize(), (juce::int64) note.getNumBytesAsUTF8() + 4096);
+        EXPECT_NE (std::string ((const char*) blob.getData(), blob.getSize()).find (note.substring (0, 16).toStdString()), std::string::npos);
+
+        LogCatcher log;
+        restore (*second.frame, blob);
+        EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (second.product->note, note);
+        EXPECT_EQ (stateOf (*second.frame), blob);
+    }
+}
