@@ -1,6 +1,7 @@
 #include "tests/frame/FrameTestProduct.h"
 
 #include "frame/AudioProcessorLight.h"
+#include "framework/objects/WholeXml.h"
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
 #include "tests/support/HostDisplayRecorder.h"
@@ -528,5 +529,52 @@ TEST (VeskFrameState, TextPastAsciiComesBackTheSameAndTakesTheBytesItWasReadIn)
         EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
         EXPECT_EQ (second.product->note, note);
         EXPECT_EQ (stateOf (*second.frame), blob);
+    }
+}
+
+// A state that would be written back larger than a restore reads (a text of ">", which the writer
+// writes as "&gt;") is not kept: the state before it stays, with one line saying why. One just
+// within the limit is kept.
+TEST (VeskFrameState, AStateThatWouldBeWrittenBackTooLargeToReadIsNotKept)
+{
+    const auto stateWithNote = [] (int numChars)
+    {
+        juce::MemoryOutputStream text;
+        text << "<Testrument><note text=\"";
+        text.writeRepeatedByte ('>', (size_t) numChars);
+        text << "\"/></Testrument>";
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.getDataSize());
+            out.write (text.getData(), text.getDataSize());
+            out.writeByte (0);
+        }
+        return block;
+    };
+
+    for (const auto& [numChars, kept] : { std::pair { 5 * 1024 * 1024, false }, std::pair { 3 * 1024 * 1024, true } })
+    {
+        SCOPED_TRACE (numChars);
+        Instance instance;
+        instance.product->note = "before";
+        const auto block = stateWithNote (numChars);
+
+        LogCatcher log;
+        restore (*instance.frame, block);
+        if (kept)
+        {
+            EXPECT_EQ (instance.product->note.length(), numChars);
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+            const auto written = stateOf (*instance.frame);
+            EXPECT_LE ((juce::int64) written.getSize(), vesk::maxBinaryXmlBytes + 9);
+        }
+        else
+        {
+            EXPECT_TRUE (instance.product->note == "before") << "a note of " << instance.product->note.length() << " characters";
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains ("the host's state was ignored: written back it would take")) << log.lines[0];
+        }
     }
 }
