@@ -1,6 +1,8 @@
 #include "frame/Preset.h"
 
+#include "framework/objects/BoundedFile.h"
 #include "framework/objects/WholeXml.h"
+#include "framework/objects/WrittenXml.h"
 
 #include "framework/objects/XmlNumbers.h"
 
@@ -109,7 +111,16 @@ bool isReadablePresetFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly)
 {
-    return readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly);
+    auto root = readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly);
+
+    // A preset taken on becomes the state the host saves, which must stay readable.
+    juce::String why;
+    if (root != nullptr && ! outerElementOnly && ! presetFitsInState (*root, &why))
+    {
+        reportIgnored (file.getFullPathName(), why);
+        return nullptr;
+    }
+    return root;
 }
 
 bool writePresetXml (const juce::XmlElement& element, const juce::File& file)

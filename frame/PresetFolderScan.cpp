@@ -1,11 +1,13 @@
 #include "frame/PresetFolderScan.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/SavedPath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace vesk
@@ -129,10 +131,10 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
             continue;
 
         std::vector<std::pair<juce::String, PresetFolderEntry>> found;
+        bool namesLeftOut = false;
         while (auto* d = ::readdir (dir))
         {
-            const auto name = juce::String::fromUTF8 (d->d_name);
-            if (name == "." || name == "..")
+            if (std::strcmp (d->d_name, ".") == 0 || std::strcmp (d->d_name, "..") == 0)
                 continue;
 
             if (entriesLeft <= 0)
@@ -141,6 +143,15 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
                 break;
             }
             --entriesLeft;
+
+            // A name that is not UTF-8 text is left out: no juce::String holds it, so no preset
+            // could be opened under it.
+            if (! isWellFormedUtf8 (d->d_name, std::strlen (d->d_name)))
+            {
+                namesLeftOut = true;
+                continue;
+            }
+            const auto name = juce::String::fromUTF8 (d->d_name);
 
             const auto path = childPath (next.path, name);
             bool isFolder = d->d_type == DT_DIR, isFile = d->d_type == DT_REG;
@@ -177,6 +188,8 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
             found.emplace_back (name, std::move (entry));
         }
         ::closedir (dir);
+        if (namesLeftOut)
+            reportNamesLeftOut (next.path);
 
         // Listed by name, as people expect of a menu and of stepping through it.
         std::sort (found.begin(), found.end(),

@@ -664,7 +664,7 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
     auto* source = presetSource;
     if (source == nullptr)
     {
-        own->setAttribute ("lastfile", pathToSavedText (currentFileAsSet().getFullPathName()));
+        own->setAttribute ("lastfile", currentFileAsSet().getFullPathName());
         if (const auto current = holdCurrentPreset())
             own->addChildElement (new juce::XmlElement (current->getElement()));
         return;
@@ -674,7 +674,7 @@ void PresetListBase::saveMembers (juce::XmlElement* own, int)
     // another thread doesn't come between them, so an undo step made of them brings back one
     // state, not a mix of two.
     const PresetSource::ScopedStateLock sl (*source);
-    own->setAttribute ("lastfile", pathToSavedText (currentFileAsSet().getFullPathName()));
+    own->setAttribute ("lastfile", currentFileAsSet().getFullPathName());
 
     std::unique_ptr<Preset> state (source->createPreset());
     if (state != nullptr)

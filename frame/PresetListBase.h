@@ -19,7 +19,7 @@ class Product;
     preset that becomes current is handed to (the product, which applies it).
 
     Its element in the host state is "presetlistbase" with "type" (the list's name), "id",
-    "lastfile" (the current preset file, saved as pathToSavedText writes paths) and one "preset"
+    "lastfile" (the current preset file, read as savedTextToPath reads paths) and one "preset"
     child holding the current state.
 
     Everything here runs on the message thread, except what a host's state calls do (saveMembers

@@ -1,5 +1,8 @@
 #include "frame/VeskFrame.h"
 
+#include "framework/objects/WholeXml.h"
+#include "framework/objects/WrittenXml.h"
+
 #include "frame/Product.h"
 #include "frame/PresetListBase.h"
 #include "frame/routing/PitchRatioTables.h"
@@ -13,6 +16,10 @@ namespace vesk
 {
 namespace
 {
+// States whose text is larger than this are measured as written back once applied (see
+// restoreStateFromXml); no smaller one can grow past what a state may hold.
+constexpr juce::int64 measuredAfterRestoreBytes = 1024 * 1024;
+
 // The most entries of a state's key mappings that are read. The commands have a key or two each,
 // and a state records only how their keys differ from those; JUCE's reader looks through every
 // key read before for each entry, so a state of 128,000 entries held the thread for 15 seconds.
@@ -249,6 +256,32 @@ void VeskFrame::restoreStateFromXml (juce::XmlElement& state)
     // suspended the host calls no block; the frame lock keeps out edits made from the editor
     // meanwhile.
     const juce::ScopedLock stateSl (stateLock);
+
+    // A state taken on is written back whole when the host asks for it, and what it becomes may be
+    // larger than what was read: its settings stand in the preset and among the product's members,
+    // and some characters are written longer than they were read. A state too large to be read
+    // again is never kept: a large one (a small one cannot grow that far) is measured once applied,
+    // and the state before it comes back when it would be.
+    std::unique_ptr<juce::XmlElement> before;
+    if (writtenXmlBytes (state) > measuredAfterRestoreBytes)
+        before = createStateXml();
+
+    applyState (state);
+
+    if (before != nullptr)
+    {
+        const auto written = writtenXmlBytes (*createStateXml());
+        if (written > maxBinaryXmlBytes)
+        {
+            reportIgnored ("the host's state", "written back it would take " + juce::String (written)
+                                                   + " bytes, more than the " + juce::String (maxBinaryXmlBytes) + " a state may hold");
+            applyState (*before);
+        }
+    }
+}
+
+void VeskFrame::applyState (juce::XmlElement& state)
+{
     suspendProcessing (true);
     {
         const juce::ScopedLock sl (lock);

@@ -143,6 +143,8 @@ private:
     };
 
     void reportStateChangeToHost();
+    // Applies a state whose root is the product's (the body of restoreStateFromXml).
+    void applyState (juce::XmlElement& state);
 
     FrubelLook::Ptr look;
     std::atomic<int> editorHeight { 500 };

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <string>
 
+namespace juce
+{
+// Defined in the checked copy of JUCE's core module, which every target of the project builds.
+extern void (*fileNamesLeftOutHandler) (const String& folder);
+} // namespace juce
+
 namespace vesk
 {
 namespace
@@ -13,12 +19,6 @@ namespace
 const char* const fileScheme = "file://";
 
 bool isContinuation (unsigned char c) { return (c & 0xc0) == 0x80; }
-
-bool isUnescaped (unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
 
 int hexValue (char c)
 {
@@ -28,13 +28,16 @@ int hexValue (char c)
     return -1;
 }
 
-// A juce::String holding exactly these bytes. (Making one through the UTF-8 decoding
-// constructors would measure invalid sequences differently from how it copies them.)
-juce::String stringOfBytes (const char* bytes, size_t numBytes)
-{
-    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + numBytes));
-}
+// JUCE's directory walk (its checked copy) leaves out names that are not UTF-8 text too, and tells
+// of each folder where it did through this handler, set here before anything walks a folder.
+[[maybe_unused]] const bool walksReportNamesLeftOut = (juce::fileNamesLeftOutHandler = &reportNamesLeftOut, true);
 } // namespace
+
+void reportNamesLeftOut (const juce::String& folder)
+{
+    writeLogLine ("Quelix: names in " + folder + " that are not UTF-8 text were left out of its listing:"
+                  " no file can be opened under such a name.");
+}
 
 bool isWellFormedUtf8 (const char* text, size_t numBytes)
 {
@@ -74,35 +77,6 @@ bool isWellFormedUtf8 (const char* text, size_t numBytes)
     return true;
 }
 
-juce::String pathToSavedText (const juce::String& path)
-{
-    const char* bytes = path.toRawUTF8();
-    const auto numBytes = std::strlen (bytes);
-    if (isWellFormedUtf8 (bytes, numBytes))
-        return path;
-
-    // Built as bytes and made a juce::String once: each append to a juce::String looks for
-    // the end of the text first, which makes a long path take quadratic time.
-    static const char* const hexDigits = "0123456789ABCDEF";
-    std::string text (fileScheme);
-    text.reserve (text.size() + 3 * numBytes);
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        const auto c = (unsigned char) bytes[i];
-        if (isUnescaped (c))
-        {
-            text += (char) c;
-        }
-        else
-        {
-            text += '%';
-            text += hexDigits[c >> 4];
-            text += hexDigits[c & 15];
-        }
-    }
-    return juce::String (text);
-}
-
 juce::String savedTextToPath (const juce::String& text)
 {
     if (! text.startsWith (fileScheme))
@@ -132,12 +106,13 @@ juce::String savedTextToPath (const juce::String& text)
         bytes += (char) c;
     }
 
-    // Only what saving writes: an absolute path of bytes that are not UTF-8, and no NUL.
+    // Only what saving wrote: an absolute path of bytes that are not UTF-8, and no NUL.
     if (bytes.empty() || bytes[0] != '/' || bytes.find ('\0') != std::string::npos
         || isWellFormedUtf8 (bytes.data(), bytes.size()))
         return text;
 
-    return stringOfBytes (bytes.data(), bytes.size());
+    reportIgnored ("the saved path " + text, "its bytes are not UTF-8 text, and no file can be opened under such a name");
+    return {};
 }
 
 bool isPathTooLong (const juce::String& path, size_t maxBytes)
@@ -147,12 +122,10 @@ bool isPathTooLong (const juce::String& path, size_t maxBytes)
 
 juce::String readSavedPath (const juce::String& text, bool& tooLong, size_t* numBytes)
 {
-    tooLong = isPathTooLong (text, maxSavedPathBytes);
-    const auto path = tooLong ? juce::String() : savedTextToPath (text);
+    tooLong = isPathTooLong (text);
     if (numBytes != nullptr)
-        *numBytes = (tooLong ? text : path).getNumBytesAsUTF8();
-    tooLong = tooLong || isPathTooLong (path);
-    return tooLong ? juce::String() : path;
+        *numBytes = text.getNumBytesAsUTF8();
+    return tooLong ? juce::String() : savedTextToPath (text);
 }
 
 void reportPathTooLong (const juce::String& what, size_t numBytes, int count)

@@ -311,7 +311,7 @@ bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearc
 {
     juce::XmlElement root ("paths");
     for (int i = 0; i < folders.getNumPaths(); ++i)
-        root.createNewChildElement ("path")->setAttribute ("path", pathToSavedText (folders[i].getFullPathName()));
+        root.createNewChildElement ("path")->setAttribute ("path", folders[i].getFullPathName());
 
     if (! file.getParentDirectory().createDirectory())
         return false;

@@ -73,8 +73,8 @@ public:
     // Deletes every pending request without handing anything over.
     void dropAll();
 
-    // Reads the folders of a "path.xml" document (each child's attribute "path", in the form
-    // pathToSavedText writes) into folders, skipping entries that are not absolute paths. A
+    // Reads the folders of a "path.xml" document (each child's attribute "path", read as
+    // savedTextToPath reads paths) into folders, skipping entries that are not absolute paths. A
     // missing or malformed file adds nothing.
     static void readPathFile (const juce::File& file, juce::FileSearchPath& folders);
 

@@ -271,7 +271,7 @@ bool AudioDataClient::canReceive (const juce::File& file)
 std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
-    element->setAttribute ("path", pathToSavedText (getPathName()));
+    element->setAttribute ("path", getPathName());
     element->setAttribute ("md5", getMd5());
     if (! uid.isNull())
         element->setAttribute ("uid", uid.toString());

@@ -73,7 +73,7 @@ public:
     // Asked before a part is adopted.
     virtual bool acceptResource (AudioDataPart*) { return true; }
 
-    // XML: an element "audiodataclient" with "path" (in the form pathToSavedText gives), "md5"
+    // XML: an element "audiodataclient" with "path" (read as savedTextToPath reads paths), "md5"
     // and, when set, "uid".
     virtual std::unique_ptr<juce::XmlElement> createXml() const;
     // Reads such an element. Never requests the part; the owner does that afterwards.

@@ -80,9 +80,8 @@ TEST (VeskFrameStateWithPresets, HoldsThePresetListElementAndRestoresTheProductT
     EXPECT_EQ (second.product->level, 0.75);
 }
 
-// The current preset file comes back from a host state as the same bytes, whatever its name holds:
-// a name that is UTF-8 text is saved as it stands, as every earlier state holds it, and one of
-// other bytes in the escaped form that XML carries unchanged.
+// The current preset file comes back from a host state as the same bytes, whatever text its name
+// holds: it is saved as it stands, as every earlier state holds it.
 TEST (VeskFrameStateWithPresets, TheCurrentPresetFileComesBackAsTheSameBytes)
 {
     using namespace vesk::test;
@@ -91,10 +90,10 @@ TEST (VeskFrameStateWithPresets, TheCurrentPresetFileComesBackAsTheSameBytes)
     auto& list = *first.product->getPresetList();
     ASSERT_TRUE (list.getUserFolder().createDirectory());
 
-    for (const auto& form : savedNameForms())
+    for (const auto& name : savedTextNames())
     {
-        SCOPED_TRACE (printable (form.name));
-        const juce::File file (ofBytes (bytesOf (list.getUserFolder()) + "/" + form.name + ".xml"));
+        SCOPED_TRACE (printable (name));
+        const juce::File file (juce::String::fromUTF8 ((bytesOf (list.getUserFolder()) + "/" + name + ".xml").c_str()));
         first.product->level += 0.125;
         std::unique_ptr<vesk::Preset> preset (first.product->createPreset());
         ASSERT_TRUE (vesk::writePresetXml (preset->getElement(), file));
@@ -105,10 +104,7 @@ TEST (VeskFrameStateWithPresets, TheCurrentPresetFileComesBackAsTheSameBytes)
         first.frame->getStateInformation (block);
         const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         const auto saved = state->getChildByName (list.getTagName())->getStringAttribute ("lastfile");
-        if (form.isText)
-            EXPECT_EQ (saved, file.getFullPathName());
-        else
-            EXPECT_TRUE (saved.startsWith ("file:///") && saved.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/%:")) << saved;
+        EXPECT_EQ (saved, file.getFullPathName());
 
         second.frame->setStateInformation (block.getData(), (int) block.getSize());
         auto& restored = *second.product->getPresetList();

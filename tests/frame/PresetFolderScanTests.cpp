@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/LogCatcher.h"
+#include "tests/support/PathBytes.h"
 
 #include "frame/PresetFolderScan.h"
 
@@ -196,4 +197,32 @@ TEST_F (PresetFolderScanTest, AWalkKnowsWhenItIsStale)
     EXPECT_TRUE (none.isCurrent (missing, limits));
     missing.createDirectory();
     EXPECT_FALSE (none.isCurrent (missing, limits));
+}
+
+// Names that are not UTF-8 text (files and a folder) are left out of the menu with one line for
+// each folder that held them; the presets beside them are listed, and nothing there changes.
+TEST_F (PresetFolderScanTest, LeavesOutNamesThatAreNotUtf8WithOneLineForEachFolder)
+{
+    using namespace vesk::test;
+    write ("kept.xml");
+    write ("sub/inner.xml");
+    for (const auto& name : namesNotUtf8())
+    {
+        ASSERT_TRUE (writeFileOfBytes (root, name, name)) << printable (name);
+        ASSERT_TRUE (writeFileOfBytes (root.getChildFile ("sub"), name, name)) << printable (name);
+    }
+    ASSERT_TRUE (makeFolderOfBytes (root, "\xe0 folder"));
+    ASSERT_TRUE (writeFileOfBytes (root, "\xe0 folder/hidden.xml"));
+
+    LogCatcher log;
+    const auto scan = PresetFolderScan::walk (root);
+    EXPECT_EQ (outline (scan.getRoot()), "kept sub/(inner)");
+    ASSERT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
+    for (const auto& folder : { root, root.getChildFile ("sub") })
+        EXPECT_TRUE (log.lines.contains ("Quelix: names in " + folder.getFullPathName()
+                                         + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name."))
+            << log.lines.joinIntoString ("\n");
+
+    for (const auto& name : namesNotUtf8())
+        EXPECT_EQ (contentOfBytes (root, name), name) << printable (name);
 }

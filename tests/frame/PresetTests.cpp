@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/Preset.h"
+#include "tests/support/LogCatcher.h"
 
 using vesk::Preset;
 
@@ -141,6 +142,32 @@ TEST (Preset, LoadsFilesAndCopesWithBadOnes)
         EXPECT_EQ (p.getElement().getNumAttributes(), 0);
         EXPECT_EQ (p.getType(), "");
         EXPECT_EQ (p.getFile(), f);
+    }
+}
+
+// A preset taken on stands twice in the state the host saves, and the writer writes ">" as "&gt;":
+// a preset file of 6 MiB of ">" would make a state larger than a restore reads, and is refused with
+// one line; one of 1 MiB is read.
+TEST (Preset, APresetThatWouldMakeAStateTooLargeToReadIsRefused)
+{
+    TempFolder t;
+    for (const auto& [mebibytes, read] : { std::pair { 6, false }, std::pair { 1, true } })
+    {
+        SCOPED_TRACE (mebibytes);
+        const auto file = t.write ("large.xml", "<preset type=\"bar\" name=\""
+                                                    + juce::String::repeatedString (">", mebibytes * 1024 * 1024) + "\"/>");
+        LogCatcher log;
+        Preset p (file);
+        EXPECT_EQ (p.wasLoaded(), read);
+        if (read)
+        {
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].startsWith ("Quelix: " + file.getFullPathName() + " was ignored: written back it takes ")) << log.lines[0];
+        }
     }
 }
 

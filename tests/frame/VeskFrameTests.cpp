@@ -1,6 +1,7 @@
 #include "tests/frame/FrameTestProduct.h"
 
 #include "frame/AudioProcessorLight.h"
+#include "framework/objects/WholeXml.h"
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/SimpleParameter.h"
 #include "tests/support/HostDisplayRecorder.h"
@@ -557,3 +558,77 @@ TEST (VeskFrameState, RestoreWhileProcessingOnAnotherThread)
     EXPECT_EQ (target.product->level, 0.25);
 }
 } // namespace
+
+// What the frame saves it reads back the same, whatever the text holds: characters past ASCII
+// are written as UTF-8, so a state of millions of them takes the bytes it was read in, not three
+// times as many as character references (which a restore would refuse as too large).
+TEST (VeskFrameState, TextPastAsciiComesBackTheSameAndTakesTheBytesItWasReadIn)
+{
+    std::string bytes;
+    for (int i = 0; i < 2600000; ++i)
+        bytes += "\xc3\xa9";
+    const auto many = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    for (const auto& note : { juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0")), many })
+    {
+        SCOPED_TRACE (note.length());
+        Instance first, second;
+        first.product->note = note;
+        const auto blob = stateOf (*first.frame);
+        EXPECT_LT ((juce::int64) blob.getSize(), (juce::int64) note.getNumBytesAsUTF8() + 4096);
+        EXPECT_NE (std::string ((const char*) blob.getData(), blob.getSize()).find (note.substring (0, 16).toStdString()), std::string::npos);
+
+        LogCatcher log;
+        restore (*second.frame, blob);
+        EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (second.product->note, note);
+        EXPECT_EQ (stateOf (*second.frame), blob);
+    }
+}
+
+// A state that would be written back larger than a restore reads (a text of ">", which the writer
+// writes as "&gt;") is not kept: the state before it stays, with one line saying why. One just
+// within the limit is kept.
+TEST (VeskFrameState, AStateThatWouldBeWrittenBackTooLargeToReadIsNotKept)
+{
+    const auto stateWithNote = [] (int numChars)
+    {
+        juce::MemoryOutputStream text;
+        text << "<Testrument><note text=\"";
+        text.writeRepeatedByte ('>', (size_t) numChars);
+        text << "\"/></Testrument>";
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.getDataSize());
+            out.write (text.getData(), text.getDataSize());
+            out.writeByte (0);
+        }
+        return block;
+    };
+
+    for (const auto& [numChars, kept] : { std::pair { 5 * 1024 * 1024, false }, std::pair { 3 * 1024 * 1024, true } })
+    {
+        SCOPED_TRACE (numChars);
+        Instance instance;
+        instance.product->note = "before";
+        const auto block = stateWithNote (numChars);
+
+        LogCatcher log;
+        restore (*instance.frame, block);
+        if (kept)
+        {
+            EXPECT_EQ (instance.product->note.length(), numChars);
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+            const auto written = stateOf (*instance.frame);
+            EXPECT_LE ((juce::int64) written.getSize(), vesk::maxBinaryXmlBytes + 9);
+        }
+        else
+        {
+            EXPECT_TRUE (instance.product->note == "before") << "a note of " << instance.product->note.length() << " characters";
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains ("the host's state was ignored: written back it would take")) << log.lines[0];
+        }
+    }
+}

@@ -2,7 +2,9 @@
 #include "HostedPlugin.h"
 #include "HostedState.h"
 
+#include "tests/frame/TemporaryHome.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PathBytes.h"
 #include "tests/support/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -203,6 +205,35 @@ TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraff
     }
 
     window.close (editor);
+}
+
+// A user preset folder holding names that are not UTF-8 text (a Latin-1 name, a lone "\x80"): the
+// preset bar lists its folders as the editor first shows itself, leaves those names out, and the
+// editor opens, paints and closes.
+TEST_P (EditorHosting, OpensWithNamesThatAreNotUtf8InThePresetFolder)
+{
+    TemporaryHome home;
+    const auto presets = home.getFolder().getChildFile (".config/Vesk/Quelix/presets");
+    ASSERT_TRUE (presets.createDirectory());
+    presets.getChildFile ("kept.xml").replaceWithText ("<preset type=\"Quelix\" name=\"kept\"/>");
+    for (const auto& name : vesk::test::namesNotUtf8())
+        ASSERT_TRUE (vesk::test::writeFileOfBytes (presets, name, name));
+
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance();
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_GT (screenshot (*editor, juce::String ("hosted-editor-names-not-utf8-") + GetParam().name), 4)
+        << "the editor shows next to nothing";
+    window.close (editor);
+
+    for (const auto& name : vesk::test::namesNotUtf8())
+        EXPECT_EQ (vesk::test::contentOfBytes (presets, name), name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EditorHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

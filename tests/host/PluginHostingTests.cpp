@@ -73,4 +73,43 @@ TEST_P (PluginHosting, StateRoundTripsIntoAFreshInstanceByteForByte)
     }
 }
 
+// Text past ASCII (a preset's name) comes back the same and is written as UTF-8, in the bytes it
+// was read in, not as character references three times as long.
+TEST_P (PluginHosting, TextPastAsciiRoundTripsAsUtf8)
+{
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto first = host.createInstance();
+    ASSERT_NE (first, nullptr) << host.lastError;
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto state = instrumentState (saved);
+    ASSERT_NE (state, nullptr);
+    const auto presetIn = [] (juce::XmlElement& s) -> juce::XmlElement*
+    {
+        for (auto* child : s.getChildIterator())
+            if (auto* p = child->getChildByName ("preset"))
+                return p;
+        return nullptr;
+    };
+    auto* preset = presetIn (*state);
+    ASSERT_NE (preset, nullptr) << state->toString();
+    const juce::String name (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge \xe2\x82\xac \xf0\x9f\x8e\xb5"));
+    preset->setAttribute ("name", name);
+    const auto restored = hosted_state::withInstrumentState (saved, *state);
+
+    auto next = host.createInstance();
+    ASSERT_NE (next, nullptr) << host.lastError;
+    next->setStateInformation (restored.getData(), (int) restored.getSize());
+    juce::MemoryBlock again;
+    next->getStateInformation (again);
+    const auto block = hosted_state::pluginBlock (again);
+    EXPECT_NE (std::string ((const char*) block.getData(), block.getSize()).find (name.toStdString()), std::string::npos)
+        << "the name is not in the state as UTF-8";
+    const auto read = instrumentState (again);
+    ASSERT_NE (read, nullptr);
+    ASSERT_NE (presetIn (*read), nullptr);
+    EXPECT_EQ (presetIn (*read)->getStringAttribute ("name"), name);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

@@ -1,6 +1,7 @@
 #include "StandaloneProgram.h"
 
 #include "tests/frame/TemporaryHome.h"
+#include "tests/support/PathBytes.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,37 @@ TEST (Standalone, StartsShowsItsWindowAndQuits)
 
     TemporaryHome home; // the program's settings go to a throwaway folder
     EXPECT_EQ (startAndClose(), juce::String());
+}
+
+// Names that are not UTF-8 text (Latin-1 names unzipped as they are) beside a settings file it
+// refuses, whose refused files it then counts, and in its preset folder: the program starts, shows
+// its window and quits, and those files stay as they were.
+TEST (Standalone, StartsAndQuitsWithNamesThatAreNotUtf8InItsFolders)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the program needs a display";
+
+    using namespace vesk::test;
+    TemporaryHome home;
+    const auto settings = home.getFolder().getChildFile (".config");
+    const auto presets = settings.getChildFile ("Vesk/Quelix/presets");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (settings.getChildFile ("Quelix.settings").replaceWithText ("not settings"));
+    std::vector<std::string> names (namesNotUtf8());
+    names.push_back ("Voil\xe0 the old settings");
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (writeFileOfBytes (settings, name, name));
+        ASSERT_TRUE (writeFileOfBytes (presets, name, name));
+    }
+
+    EXPECT_EQ (startAndClose(), juce::String());
+    EXPECT_TRUE (settings.getChildFile ("Quelix.settings.refused").existsAsFile());
+    for (const auto& name : names)
+    {
+        EXPECT_EQ (contentOfBytes (settings, name), name) << printable (name);
+        EXPECT_EQ (contentOfBytes (presets, name), name) << printable (name);
+    }
 }
 
 // A close request that the program reads from its connection while it waits for a reply (from

@@ -4,6 +4,7 @@
 #include "support/AsOrdinaryUser.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
+#include "support/PathBytes.h"
 #include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
@@ -264,9 +265,10 @@ TEST (StandaloneSettings, RefusedSettingsFilesAreMovedAsideEachUnderItsOwnName)
     }
 }
 
-// A settings file whose comment holds lead bytes without their continuation bytes: JUCE reads on
-// three bytes past the comment's end for each, into what any decoding sees as a second comment,
-// and so takes a value that no other reading of the file shows. The check refuses the file.
+// A settings file whose comment holds lead bytes without their continuation bytes: JUCE once read
+// on three bytes past the comment's end for each, into what any decoding sees as a second comment,
+// and so took a value that no other reading of the file shows. Its checked copy reads each such
+// byte as one character, as every reading does; the check refuses the file all the same.
 TEST (StandaloneSettings, BytesThatJuceReadsAsAnotherTextAreRefused)
 {
     TempFolder temp;
@@ -279,7 +281,8 @@ TEST (StandaloneSettings, BytesThatJuceReadsAsAnotherTextAreRefused)
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         juce::PropertiesFile juces (file, options);
-        EXPECT_TRUE (juces.containsKey ("shown") && juces.containsKey ("hidden"));
+        EXPECT_TRUE (juces.containsKey ("shown"));
+        EXPECT_FALSE (juces.containsKey ("hidden"));
     }
 
     LogCatcher log;
@@ -383,6 +386,33 @@ TEST (StandaloneSettings, EveryRefusedFileCountsWhateverItsNumber)
         newest.sort (true);
         EXPECT_EQ (kept, newest);
     }
+}
+
+// Names that are not UTF-8 text beside the settings (a Latin-1 name unzipped as it is) are none of
+// its refused files: the cleanup counts, keeps and removes only those, and leaves the others as
+// they are.
+TEST (StandaloneSettings, TheCleanupLeavesNamesThatAreNotUtf8AsTheyAre)
+{
+    using namespace vesk::test;
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    std::vector<std::string> others (namesNotUtf8());
+    others.push_back ("Voil\xe0 the old settings");
+    others.push_back ("Quelix.settings.refused.\xe0");
+    for (const auto& name : others)
+        ASSERT_TRUE (writeFileOfBytes (temp.dir, name, name)) << printable (name);
+
+    for (int n = 1; n <= refusedSettingsFilesKept + 1; ++n)
+    {
+        ASSERT_TRUE (file.replaceWithText ("<refused/>"));
+        ASSERT_EQ (setAsideRefusedSettings (file), SettingsFile::setAside);
+    }
+
+    EXPECT_FALSE (temp.file ("Quelix.settings.refused").exists());
+    for (int n = 2; n <= refusedSettingsFilesKept + 1; ++n)
+        EXPECT_TRUE (temp.file ("Quelix.settings.refused." + juce::String (n)).existsAsFile()) << n;
+    for (const auto& name : others)
+        EXPECT_EQ (contentOfBytes (temp.dir, name), name) << printable (name);
 }
 
 // A refused name taken between the look for a free one and the move (by another start of the

@@ -154,19 +154,18 @@ TEST (WisedFileList, PathFileRoundTripsAndBadFilesGiveNoFolders)
     EXPECT_EQ (folders.getNumPaths(), 0);
 }
 
-// Search folders whose names hold any bytes come back from "path.xml" as the same folders: a
-// name that is UTF-8 text is written as it stands, as every earlier file holds it, and one of
-// other bytes in the escaped form that XML carries unchanged.
+// Search folders whose names hold any text come back from "path.xml" as the same folders, written
+// as they stand, as every earlier file holds them.
 TEST (WisedFileList, SearchFoldersComeBackAsTheSameBytes)
 {
     using namespace vesk::test;
     TempFolder temp;
     const auto pathFile = temp.file ("Vesk/path.xml");
     juce::FileSearchPath folders;
-    for (const auto& form : savedNameForms())
+    for (const auto& name : savedTextNames())
     {
-        const juce::File folder (ofBytes (bytesOf (temp.dir) + "/" + form.name));
-        ASSERT_TRUE (folder.createDirectory()) << printable (form.name);
+        const auto folder = temp.dir.getChildFile (juce::String::fromUTF8 (name.c_str()));
+        ASSERT_TRUE (folder.createDirectory()) << printable (name);
         folders.add (folder);
     }
 
@@ -176,17 +175,15 @@ TEST (WisedFileList, SearchFoldersComeBackAsTheSameBytes)
     }
     const auto xml = juce::parseXML (pathFile);
     ASSERT_NE (xml, nullptr);
-    ASSERT_EQ (xml->getNumChildElements(), (int) savedNameForms().size());
+    ASSERT_EQ (xml->getNumChildElements(), (int) savedTextNames().size());
 
     WisedFileList list ({ pathFile }, pathFile);
     const auto& read = list.getSearchFolders();
     ASSERT_EQ (read.getNumPaths(), folders.getNumPaths());
     for (int i = 0; i < folders.getNumPaths(); ++i)
     {
-        const auto& form = savedNameForms()[(size_t) i];
-        SCOPED_TRACE (printable (form.name));
-        const auto saved = xml->getChildElement (i)->getStringAttribute ("path");
-        EXPECT_EQ (saved == folders[i].getFullPathName(), form.isText) << saved;
+        SCOPED_TRACE (printable (savedTextNames()[(size_t) i]));
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("path"), folders[i].getFullPathName());
         EXPECT_EQ (bytesOf (read[i]), bytesOf (folders[i]));
         EXPECT_TRUE (read[i].isDirectory());
     }
@@ -303,6 +300,41 @@ TEST (WisedFileList, SearchAcceptsOneMatchOnly)
     auto* refused = t.request (gone.getChildFile ("xy.wav"), &refusing);
     EXPECT_EQ (t.list->search (foldersOf ({ one }), false).found, 3) << "kick, snare and the pattern, not xy.wav";
     EXPECT_EQ (refused->getFile(), gone.getChildFile ("xy.wav"));
+}
+
+// Names that are not UTF-8 text in a searched folder (and a folder of such a name) are left out,
+// with one line for each folder that held them: the wanted file is found, no other file is taken
+// for it (not even one whose name reads the same once its stray bytes are read as U+FFFD), and
+// nothing in the folders changes.
+TEST (WisedFileList, SearchLeavesOutNamesThatAreNotUtf8)
+{
+    using namespace vesk::test;
+    ListInTemp t;
+    const auto folder = t.temp.file ("pack");
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto& name : namesNotUtf8())
+        ASSERT_TRUE (writeFileOfBytes (folder, name, name)) << printable (name);
+    ASSERT_TRUE (makeFolderOfBytes (folder, "\xe0 deeper"));
+    ASSERT_TRUE (writeFileOfBytes (folder, "\xe0 deeper/\x80 bass.xml", "deeper"));
+    folder.getChildFile ("kick.wav").replaceWithText ("k");
+
+    RecordingReceiver receiver;
+    const juce::File gone ("/gone");
+    auto* kick = t.request (gone.getChildFile ("kick.wav"), &receiver);
+    auto* lookalike = t.request (gone.getChildFile (juce::CharPointer_UTF8 ("\xef\xbf\xbd bass.xml")), &receiver);
+
+    LogCatcher log;
+    const auto result = t.list->search (foldersOf ({ folder }), true);
+    EXPECT_EQ (result.found, 1);
+    EXPECT_EQ (kick->getFile(), folder.getChildFile ("kick.wav"));
+    EXPECT_EQ (lookalike->getFile(), gone.getChildFile (juce::CharPointer_UTF8 ("\xef\xbf\xbd bass.xml")));
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines[0], "Quelix: names in " + folder.getFullPathName()
+                                 + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name.");
+
+    for (const auto& name : namesNotUtf8())
+        EXPECT_EQ (contentOfBytes (folder, name), name) << printable (name);
+    EXPECT_EQ (contentOfBytes (folder, "\xe0 deeper/\x80 bass.xml"), "deeper");
 }
 
 TEST (WisedFileList, RecursiveSearchSurvivesSymlinkLoops)

@@ -24,8 +24,6 @@ namespace vesk
 {
 using namespace vesk::testing;
 using vesk::test::bytesOf;
-using vesk::test::ofBytes;
-using vesk::test::printable;
 
 namespace
 {
@@ -42,68 +40,58 @@ const char* const textPaths[] = {
     "/samples/100%25 sure+more.wav",                          // looks escaped, but is text
     "/samples/tab\there\nnewline.wav",
 };
-
-// Paths whose bytes are not UTF-8; XML would carry other characters.
-const char* const bytePaths[] = {
-    "/samples/caf\xe9.wav",              // Latin-1
-    "/samples/\xa9 take \xb0.wav",       // Latin-1 symbols, which are continuation bytes
-    "/samples/\xff\xfe.wav",
-    "/samples/a\xc0\xaf" "b.wav",        // an overlong "/"
-    "/samples/cesu \xed\xa0\x80.wav",    // a surrogate
-    "/samples/\xf4\x90\x80\x80.wav",     // past U+10FFFF
-    "/samples/50%\xb1+1 & <x>.wav",
-    "/samples/\x80",
-    "/samples/cut\xe2\x82",              // a character cut short at the end
-};
 } // namespace
 
-TEST (SavedPath, TextIsSavedAsItStandsAndOtherBytesAsAnEscapedFileUrlThatReadsBack)
+// A path is saved as it stands and reads back the same; so does every text that earlier versions
+// never wrote in the escaped form, even where it looks like it.
+TEST (SavedPath, TextReadsAsItStands)
 {
+    LogCatcher log;
     for (const auto* path : textPaths)
     {
         SCOPED_TRACE (path);
-        const auto original = ofBytes (path);
-        EXPECT_EQ (bytesOf (pathToSavedText (original)), path);
-        EXPECT_EQ (bytesOf (savedTextToPath (original)), path);
-
         juce::XmlElement element ("x");
-        element.setAttribute ("path", pathToSavedText (original));
+        element.setAttribute ("path", juce::CharPointer_UTF8 (path));
         EXPECT_EQ (bytesOf (savedTextToPath (throughText (element)->getStringAttribute ("path"))), path);
     }
 
-    for (const auto* path : bytePaths)
-    {
-        SCOPED_TRACE (printable (path));
-        const auto saved = pathToSavedText (ofBytes (path));
-        EXPECT_TRUE (saved.startsWith ("file:///")) << saved;
-        EXPECT_TRUE (isWellFormedUtf8 (saved.toRawUTF8(), saved.getNumBytesAsUTF8()));
-        EXPECT_TRUE (saved.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/%:")) << saved;
-
-        juce::XmlElement element ("x");
-        element.setAttribute ("path", saved);
-        EXPECT_EQ (bytesOf (savedTextToPath (throughText (element)->getStringAttribute ("path"))), path);
-    }
-
-    // Text that looks like the escaped form but that saving never writes reads as it stands.
-    for (const auto* text : { "file:///samples/a%20b.wav", "file://samples%E9.wav", "file:///x%E", "file:///x%ZZ%E9",
-                              "file:///x%00%E9", "file:///caf\xc3\xa9%E9", "kick.wav", "" })
+    for (const auto* text : { "file:///samples/a%20b.wav", "file:///caf%C3%A9.wav", "file://samples%E9.wav", "file:///x%E",
+                              "file:///x%ZZ%E9", "file:///x%00%E9", "file:///caf\xc3\xa9%E9", "kick.wav", "" })
     {
         SCOPED_TRACE (text);
         EXPECT_EQ (bytesOf (savedTextToPath (juce::CharPointer_UTF8 (text))), text);
     }
+    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
 }
 
-TEST (SavedPath, ASampleAtAPathOfAnyBytesIsFoundAgainFromTheSavedState)
+// Earlier versions saved a path whose bytes were not UTF-8 as an escaped "file://" URL. No
+// juce::String can hold such a path, and the same path with U+FFFD in place of its stray bytes
+// would name no file, or another one: each reads as no path, with one line naming it.
+TEST (SavedPath, TheEscapedFormOfBytesThatAreNotUtf8ReadsAsNoPathWithOneLine)
+{
+    for (const auto* text : { "file:///samples/caf%E9.wav", "file:///samples/%A9%20take%20%B0.wav", "file:///samples/%80",
+                              "file:///samples/a%C0%AFb.wav", "file:///samples/cesu%20%ED%A0%80.wav",
+                              "file:///samples/%F4%90%80%80.wav", "file:///samples/cut%E2%82" })
+    {
+        SCOPED_TRACE (text);
+        LogCatcher log;
+        EXPECT_EQ (savedTextToPath (text), juce::String());
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_EQ (log.lines[0], juce::String ("Quelix: the saved path ") + text
+                                     + " was ignored: its bytes are not UTF-8 text, and no file can be opened under such a name.");
+    }
+}
+
+TEST (SavedPath, ASampleAtAPathOfAnyTextIsFoundAgainFromTheSavedState)
 {
     registerFrameFormats();
     TempFolder temp;
     const auto folder = bytesOf (temp.dir.getFullPathName());
 
-    // Names this platform's file handling plays; the last two are UTF-8 text.
-    for (const auto* name : { "\xa9 take \xb0.wav", "cesu \xed\xa0\x80.wav", "50%\xb1+1.wav", "caf\xc3\xa9.wav", "100%25.wav" })
+    for (const auto* name : { "caf\xc3\xa9 \xe2\x82\xac.wav", "100%25.wav", "file%3A.wav" })
     {
-        SCOPED_TRACE (printable (name));
-        const juce::File file (ofBytes (folder + "/" + name));
+        SCOPED_TRACE (name);
+        const juce::File file (juce::String::fromUTF8 ((folder + "/" + name).c_str()));
         ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 2000)));
 
         AudioPart playing (true);
@@ -114,7 +102,7 @@ TEST (SavedPath, ASampleAtAPathOfAnyBytesIsFoundAgainFromTheSavedState)
         const auto saved = throughText (*playing.createXml());
         ASSERT_NE (saved, nullptr);
         const auto text = saved->getChildByName ("audiodataclient")->getStringAttribute ("path");
-        EXPECT_EQ (text == file.getFullPathName(), isWellFormedUtf8 (name, std::strlen (name))) << text;
+        EXPECT_EQ (text, file.getFullPathName());
 
         AudioPart restored (true);
         restored.readXml (*saved);
@@ -174,8 +162,7 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
     WisedFileList::deleteInstance();
     TempFolder temp;
 
-    // Each road takes the path (saved in its saved form where it is saved) and answers the path
-    // of the file it took, or nothing.
+    // Each road takes the path and answers the path of the file it took, or nothing.
     struct Road
     {
         const char* name;
@@ -185,7 +172,7 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
         { "a host state's sample path",
           [] (const juce::String& path) {
               Instance instance;
-              instance.restoreWith ("audiodataclient", "path", pathToSavedText (path));
+              instance.restoreWith ("audiodataclient", "path", path);
               return instance.sample().getPathName();
           } },
         { "a preset file's sample path",
@@ -195,7 +182,7 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
               const auto file = temp.file ("long.xml");
               list.savePresetToFile (file);
               auto preset = juce::parseXML (file);
-              vesk::test::findFirstDescendant (*preset, "audiodataclient")->setAttribute ("path", pathToSavedText (path));
+              vesk::test::findFirstDescendant (*preset, "audiodataclient")->setAttribute ("path", path);
               preset->writeTo (file);
               list.presetChosen (file, &instance.frame.getHistory(), {});
               return instance.sample().getPathName();
@@ -203,14 +190,14 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
         { "a host state's current preset file",
           [] (const juce::String& path) {
               Instance instance;
-              instance.restoreWith ("presetlistbase", "lastfile", pathToSavedText (path));
+              instance.restoreWith ("presetlistbase", "lastfile", path);
               return instance.product.getPresetList()->getCurrentPresetFile().getFullPathName();
           } },
         { "a folder of \"path.xml\"",
           [&] (const juce::String& path) {
               const auto file = temp.file ("path.xml");
               juce::XmlElement paths ("paths");
-              paths.createNewChildElement ("path")->setAttribute ("path", pathToSavedText (path));
+              paths.createNewChildElement ("path")->setAttribute ("path", path);
               paths.writeTo (file);
               juce::FileSearchPath folders;
               WisedFileList::readPathFile (file, folders);
@@ -232,7 +219,6 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
     };
     const Case cases[] = {
         { "the longest path", pathOfLength (maxPathBytes, "folder/"), true },
-        { "the longest path of bytes that are not UTF-8, saved three times as long", pathOfLength (maxPathBytes, "caf\xe9/"), true },
         { "one byte more", pathOfLength (maxPathBytes + 1, "d/"), false },
         { "fewer characters than the limit, but more bytes", pathOfLength (4200, "\xc3\xa9/"), false },
     };
