@@ -2,6 +2,8 @@
 
 #include "XScreen.h"
 
+#include "tests/support/HangWatchdog.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -28,7 +30,8 @@ inline juce::String startAndClose (CloseRequest how = CloseRequest::plain)
     juce::ChildProcess program;
     // Its output is not read: a program that writes more than a pipe holds (the sound system's
     // complaints about missing cards) would stall.
-    if (! program.start (juce::StringArray { QUELIX_STANDALONE }, 0))
+    // Started through this program, which lets a hung test's watchdog read the program's stacks.
+    if (! program.start (juce::StringArray { "/proc/self/exe", vesk::test::execAllowingStackReadingOption, QUELIX_STANDALONE }, 0))
         return "the program did not start";
 
     // Every wait ends as soon as its condition holds; the limits are for a busy machine.
