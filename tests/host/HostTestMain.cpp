@@ -1,3 +1,4 @@
+#include "BareServerHost.h"
 #include "HangWatchdogTests.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,20 @@
 #include "tests/support/WindowSystem.h"
 
 #include <cstring>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
     // The Standalone, started through this program so that the watchdog can read its stacks.
     if (argc >= 3 && std::strcmp (argv[1], vesk::test::execAllowingStackReadingOption) == 0)
         return vesk::test::execAllowingStackReading (argv + 2);
+
+    // A host of its own, on an X server of its own that the tests prepare nothing on.
+    if (argc >= 2 && std::strcmp (argv[1], bare_server_host::option) == 0)
+    {
+        vesk::test::allowStackReadingBy (::getppid());
+        return bare_server_host::run (argc - 2, argv + 2);
+    }
 
     // A program that hangs on purpose, for the watchdog's own test.
     if (argc >= 3 && std::strcmp (argv[1], hung_test::option) == 0)
