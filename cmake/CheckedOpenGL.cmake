@@ -1,4 +1,4 @@
-# JUCE's OpenGL module is built from a copy with two corrections to its X11 context, each of which
+# JUCE's OpenGL module is built from a copy with corrections to its X11 context. The first two each
 # left memory behind with every editor that rendered through OpenGL.
 #
 # The visual looked up for the context's window (glXGetVisualFromFBConfig) is never freed. The
@@ -11,6 +11,15 @@
 # no thread holds it any more, and the render thread ends still holding it, so the driver keeps
 # the context and its window buffers for good. The copy's render thread releases the context
 # after the set-up, as it does after every frame.
+#
+# A window taken away under the context. The OpenGL driver of a display without graphics hardware
+# (Mesa's software driver) learns its window's size from XGetGeometry as it makes the context
+# current and as it swaps, and, when the window has gone, goes on with whatever its own variables
+# held: billions of pixels. A host that took its window away with the editor still in it (a host
+# tearing its window down first, as many do) had the driver clear buffers and send images of that
+# size, which stalled the host and the X server. The copy makes the context current, and swaps,
+# only while the window is still there; a window taken away between that look and the driver's
+# own is still met by the driver, but only in that moment.
 function(quelix_use_checked_opengl)
     if(NOT TARGET juce_opengl)
         return()
@@ -26,6 +35,30 @@ function(quelix_use_checked_opengl)
         "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);"
         "// Checked: the visual's description is freed when the window is made.
         auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));")
+    quelix_replace_checked(text "JUCE's X11 OpenGL context"
+        "&& glXMakeCurrent (display, embeddedWindow, renderContext);"
+        "&& windowIsThere() // Checked: not on a window that has gone.
+                 && glXMakeCurrent (display, embeddedWindow, renderContext);")
+    quelix_replace_checked(text "JUCE's X11 OpenGL context"
+        "glXSwapBuffers (display, embeddedWindow);"
+        "// Checked: not to a window that has gone.
+        if (windowIsThere())
+            glXSwapBuffers (display, embeddedWindow);")
+    quelix_replace_checked(text "JUCE's X11 OpenGL context"
+        "    void updateWindowPosition (Rectangle<int> newBounds)"
+        "    // Checked: whether the context's window is still on the server (a round trip, made
+    // with the display lock held); one that has gone makes the host's error handler hear of it.
+    bool windowIsThere() const
+    {
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        return embeddedWindow != 0
+            && X11Symbols::getInstance()->xGetGeometry (display, embeddedWindow, &root, &x, &y,
+                                                        &width, &height, &border, &depth) != 0;
+    }
+
+    void updateWindowPosition (Rectangle<int> newBounds)")
     quelix_write_if_changed("${checked_dir}/juce_OpenGL_linux_X11.h" "${text}")
 
     quelix_read_checked("${module_dir}/opengl/juce_OpenGLContext.cpp"

@@ -3,17 +3,26 @@
 # their one reading each, so a further one goes beside the others there.
 #
 # Events waiting in Xlib's queue. JUCE takes events out of Xlib's queue only in the handler it
-# registers on the X connection's descriptor, which the message loop runs when the descriptor is
-# readable. But Xlib reads events from the connection in every call that reads from it: a round
-# trip from a timer or from painting, a look for a finished shared-memory image, the XSync with
-# which a closed window is taken away, and every call of the OpenGL render thread, which shares
-# the connection. Events read there wait in Xlib's queue with the descriptor no longer readable,
-# so nothing handled them until more traffic arrived: a request to close the window or a click
-# could wait for good, and each closed window left events in the queue. The copy has a thread of
-# its own wait until Xlib holds an event (XPeekEvent, which takes none out and which any thread's
-# reading wakes) and then make a descriptor of its own readable; the message loop (or a host's)
-# watches that descriptor in place of the connection's, and its handler takes out every queued
-# event. The thread waits for the next event once the handler has found the queue empty.
+# registers on the X connection's descriptor, which the message loop (or a host's) runs when the
+# descriptor is readable. But every call that waits for a reply reads whatever arrived before the
+# reply, on whichever thread made it: a round trip from a timer or from painting, the look for
+# finished shared-memory images, the XSync with which a closed window is taken away, and every call
+# of the OpenGL driver on the render thread, which shares the connection. Events read there wait in
+# Xlib's queue with the descriptor no longer readable, so nothing handled them until more traffic
+# arrived: a request to close the window or a click could wait for good. The copy looks at Xlib's
+# queue, without reading, once such a call has returned, and when events wait there it makes a
+# descriptor of its own readable, which the message loop watches beside the connection's; both run
+# the same handler. No thread of ours waits for events: a thread waiting in Xlib for events takes
+# every reply and error that arrives meanwhile, among them the error another thread's round trip
+# is waiting for, and that round trip then ends the process as if the connection had broken. The
+# details are in the comments of QUELIX_X_CONNECTION below.
+#
+# A connection that breaks (the X server went away). Xlib's handler ends the process with exit(),
+# whose clean-up of every library runs while the other threads go on: the OpenGL render thread
+# crashed in a driver taken apart under it. A plug-in's connection also breaks together with its
+# host's, and two threads, each finding its own, ran exit() side by side, which the C library does
+# not survive. The copy ends the process with _exit(1) and Xlib's message, once; a handler the host
+# set is still called. The details are in the comments of QUELIX_X_CONNECTION below.
 #
 # The size a host gives a window inside its own. A window's first paint set the window's size
 # again from its component, to undo a position the window system may make up for a new
@@ -34,28 +43,28 @@ function(quelix_use_checked_window_system)
     quelix_read_checked("${module_dir}/native/x11/juce_linux_XWindowSystem.cpp"
         7df227ec74c7c5fabb6cf4047c662d4ef9f873081001ae0a8960baad40024d3d text)
 
-    quelix_replace_checked(text "${what}" "bool XWindowSystem::initialiseXDisplay()"
-        "${QUELIX_X_EVENT_QUEUE_WATCHER}\nbool XWindowSystem::initialiseXDisplay()")
+    quelix_replace_checked(text "${what}" "X11Symbols::getInstance()->xUnlockDisplay (d);"
+        "{
+                // Checked: what the calls under the lock left in Xlib's queue wakes the loop.
+                XEventWake::wakeIfEventsQueued (d);
+                X11Symbols::getInstance()->xUnlockDisplay (d);
+            }")
     quelix_replace_checked(text "${what}"
         "LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),"
-        "// Checked: the descriptor watched is the queue watcher's (or the connection's without one).
-    LinuxEventLoop::registerFdCallback (startWatchingXEventQueue (display, juce_messageWindowHandle),")
-    quelix_replace_checked(text "${what}"
-        "if (! X11Symbols::getInstance()->xPending (display))"
-        "if (! xEventsPendingElseQueueEmptied (display))")
-    # The watcher ends before the display lock is taken: it may need that lock to finish a wait.
-    quelix_replace_checked(text "${what}" "jassert (display != nullptr);"
-        "jassert (display != nullptr);
-
-        // Checked: the queue watcher ends while the display and the message window are there.
-        stopWatchingXEventQueue();")
+        "// Checked: the handler runs for the connection's descriptor and for the wake's.
+    XEventWake::registerHandler (display,")
     quelix_replace_checked(text "${what}"
         "LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));"
-        "// Checked: the descriptor that was watched, the queue watcher's or the connection's.
-        LinuxEventLoop::unregisterFdCallback (getWatchedXDescriptor (display));
-        xEventQueueWatcher.reset();")
-    # The watcher's descriptor is an eventfd, declared outside JUCE's namespace.
-    quelix_write_if_changed("${checked_dir}/juce_linux_XWindowSystem.cpp" "#include <sys/eventfd.h>\n${text}")
+        "// Checked: both descriptors, and the wake's hooks are taken off the display.
+        XEventWake::unregisterHandler (display);")
+    # Last, as the wake's own code holds some of the texts replaced above.
+    quelix_replace_checked(text "${what}" "XWindowSystemUtilities::ScopedXLock::ScopedXLock()"
+        "${QUELIX_X_CONNECTION}\nXWindowSystemUtilities::ScopedXLock::ScopedXLock()")
+    # The wake's descriptor is an eventfd, Xlib's after function and its own handler for a broken
+    # connection are looked up in the library JUCE loaded, and that handler's message is written
+    # with fprintf: all declared outside JUCE's namespace.
+    quelix_write_if_changed("${checked_dir}/juce_linux_XWindowSystem.cpp"
+        "#include <cstdio>\n#include <dlfcn.h>\n#include <sys/eventfd.h>\n#include <unistd.h>\n${text}")
 
     quelix_read_checked("${module_dir}/native/juce_linux_Windowing.cpp"
         20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c text)
@@ -76,160 +85,279 @@ function(quelix_use_checked_window_system)
     quelix_swap_interface_source(juce_gui_basics "${original}" "${checked_dir}/juce_gui_basics.cpp" "${module_dir}")
 endfunction()
 
-# The queue watcher and the functions the corrections above call, placed before
-# XWindowSystem::initialiseXDisplay.
-set(QUELIX_X_EVENT_QUEUE_WATCHER [=[
+# The ending of a broken connection and the wake for events that wait in Xlib's queue, placed
+# before ScopedXLock's definitions, which call the wake.
+set(QUELIX_X_CONNECTION [=[
 //==============================================================================
-/*  Checked: waits on a thread of its own until Xlib's queue holds an event, however it got
-    there, and then makes its wake descriptor readable, so that the message loop runs the
-    handler that takes the events out. After each wake it waits until the handler has found the
-    queue empty, and then for the next event.
+/*  Checked: a broken connection ends the process at once, with the code and the message of
+    Xlib's own handler, and on one thread only.
+
+    Xlib's handler ends the process with exit(), which runs the clean-up of every library while
+    the process's other threads go on: the OpenGL render thread went on drawing in a driver that
+    its clean-up had just taken apart, and crashed the process. And a plug-in's connection breaks
+    together with its host's: the plug-in's message thread and the host's, each finding its own,
+    ran exit() side by side, which the C library does not survive. So where the handler is still
+    Xlib's own, this one writes its message and ends the process with _exit(1). A handler the host
+    set is called as it was; on the plug-in's own connection, one that returns is followed by the
+    exit(1) Xlib would make, made here with _exit. A second thread that finds its connection
+    broken meanwhile must neither run a handler beside the first nor wait for good (Xlib holds
+    that connection's lock for it, which a host's exit may need): it gives the first a moment to
+    end the process, then ends it with the same code.
 */
-class XEventQueueWatcher
+namespace XBrokenConnection
 {
-public:
-    XEventQueueWatcher (::Display* displayToWatch, ::Window windowForItsEnd)
-        : display (displayToWatch),
-          messageWindow (windowForItsEnd),
-          wakeDescriptor (eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK))
+    static XIOErrorHandler previousHandler = nullptr;
+    static std::atomic<::Display*> ownDisplay { nullptr };
+    static std::atomic<bool> ending { false };
+
+    static bool isXlibsOwn (XIOErrorHandler handler)
     {
-        if (wakeDescriptor >= 0)
-            thread = std::thread ([this] { run(); });
+        static void* const library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+        static void* const xlibsOwn = library != nullptr ? dlsym (library, "_XDefaultIOError") : nullptr;
+        return handler == nullptr || reinterpret_cast<void*> (handler) == xlibsOwn;
     }
 
-    ~XEventQueueWatcher()
+    static int endOnce (::Display* display)
     {
-        stop();
-
-        if (wakeDescriptor >= 0)
-            ::close (wakeDescriptor);
-    }
-
-    bool isWatching() const noexcept         { return thread.joinable(); }
-    int getWakeDescriptor() const noexcept   { return wakeDescriptor; }
-
-    // The handler found the queue empty: the wake is taken, and the watcher waits for the next
-    // event. (An event that came meanwhile wakes the handler again at once.)
-    void queueEmptied()
-    {
-        uint64_t wakes = 0;
-        [[maybe_unused]] const auto numBytes = ::read (wakeDescriptor, &wakes, sizeof (wakes));
-
+        if (ending.exchange (true))
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++timesEmptied;
+            ::sleep (2);
+            ::_exit (1);
         }
 
-        emptiedOrStopping.notify_one();
+        if (isXlibsOwn (previousHandler))
+        {
+            std::fprintf (stderr, "X connection to %s broken (explicit kill or server shutdown).\n",
+                          display != nullptr ? DisplayString (display) : "the X server");
+            ::_exit (1);
+        }
+
+        const auto result = previousHandler (display);
+
+        if (display == ownDisplay.load())
+            ::_exit (1);
+
+        return result;
     }
 
-    // Ends the thread. Called on the message thread, without the display lock (the thread may
-    // need it to finish its wait), while the message window is there to send it an event.
-    void stop()
+    static void install (::Display* display)
     {
-        if (! thread.joinable())
+        ownDisplay = display;
+        const auto previous = X11Symbols::getInstance()->xSetIOErrorHandler (&endOnce);
+
+        if (previous != &endOnce)
+            previousHandler = previous;
+    }
+
+    // Puts the previous handler back, unless another was set after this one.
+    static void remove()
+    {
+        const auto current = X11Symbols::getInstance()->xSetIOErrorHandler (previousHandler);
+
+        if (current != &endOnce)
+            X11Symbols::getInstance()->xSetIOErrorHandler (current);
+
+        previousHandler = nullptr;
+        ownDisplay = nullptr;
+    }
+} // namespace XBrokenConnection
+
+/*  Checked: events that wait in Xlib's queue wake the message loop, and only the message thread
+    takes events from the connection.
+
+    A look at the queue (XEventsQueued with QueuedAlready, which reads nothing) is made after
+    every call that may have read events into it, on the thread that made the call:
+    - in Xlib's after function, which libX11 calls at the end of most calls that make a request,
+      once it has unlocked the display: JUCE's round trips, and the OpenGL driver's own calls on
+      the render thread (its XGetGeometry as it draws). The after function that was there before
+      (a synchronous display's) is called first.
+    - at the end of every section JUCE holds the display lock for, before the lock is let go:
+      the calls inside one that end without the after function, among them the XSync the OpenGL
+      driver makes within glXSwapBuffers.
+    - after JUCE's own calls that read and end without the after function (XSync, XFlush,
+      XCheckTypedWindowEvent, XCheckWindowEvent), held lock or not.
+    When events wait, an eventfd is made readable; the message loop watches it beside the
+    connection's descriptor and runs the same handler for both, which takes the wake first and
+    then every queued event, so an event queued after that wakes it again.
+
+    No thread waits for events, and nothing here has to be stopped or joined at exit.
+*/
+namespace XEventWake
+{
+    using AfterFunction = int (*) (::Display*);
+
+    // Set while JUCE's display is open. All of it is trivially destroyed.
+    static std::atomic<::Display*> wakingDisplay { nullptr };
+    static std::atomic<int> wakeDescriptor { -1 };
+    static std::atomic<bool> wakePending { false };
+    static AfterFunction previousAfterFunction = nullptr;
+
+    static X11Symbols::XSync realSync = nullptr;
+    static X11Symbols::XFlush realFlush = nullptr;
+    static X11Symbols::XCheckTypedWindowEvent realCheckTypedWindowEvent = nullptr;
+    static X11Symbols::XCheckWindowEvent realCheckWindowEvent = nullptr;
+
+    // Any thread, with the display lock or without it.
+    static void wakeIfEventsQueued (::Display* display)
+    {
+        if (display == nullptr || display != wakingDisplay.load())
             return;
 
+        const auto descriptor = wakeDescriptor.load();
+
+        if (descriptor < 0 || X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) <= 0)
+            return;
+
+        if (! wakePending.exchange (true))
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-
-        emptiedOrStopping.notify_one();
-
-        {
-            XWindowSystemUtilities::ScopedXLock xLock;
-
-            // An event for the thread to find, should it be waiting for one. The message window
-            // takes no notice of it.
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = messageWindow;
-            event.xclient.format = 32;
-            X11Symbols::getInstance()->xSendEvent (display, messageWindow, False, NoEventMask, &event);
-            X11Symbols::getInstance()->xFlush (display);
-        }
-
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        Thread::setCurrentThreadName ("X event queue");
-
-        for (;;)
-        {
-            // Returns once Xlib has an event queued, taking none out: read by this thread from the
-            // connection, or by any other thread's call.
-            XEvent event;
-            X11Symbols::getInstance()->xPeekEvent (display, &event);
-
-            std::unique_lock<std::mutex> lock (mutex);
-
-            if (stopping)
-                return;
-
-            const auto emptiedBefore = timesEmptied;
             const uint64_t wake = 1;
-            [[maybe_unused]] const auto numBytes = ::write (wakeDescriptor, &wake, sizeof (wake));
-
-            emptiedOrStopping.wait (lock, [&] { return stopping || timesEmptied != emptiedBefore; });
-
-            if (stopping)
-                return;
+            [[maybe_unused]] const auto written = ::write (descriptor, &wake, sizeof (wake));
         }
     }
 
-    ::Display* const display;
-    const ::Window messageWindow;
-    const int wakeDescriptor;
+    // The handler takes the wake before it looks for events: a wake made after this is not lost.
+    static void takeWake()
+    {
+        const auto descriptor = wakeDescriptor.load();
 
-    std::mutex mutex;
-    std::condition_variable emptiedOrStopping;
-    uint64_t timesEmptied = 0;
-    bool stopping = false;
+        if (descriptor < 0)
+            return;
 
-    std::thread thread;
-};
+        uint64_t wakes = 0;
+        [[maybe_unused]] const auto numRead = ::read (descriptor, &wakes, sizeof (wakes));
+        wakePending = false;
+    }
 
-static std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
+    static int afterFunction (::Display* display)
+    {
+        if (previousAfterFunction != nullptr)
+            previousAfterFunction (display);
 
-static int getWatchedXDescriptor (::Display* display)
-{
-    return xEventQueueWatcher != nullptr ? xEventQueueWatcher->getWakeDescriptor()
-                                         : X11Symbols::getInstance()->xConnectionNumber (display);
-}
+        wakeIfEventsQueued (display);
+        return 0;
+    }
 
-// Starts the watcher; answers the descriptor the message loop is to watch: the watcher's, or the
-// connection's when the watcher could not be made.
-static int startWatchingXEventQueue (::Display* display, ::Window messageWindow)
-{
-    xEventQueueWatcher = std::make_unique<XEventQueueWatcher> (display, messageWindow);
+    static void syncThenWake (::Display* display, Bool discard)
+    {
+        realSync (display, discard);
+        wakeIfEventsQueued (display);
+    }
 
-    if (! xEventQueueWatcher->isWatching())
-        xEventQueueWatcher.reset();
+    static int flushThenWake (::Display* display)
+    {
+        const auto result = realFlush (display);
+        wakeIfEventsQueued (display);
+        return result;
+    }
 
-    return getWatchedXDescriptor (display);
-}
+    static Bool checkTypedWindowEventThenWake (::Display* display, ::Window window, int type, XEvent* event)
+    {
+        const auto result = realCheckTypedWindowEvent (display, window, type, event);
+        wakeIfEventsQueued (display);
+        return result;
+    }
 
-static void stopWatchingXEventQueue()
-{
-    if (xEventQueueWatcher != nullptr)
-        xEventQueueWatcher->stop();
-}
+    static Bool checkWindowEventThenWake (::Display* display, ::Window window, long mask, XEvent* event)
+    {
+        const auto result = realCheckWindowEvent (display, window, mask, event);
+        wakeIfEventsQueued (display);
+        return result;
+    }
 
-// Whether Xlib has events for the handler (reading what the connection holds); when it has none,
-// the watcher is told that the queue is empty.
-static bool xEventsPendingElseQueueEmptied (::Display* display)
-{
-    if (X11Symbols::getInstance()->xPending (display))
-        return true;
+    // Xlib's XSetAfterFunction, from the library JUCE loaded (JUCE's symbol table lacks it).
+    static AfterFunction setAfterFunction (::Display* display, AfterFunction function)
+    {
+        using SetAfterFunction = AfterFunction (*) (::Display*, AfterFunction);
+        static void* const library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+        static const auto set = library != nullptr ? reinterpret_cast<SetAfterFunction> (dlsym (library, "XSetAfterFunction"))
+                                                   : nullptr;
+        return set != nullptr ? set (display, function) : nullptr;
+    }
 
-    if (xEventQueueWatcher != nullptr)
-        xEventQueueWatcher->queueEmptied();
+    template <typename Function>
+    static void swap (Function& installed, Function& real, Function wrapper)
+    {
+        if (installed != wrapper)
+        {
+            real = installed;
+            installed = wrapper;
+        }
+    }
 
-    return false;
-}
+    template <typename Function>
+    static void restore (Function& installed, Function real, Function wrapper)
+    {
+        if (installed == wrapper)
+            installed = real;
+    }
+
+    // Returns the wake's descriptor, or -1 when none could be made (the connection's alone is
+    // then watched, as JUCE does).
+    static int start (::Display* display)
+    {
+        const auto descriptor = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+        if (descriptor < 0)
+            return -1;
+
+        auto& x11 = *X11Symbols::getInstance();
+        swap (x11.xSync, realSync, &syncThenWake);
+        swap (x11.xFlush, realFlush, &flushThenWake);
+        swap (x11.xCheckTypedWindowEvent, realCheckTypedWindowEvent, &checkTypedWindowEventThenWake);
+        swap (x11.xCheckWindowEvent, realCheckWindowEvent, &checkWindowEventThenWake);
+
+        wakeDescriptor = descriptor;
+        wakingDisplay = display;
+        previousAfterFunction = setAfterFunction (display, &afterFunction);
+        return descriptor;
+    }
+
+    static void stop (::Display* display)
+    {
+        const auto descriptor = wakeDescriptor.exchange (-1);
+
+        if (descriptor < 0)
+            return;
+
+        setAfterFunction (display, previousAfterFunction);
+        previousAfterFunction = nullptr;
+        wakingDisplay = nullptr;
+
+        auto& x11 = *X11Symbols::getInstance();
+        restore (x11.xSync, realSync, &syncThenWake);
+        restore (x11.xFlush, realFlush, &flushThenWake);
+        restore (x11.xCheckTypedWindowEvent, realCheckTypedWindowEvent, &checkTypedWindowEventThenWake);
+        restore (x11.xCheckWindowEvent, realCheckWindowEvent, &checkWindowEventThenWake);
+
+        ::close (descriptor);
+    }
+
+    static void registerHandler (::Display* display, std::function<void (int)> handleEvents)
+    {
+        const auto handler = [handleEvents = std::move (handleEvents)] (int descriptor)
+        {
+            takeWake();
+            handleEvents (descriptor);
+        };
+
+        XBrokenConnection::install (display);
+        const auto wake = start (display);
+        LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display), handler);
+
+        if (wake >= 0)
+            LinuxEventLoop::registerFdCallback (wake, handler);
+    }
+
+    static void unregisterHandler (::Display* display)
+    {
+        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+
+        if (const auto wake = wakeDescriptor.load(); wake >= 0)
+            LinuxEventLoop::unregisterFdCallback (wake);
+
+        stop (display);
+        XBrokenConnection::remove();
+    }
+} // namespace XEventWake
 
 ]=])

@@ -168,9 +168,15 @@ void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
         // A restored state may carry another size; the editor follows it.
         const bool sizeChanged = frame.getEditorWidth() != getWidth() || frame.getEditorHeight() != getHeight();
         if (! frame.isFullScreen() && sizeChanged)
+        {
             takeSizeFromFrame();
+        }
         else
+        {
+            if (! frame.isFullScreen())
+                sizeInFrame = { frame.getEditorWidth(), frame.getEditorHeight() };
             resized();
+        }
     }
     else if (content != nullptr && content->getWidth() >= 1 && content->getHeight() >= 1)
     {
@@ -200,7 +206,18 @@ void VeskFrameGUI::takeSizeFromFrame()
     // An editor that already had the size it takes is not laid out again, so the frame is given
     // the size it really has here: a state asking for more is not kept as it asked.
     if (! frame.isFullScreen())
-        frame.setEditorSize (getWidth(), getHeight());
+        keepSize (getWidth(), getHeight());
+
+    // The host now fits its window to the new size: the editor settles again once it has drawn
+    // itself there.
+    settled = false;
+    repaint();
+}
+
+void VeskFrameGUI::keepSize (int width, int height)
+{
+    frame.setEditorSize (width, height);
+    sizeInFrame = { frame.getEditorWidth(), frame.getEditorHeight() };
 }
 
 VeskHistory* VeskFrameGUI::getHistory()
@@ -237,17 +254,31 @@ void VeskFrameGUI::resized()
 
     resizeCorner.setBounds (w - rowHeight, h - rowHeight, rowHeight, rowHeight);
 
-    if (! frame.isFullScreen())
-    {
-        const auto before = std::make_pair (frame.getEditorWidth(), frame.getEditorHeight());
-        frame.setEditorSize (w, h);
+    // A size below the minimum is none the editor can have: a host passes it through such sizes
+    // as it embeds it. Full screen keeps the size the frame holds.
+    if (frame.isFullScreen() || w < minimumWidth || h < minimumHeight)
+        return;
 
-        // A size given to the editor on screen (the person dragging its window or corner) is
-        // saved state the host should know of; the size it takes as it opens, or from a
-        // restored state, is not news to the host.
-        if (! sizingItself && isShowing() && before != std::make_pair (frame.getEditorWidth(), frame.getEditorHeight()))
-            frame.tellHostOfStateChange();
+    // The size it takes as it opens, or from a restored state, is kept, and is no news to the
+    // host.
+    if (sizingItself)
+    {
+        keepSize (w, h);
+        return;
     }
+
+    // A size a person gives (dragging the corner, or the window the editor has settled in) comes
+    // once the editor has drawn itself. Before that, and between a restored state and the editor
+    // following it, a size is one a host passes the editor through.
+    const auto before = std::make_pair (frame.getEditorWidth(), frame.getEditorHeight());
+    if (! settled || before != sizeInFrame)
+        return;
+
+    keepSize (w, h);
+
+    // Saved state the host should know of, when the editor shows.
+    if (isShowing() && sizeInFrame != before)
+        frame.tellHostOfStateChange();
 }
 
 void VeskFrameGUI::childBoundsChanged (juce::Component* child)
@@ -263,6 +294,14 @@ void VeskFrameGUI::childBoundsChanged (juce::Component* child)
 void VeskFrameGUI::paint (juce::Graphics& g)
 {
     g.fillAll (colourBase);
+}
+
+void VeskFrameGUI::paintOverChildren (juce::Graphics&)
+{
+    // Called whenever any part of the editor is drawn (its own paint is left out where its parts
+    // cover it).
+    if (! settled && getWidth() >= minimumWidth && getHeight() >= minimumHeight)
+        settled = true;
 }
 
 //==============================================================================

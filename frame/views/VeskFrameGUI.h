@@ -10,7 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <memory>
+#include <utility>
 
 namespace vesk
 {
@@ -19,11 +21,13 @@ class VeskHistory;
 
 // The plug-in's editor. It stacks the product's toolbar, content view and help bar, adds a
 // resize corner, sizes itself from the content view or from the size kept in the frame, and
-// writes every new size back to the frame (telling the host when the size changes while the
-// editor shows, other than by sizing itself). For the components below it, it is the lock source
-// (the frame lock), the history source (the frame's history), the help renderer (hover help in
-// the help bar after the product's help delay), the layout slot provider (the content view is
-// the slot "product") and the command target for save, new, undo, redo, quit and full screen.
+// writes back to the frame the sizes a person gives it (telling the host when one changes the
+// size kept): a drag of the corner, or a size its window is given once the editor has settled
+// there. The sizes a host passes the editor through while it embeds it are laid out only. For
+// the components below it, it is the lock source (the frame lock), the history source (the
+// frame's history), the help renderer (hover help in the help bar after the product's help
+// delay), the layout slot provider (the content view is the slot "product") and the command
+// target for save, new, undo, redo, quit and full screen.
 //
 // It renders through OpenGL where the display offers it and paints in software otherwise.
 class VeskFrameGUI : public juce::AudioProcessorEditor,
@@ -70,6 +74,14 @@ public:
     // True while the editor renders through an OpenGL context.
     bool isUsingOpenGL() const;
 
+    // Whether the editor has settled where it is shown: it has drawn itself once at a size of
+    // at least its minimum since it took its size (as it opened, or from a restored state).
+    // Until then a host is still embedding it, passing it through sizes of its own (1 x 1,
+    // 1 x 10836, its window's), which are laid out but neither kept nor told to the host.
+    // Settling is an event, not a time: whatever the machine's load, a size a host gives before
+    // the editor first draws itself is the host's, one given after it is a person's.
+    bool hasSettled() const { return settled; }
+
     // The help bar's height for a content width: 18 per 600 / width rows, at least one row.
     static int getHelpHeightForWidth (int width);
 
@@ -102,6 +114,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override {}
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
@@ -110,6 +123,8 @@ private:
     // display the editor is on (the main display while it is not on screen): a state may ask
     // for any size.
     void takeSizeFromFrame();
+    // Keeps the size in the frame, remembering what the frame then holds.
+    void keepSize (int width, int height);
     int getHelpHeight() const;
     // The toolbar's height at that width (its own height when it is not the framework's); 0
     // without a toolbar.
@@ -129,6 +144,11 @@ private:
     bool openGLRequested = false;
     // True while the editor sizes itself: as it opens, and when it takes a size from the frame.
     bool sizingItself = true;
+    // See hasSettled; set by painting, which may run on the OpenGL render thread.
+    std::atomic<bool> settled { false };
+    // The size the editor last kept in the frame or took from it: a frame holding another has
+    // been given a restored state the editor has not followed yet.
+    std::pair<int, int> sizeInFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskFrameGUI)
 };

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <thread>
 
+using hosted_state::editorSizeInState;
 using hosted_state::instrumentState;
+using hosted_state::stateWithEditorSize;
 using hosted_state::withInstrumentState;
 using vesk::test::pumpUntil;
 
@@ -27,29 +29,6 @@ protected:
             GTEST_SKIP() << "the editor needs a display";
     }
 };
-
-juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock saved;
-    instance.getStateInformation (saved);
-    auto state = instrumentState (saved);
-    if (state == nullptr)
-        return {};
-    return { state->getIntAttribute ("guiw"), state->getIntAttribute ("guih") };
-}
-
-// The instance's saved state with its editor size set to width x height.
-juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& instance, int width, int height)
-{
-    juce::MemoryBlock saved;
-    instance.getStateInformation (saved);
-    auto state = instrumentState (saved);
-    if (state == nullptr)
-        return {};
-    state->setAttribute ("guiw", width);
-    state->setAttribute ("guih", height);
-    return withInstrumentState (saved, *state);
-}
 
 TEST_P (EditorHosting, OpensResizesAndReopens)
 {

@@ -20,16 +20,22 @@ inline int screenColours (juce::Rectangle<int> area, std::vector<std::uint32_t>&
 }
 
 // Waits (up to a limit: a slow sanitizer build may take a while to draw the first time) until
-// the editor shows more than a few colours on screen; answers its pixels, empty without a
-// display.
+// the editor shows more than a few colours on screen and has drawn itself to its bottom right
+// corner, where the host's backdrop showed before (so at its size, and not what an earlier editor
+// left on the screen); answers its pixels, empty without a display.
 inline std::vector<std::uint32_t> waitUntilDrawn (juce::Component& editor)
 {
     std::vector<std::uint32_t> pixels;
     vesk::test::pumpUntil ([&] {
-        const int colours = screenColours (editor.getScreenBounds(), pixels);
+        // The part of it on the screen (an editor as large as the screen reaches past it in the
+        // host's window).
+        auto area = editor.getScreenBounds();
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            area = area.getIntersection (display->totalArea);
+        const int colours = screenColours (area, pixels);
         if (colours < 0)
             pixels.clear();
-        return colours < 0 || colours > 4;
+        return colours < 0 || (colours > 4 && pixels.back() != xscreen::Backdrop::colour);
     }, 10000);
     return pixels;
 }
@@ -44,6 +50,9 @@ struct HostWindow : juce::DocumentWindow
         setTopLeftPosition (0, 0);
     }
     void closeButtonPressed() override {}
+
+    // Beneath the host's window and the editor before they draw (see waitUntilDrawn).
+    xscreen::Backdrop backdrop;
 
     // Opens the plug-in's editor in the window; null when the plug-in gives none.
     std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& instance)
@@ -62,6 +71,10 @@ struct HostWindow : juce::DocumentWindow
     void close (std::unique_ptr<juce::AudioProcessorEditor>& editor)
     {
         clearContentComponent();
+        // JUCE's embedding of a VST3 editor answers a change of the plug-in's window with a
+        // message to itself, which would reach it after it is gone: what is pending is delivered
+        // while it is there.
+        vesk::test::pumpPending();
         editor.reset();
         vesk::test::pumpPending();
     }

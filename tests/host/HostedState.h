@@ -151,4 +151,29 @@ inline void setEngine (juce::XmlElement& state, const EngineSettings& s)
             }
     }
 }
+
+// The editor size the instance's saved state keeps ("guiw" x "guih"); 0 x 0 when it cannot be read.
+inline juce::Point<int> editorSizeInState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    if (state == nullptr)
+        return {};
+    return { state->getIntAttribute ("guiw"), state->getIntAttribute ("guih") };
+}
+
+// The instance's saved state with its editor size set to width x height; empty when it cannot be
+// read.
+inline juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& instance, int width, int height)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    if (state == nullptr)
+        return {};
+    state->setAttribute ("guiw", width);
+    state->setAttribute ("guih", height);
+    return withInstrumentState (saved, *state);
+}
 } // namespace hosted_state

@@ -2,6 +2,8 @@
 
 #include "XScreen.h"
 
+#include "tests/support/HangWatchdog.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -29,9 +31,13 @@ inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const
     juce::ChildProcess program;
     // Its output is not read: a program that writes more than a pipe holds (the sound system's
     // complaints about missing cards) would stall.
-    const auto command = log == juce::File() ? juce::StringArray { QUELIX_STANDALONE }
-                                             : juce::StringArray { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", QUELIX_STANDALONE,
-                                                                   log.getFullPathName() };
+    // Started through this program, which lets a hung test's watchdog read the program's stacks;
+    // with a log file given, through a shell that sends the program's standard error there.
+    juce::StringArray command { "/proc/self/exe", vesk::test::execAllowingStackReadingOption };
+    if (log == juce::File())
+        command.add (QUELIX_STANDALONE);
+    else
+        command.addArray ({ "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", QUELIX_STANDALONE, log.getFullPathName() });
     if (! program.start (command, 0))
         return "the program did not start";
 

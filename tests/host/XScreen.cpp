@@ -133,6 +133,35 @@ std::vector<Area> windowsNamed (const std::string& name)
     return areas;
 }
 
+Backdrop::Backdrop()
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+
+    display = d;
+    const auto screen = DefaultScreen (d);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour & 0xffffff; // a 24-bit TrueColor visual's pixel
+    window = XCreateWindow (d, RootWindow (d, screen), 0, 0, (unsigned int) DisplayWidth (d, screen),
+                            (unsigned int) DisplayHeight (d, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow (d, window);
+    XLowerWindow (d, window);
+    XSync (d, False);
+}
+
+Backdrop::~Backdrop()
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = static_cast<Display*> (display);
+    XDestroyWindow (d, window);
+    XCloseDisplay (d);
+}
+
 namespace
 {
 bool sendCloseRequest (Display* display, unsigned long window)

@@ -33,6 +33,25 @@ struct Area
 // first (a pop-up menu's sub-menu comes after the menu); empty without a display.
 std::vector<Area> windowsNamed (const std::string& name);
 
+// A window of one colour over the whole screen, below every other, for as long as this lives: what
+// a window shows before it has drawn itself (JUCE's windows have no background of their own, so
+// they show what lay beneath) is that colour, not what an earlier test left there. Nothing without
+// a display.
+class Backdrop
+{
+public:
+    static constexpr std::uint32_t colour = 0xffff00ffu;
+
+    Backdrop();
+    ~Backdrop();
+    Backdrop (const Backdrop&) = delete;
+    Backdrop& operator= (const Backdrop&) = delete;
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+
 // Asks the window to close, as a window manager's close button does.
 bool requestClose (unsigned long window);
 

@@ -100,6 +100,9 @@ TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
     auto& editor = instance.open();
     auto& frame = *instance.frame;
 
+    // Once it has drawn itself it keeps the sizes it is given.
+    editor.createComponentSnapshot (editor.getLocalBounds());
+    ASSERT_TRUE (editor.hasSettled());
     editor.setSize (640, 480);
     EXPECT_EQ (frame.getEditorWidth(), 640);
     EXPECT_EQ (frame.getEditorHeight(), 480);
@@ -115,9 +118,11 @@ TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
     EXPECT_EQ (frame.getEditorHeight(), 536);
 }
 
-// The size is saved state: the host hears of a size given to the editor on screen (the person
-// resizing its window), not of the size it takes as it opens or from a restored state.
-TEST (EditorWindow, TellsTheHostOfASizeGivenToItOnScreen)
+// The size is saved state: the host hears of a size a person gives the editor on screen, once the
+// editor has settled there (drawn itself), not of the size it takes as it opens or from a restored
+// state, nor of the sizes a host passes it through while it embeds it: before it has settled, below
+// its minimum, or between a restored state and the editor following it.
+TEST (EditorWindow, TellsTheHostOfASizeAPersonGivesNotOfTheSizesAHostPassesItThrough)
 {
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "needs a display";
@@ -130,30 +135,51 @@ TEST (EditorWindow, TellsTheHostOfASizeGivenToItOnScreen)
         vesk::test::pumpPending();
         return host.changes.size();
     };
+    const auto kept = [&] { return juce::Point<int> (frame.getEditorWidth(), frame.getEditorHeight()); };
+    const auto passThrough = [&] (std::initializer_list<juce::Point<int>> sizes) {
+        for (auto size : sizes)
+            instance.editor->setSize (size.x, size.y);
+    };
 
-    frame.setEditorSize (100000, 100000); // more than any screen: opening makes it fit
+    // Embedded: the host passes the new editor through sizes of its own before its real one.
     auto& editor = instance.open();
     instance.parent.addToDesktop (0);
     instance.parent.setVisible (true);
-    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.isShowing(); }));
+    ASSERT_FALSE (editor.hasSettled());
+    passThrough ({ { 1, 10836 }, { 1, 1 }, { 1100, 806 }, { 800, 600 } });
+    EXPECT_EQ (kept(), juce::Point<int> (800, 600));
     EXPECT_EQ (reports(), 0u) << "opening";
 
-    auto state = frame.createStateXml();
-    state->setAttribute ("guiw", 640);
-    state->setAttribute ("guih", 400);
-    frame.restoreStateFromXml (*state);
-    EXPECT_EQ (reports(), 0u) << "following a restored state";
-    EXPECT_EQ (editor.getBounds().getWidth(), 640);
-
+    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.hasSettled(); }));
     editor.setSize (700, 450);
     editor.setSize (720, 460);
-    EXPECT_EQ (reports(), 1u) << "resized on screen";
+    EXPECT_EQ (reports(), 1u) << "resized once settled";
     editor.setSize (720, 460);
-    EXPECT_EQ (reports(), 1u) << "the same size again";
+    passThrough ({ { 150, 80 } });
+    EXPECT_EQ (kept(), juce::Point<int> (720, 460));
+    EXPECT_EQ (reports(), 1u) << "the same size again, and one below the minimum";
+
+    // Restored states, the host passing the editor through sizes before it has followed them: to
+    // another size, and to the one the host happened to give it already.
+    for (const auto restored : { juce::Point<int> (640, 400), juce::Point<int> (680, 440) })
+    {
+        auto state = frame.createStateXml();
+        state->setAttribute ("guiw", restored.x);
+        state->setAttribute ("guih", restored.y);
+        frame.restoreStateFromXml (*state);
+        passThrough ({ { 1, 1 }, { 1100, 806 }, { 680, 440 } });
+        EXPECT_EQ (kept(), restored);
+        EXPECT_EQ (reports(), 1u) << "following a restored state";
+        EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), restored);
+    }
+    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.hasSettled(); }));
+    editor.setSize (660, 420);
+    EXPECT_EQ (reports(), 2u) << "resized once settled again";
 
     frame.setFullScreen (true);
     editor.setSize (300, 200);
-    EXPECT_EQ (reports(), 1u) << "full screen keeps the stored size";
+    EXPECT_EQ (reports(), 2u) << "full screen keeps the stored size";
+    EXPECT_EQ (kept(), juce::Point<int> (660, 420));
 
     instance.parent.removeFromDesktop();
     frame.juce::AudioProcessor::removeListener (&host);

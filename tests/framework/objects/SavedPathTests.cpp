@@ -227,7 +227,7 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (road.name) + ": " + c.name);
-            const auto path = ofBytes (c.path);
+            const auto path = juce::String (juce::CharPointer_UTF8 (c.path.c_str()));
             LogCatcher log;
             const auto taken = road.take (path);
             const auto refusals = log.lines.joinIntoString ("\n");
@@ -238,7 +238,7 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
             }
             else
             {
-                EXPECT_TRUE (taken.isEmpty() || ! taken.contains ("/tmp/")) << printable (bytesOf (taken).substr (0, 80));
+                EXPECT_TRUE (taken.isEmpty() || ! taken.contains ("/tmp/")) << vesk::test::printable (bytesOf (taken).substr (0, 80));
                 EXPECT_EQ (log.lines.size(), 1) << refusals;
                 EXPECT_TRUE (refusals.startsWith ("Quelix: ")
                              && refusals.endsWith (" was ignored: it is " + juce::String (c.path.size())

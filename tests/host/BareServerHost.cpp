@@ -1,0 +1,197 @@
+#include "BareServerHost.h"
+
+#include "HostWindow.h"
+#include "HostedPlugin.h"
+
+#include "tests/support/MessagePump.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <optional>
+
+using vesk::test::pumpUntil;
+
+namespace bare_server_host
+{
+namespace
+{
+std::atomic<long> badAtoms { 0 }, badWindows { 0 }, otherErrors { 0 };
+// The kinds of the other errors (error and request codes), as the host's log would name them.
+std::mutex otherKindsLock;
+std::set<std::pair<int, int>> otherKinds;
+
+// As a host does (a stand-alone JUCE host's handler, a validator's): an X error is noted and the
+// run goes on. Every connection of the process reports here, the plug-in's included.
+int countError (Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadAtom)
+        ++badAtoms;
+    else if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        ++badWindows;
+    else
+    {
+        ++otherErrors;
+        const std::lock_guard<std::mutex> lock (otherKindsLock);
+        otherKinds.emplace (error->error_code, error->request_code);
+    }
+    return 0;
+}
+
+std::string describeOtherKinds()
+{
+    const std::lock_guard<std::mutex> lock (otherKindsLock);
+    std::string text;
+    for (const auto& [error, request] : otherKinds)
+        text += " (error " + std::to_string (error) + " of request " + std::to_string (request) + ")";
+    return text;
+}
+
+void say (const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+// Takes the windows inside the host's window away from a client of its own, as a host that tears
+// its window down (or the plug-in's, inside it) while the editor is still in it; with children
+// false, the host's window itself goes.
+void destroyFromAnotherClient (Window window, bool children)
+{
+    auto* other = XOpenDisplay (nullptr);
+    if (other == nullptr)
+        return;
+
+    if (children)
+    {
+        Window root = 0, parent = 0, *inside = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (other, window, &root, &parent, &inside, &count) != 0)
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                XDestroyWindow (other, inside[i]);
+            if (inside != nullptr)
+                XFree (inside);
+        }
+    }
+    else
+    {
+        XDestroyWindow (other, window);
+    }
+
+    XSync (other, False);
+    XCloseDisplay (other);
+}
+
+std::optional<HostedFormat> findFormat (const std::string& name)
+{
+    for (const auto& format : hostedFormats())
+        if (name == format.name)
+            return format;
+    return {};
+}
+
+void renderBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+// One editor: opened, rendered beside, and closed; in two of three the host's windows are taken
+// away under it first, so that the plug-in's own calls meet windows that are gone.
+bool openAndClose (juce::AudioPluginInstance& instance, int cycle)
+{
+    auto window = std::make_unique<HostWindow>();
+    auto editor = window->open (instance);
+    if (editor == nullptr || ! editor->isShowing())
+        return false;
+
+    renderBlock (instance);
+    const auto hostWindow = (Window) window->getWindowHandle();
+    if (cycle % 3 == 1)
+        destroyFromAnotherClient (hostWindow, true);
+    else if (cycle % 3 == 2)
+        destroyFromAnotherClient (hostWindow, false);
+
+    if (cycle % 3 != 0)
+        pumpUntil ([] { return false; }, 100);
+
+    window->close (editor);
+    window.reset();
+    renderBlock (instance);
+    return true;
+}
+} // namespace
+
+int run (int argc, char** argv)
+{
+    XSetErrorHandler (countError);
+
+    if (argc < 2)
+        return 64;
+    const std::string format = argv[0], what = argv[1];
+
+    const auto hosted = findFormat (format);
+    if (! hosted.has_value())
+        return 64;
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    HostedPlugin plugin (*hosted);
+    auto instance = plugin.found() ? plugin.createInstance() : nullptr;
+    if (instance == nullptr)
+    {
+        say ("the plug-in did not load");
+        return 2;
+    }
+    instance->prepareToPlay (48000.0, 512);
+
+    int status = 0;
+    if (what == "cycles" && argc >= 3)
+    {
+        const auto cycles = std::atoi (argv[2]);
+        say ("ready");
+        int cycle = 0;
+        for (; cycle < cycles; ++cycle)
+            if (! openAndClose (*instance, cycle))
+                break;
+
+        say ("cycles done: " + std::to_string (cycle));
+        say ("X errors: BadAtom " + std::to_string (badAtoms) + ", BadWindow " + std::to_string (badWindows) + ", other "
+             + std::to_string (otherErrors) + describeOtherKinds());
+        status = cycle == cycles ? 0 : 3;
+    }
+    else if (what == "editor")
+    {
+        for (int cycle = 0;; ++cycle)
+        {
+            openAndClose (*instance, 0);
+            if (cycle == 0)
+                say ("ready");
+        }
+    }
+    else if (what == "render")
+    {
+        // Nothing but blocks, while the plug-in's message thread serves its own connection.
+        for (int block = 0;; ++block)
+        {
+            renderBlock (*instance);
+            pumpUntil ([] { return false; }, 10);
+            if (block == 10)
+                say ("ready");
+        }
+    }
+    else
+    {
+        status = 64;
+    }
+
+    instance->releaseResources();
+    instance.reset();
+    return status;
+}
+} // namespace bare_server_host

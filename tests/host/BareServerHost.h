@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A host of the test program's own, run as a child process on an X server of its own that has
+// none of the window manager's atoms (tests/host/OwnXServer.h), the way validators and CI hosts
+// run a plug-in: "--bare-host <format> <what>" (VST3 or VST2), where what is
+//   cycles <n>       opens and closes the editor n times while X errors are provoked, then ends
+//                    (exit code 0); it writes "cycles done: <n>" and the X errors it counted;
+//   editor           opens and closes the editor until the server goes away;
+//   render           renders blocks, with no editor, until the server goes away;
+// writing "ready" once it is under way. Like a host, it counts X errors and goes on.
+namespace bare_server_host
+{
+constexpr const char* option = "--bare-host";
+
+// The child's main, given the arguments after the option.
+int run (int argc, char** argv);
+
+// The arguments that start the child in this program.
+inline std::vector<std::string> command (const std::string& format, const std::string& what, int cycles = 0)
+{
+    std::vector<std::string> arguments { "/proc/self/exe", option, format, what };
+    if (cycles > 0)
+        arguments.push_back (std::to_string (cycles));
+    return arguments;
+}
+} // namespace bare_server_host

@@ -1,0 +1,118 @@
+#include "BareServerHost.h"
+#include "OwnXServer.h"
+
+#include "tests/support/HangWatchdog.h"
+#include "tests/support/SpawnedProcess.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <tuple>
+
+using vesk::test::SpawnedProcess;
+
+namespace
+{
+// Hosts that validators and CI machines run: the plug-in is opened on an X server of its own
+// that has none of the window manager's atoms, so that JUCE's look-ups of those atoms end in
+// BadAtom errors; a host counts the errors and goes on.
+class HostOnABareXServer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::string (QUELIX_XVFB).empty())
+            GTEST_SKIP() << "no Xvfb to start an X server of the test's own";
+    }
+
+    // The child's environment: the server's display, and a home of its own for the plug-in's
+    // files.
+    std::vector<std::string> childEnvironment (const std::string& display) const
+    {
+        return { "DISPLAY=" + display, "HOME=" + home.getFile().getFullPathName().toStdString() };
+    }
+
+    // Waits for the child to end; a child that outlasts the limit has its stacks written to the
+    // log first, and is killed.
+    static bool waitForEnd (SpawnedProcess& child, int limitMs)
+    {
+        if (child.waitForEnd (limitMs))
+            return true;
+        vesk::test::writeStacksOf (child.getPid());
+        child.sendSignal (SIGKILL);
+        child.waitForEnd (10000);
+        return false;
+    }
+
+    juce::TemporaryFile home;
+};
+
+class EditorOnABareXServer : public HostOnABareXServer, public testing::WithParamInterface<std::tuple<std::string, bool>>
+{
+};
+
+// The editor opened and closed a hundred times in one host process, with blocks rendered beside:
+// every opening makes JUCE look up atoms the server lacks (BadAtom), and in two of three the
+// host's window, or the windows inside it, are taken away by another client while the editor is
+// in them, so that the plug-in's own requests and round trips meet windows that are gone
+// (BadWindow). The host then ends by itself, cleanly. On a display with GLX and without it.
+TEST_P (EditorOnABareXServer, OpensAndClosesItAHundredTimesAmidXErrorsAndTheHostEndsCleanly)
+{
+    const auto& [format, withGlx] = GetParam();
+    if (withGlx && std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
+        GTEST_SKIP() << "the OpenGL driver keeps memory of its own to the end, which this build's leak check "
+                        "would count; the Release run covers the display with GLX";
+
+    OwnXServer server;
+    ASSERT_TRUE (server.start (withGlx)) << "the X server did not start";
+
+    constexpr int cycles = 100;
+    SpawnedProcess host;
+    ASSERT_TRUE (host.start (bare_server_host::command (format, "cycles", cycles), childEnvironment (server.display())));
+    ASSERT_TRUE (waitForEnd (host, 360000)) << "the host hung; its stacks are above. It wrote:\n" << host.output();
+
+    EXPECT_EQ (host.describeEnd(), "exit code 0") << host.output();
+    EXPECT_NE (host.output().find ("cycles done: " + std::to_string (cycles)), std::string::npos) << host.output();
+    // The errors were provoked: the output names how many of each kind came.
+    EXPECT_EQ (host.output().find ("BadAtom 0,"), std::string::npos) << host.output();
+    EXPECT_EQ (host.output().find ("BadWindow 0,"), std::string::npos) << host.output();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorOnABareXServer,
+                          testing::Combine (testing::Values ("VST3", "VST2"), testing::Bool()),
+                          [] (const auto& info) {
+                              return std::get<0> (info.param) + (std::get<1> (info.param) ? "_WithGLX" : "_WithoutGLX");
+                          });
+
+class ServerGoingAway : public HostOnABareXServer, public testing::WithParamInterface<std::tuple<std::string, std::string>>
+{
+};
+
+// The X server goes away under a running host (a session that ends): with the editor being
+// opened and closed, or with no editor at all while blocks are rendered (the plug-in's message
+// thread still serves its connection). The host ends the way Xlib ends a client whose server has
+// gone, with exit code 1, and neither aborts nor hangs.
+TEST_P (ServerGoingAway, EndsTheHostAsXlibDoes)
+{
+    const auto& [format, what] = GetParam();
+    const bool withGlx = std::getenv ("QUELIX_EXPECT_NO_OPENGL") == nullptr;
+
+    OwnXServer server;
+    ASSERT_TRUE (server.start (withGlx)) << "the X server did not start";
+
+    SpawnedProcess host;
+    ASSERT_TRUE (host.start (bare_server_host::command (format, what), childEnvironment (server.display())));
+    ASSERT_TRUE (host.waitForOutput ("ready", 120000)) << "the host did not get under way: " << host.describeEnd() << "\n"
+                                                      << host.output();
+
+    server.kill();
+    ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+    EXPECT_EQ (host.describeEnd(), "exit code 1");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAway,
+                          testing::Combine (testing::Values ("VST3", "VST2"), testing::Values ("editor", "render")),
+                          [] (const auto& info) { return std::get<0> (info.param) + "_" + std::get<1> (info.param); });
+} // namespace
