@@ -88,9 +88,11 @@ TEST (HangWatchdog, WritesTheStacksOfAHungTestAndOfItsChildrenThenAborts)
     for (const auto* frame : { "hangsHoldingTheLock", "waitsOnALockTheMainThreadHolds", "waitsAsAHungChildProcess" })
         EXPECT_NE (hung.output().find (frame), std::string::npos) << frame << " is missing from:\n" << hung.output();
 
-    // Its child was killed with it.
+    // Its child was killed with it. (A debug build of JUCE writes its version line first.)
+    const auto childLine = hung.output().find ("child ");
+    ASSERT_NE (childLine, std::string::npos) << hung.output();
     int child = 0;
-    ASSERT_EQ (std::sscanf (hung.output().c_str(), "child %d", &child), 1) << hung.output();
+    ASSERT_EQ (std::sscanf (hung.output().c_str() + childLine, "child %d", &child), 1) << hung.output();
     EXPECT_FALSE (isRunning (child)) << "the hung test's child still runs";
 }
 } // namespace

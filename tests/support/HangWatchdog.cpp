@@ -37,7 +37,8 @@ std::string findOnPath (const std::string& name)
     return {};
 }
 
-pid_t parentOf (pid_t process)
+// The state letter and parent of a process from /proc; false when it is gone.
+bool readStat (pid_t process, char& state, int& parent)
 {
     std::ifstream stat ("/proc/" + std::to_string (process) + "/stat");
     std::string line;
@@ -45,11 +46,22 @@ pid_t parentOf (pid_t process)
     // The name in brackets may hold spaces and brackets of its own: the fields after it follow
     // the last closing bracket (state, then the parent).
     const auto nameEnd = line.rfind (')');
-    if (nameEnd == std::string::npos)
-        return -1;
+    return nameEnd != std::string::npos && std::sscanf (line.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2;
+}
+
+pid_t parentOf (pid_t process)
+{
     char state = 0;
     int parent = -1;
-    return std::sscanf (line.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
+    return readStat (process, state, parent) ? parent : -1;
+}
+
+// Whether a process still runs: a killed one is a zombie until its parent reaps it.
+bool isRunning (pid_t process)
+{
+    char state = 0;
+    int parent = -1;
+    return readStat (process, state, parent) && state != 'Z';
 }
 
 void say (const std::string& text)
@@ -160,6 +172,12 @@ void armHangWatchdog (int seconds)
             writeStacksOf (child);
         for (const auto child : children)
             ::kill (child, SIGKILL);
+        // A signal is delivered on the kernel's time: abort once the killed processes have
+        // ended, so that none outlives the program that started it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        for (const auto child : children)
+            while (isRunning (child) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
         std::abort();
     }).detach();
 }
