@@ -26,6 +26,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 using bench::heapBytes;
+using bench::residentAnonymousBytes;
 using bench::residentBytes;
 
 // The host's window around the editor.
@@ -82,8 +83,10 @@ void addMemoryCounter (benchmark::State& state, const char* name, double bytes)
 }
 
 // 100 instance cycles after 10 that fill the process's caches. The counters are what the 100
-// left behind, in all and per cycle, in resident memory and in the heap; freed memory is handed
-// back to the system before each count.
+// left behind, in all and per cycle, in resident memory, in its share that is not pages of
+// files, and in the heap; freed memory is handed back to the system before each count. (The
+// software OpenGL driver's code, some 64 MiB, is paged in as the cycles reach more of it, which
+// the resident set alone counts.)
 void EditorOpenGLInstanceCycles (benchmark::State& state)
 {
     if (! vesk::test::hasDisplay() || ! vesk::canUseOpenGL())
@@ -101,7 +104,8 @@ void EditorOpenGLInstanceCycles (benchmark::State& state)
                 state.SkipWithError ("an editor did not render through OpenGL");
 
         malloc_trim (0);
-        const double residentBefore = residentBytes(), heapBefore = heapBytes();
+        const double residentBefore = residentBytes(), anonymousBefore = residentAnonymousBytes();
+        const double heapBefore = heapBytes();
 
         for (int i = 0; i < cycles; ++i)
             if (! instanceCycle())
@@ -109,8 +113,10 @@ void EditorOpenGLInstanceCycles (benchmark::State& state)
 
         malloc_trim (0);
         const double resident = residentBytes() - residentBefore, heap = heapBytes() - heapBefore;
+        const double anonymous = residentAnonymousBytes() - anonymousBefore;
         addMemoryCounter (state, "resident_growth", resident);
         addMemoryCounter (state, "resident_per_cycle", resident / cycles);
+        addMemoryCounter (state, "anonymous_growth", anonymous);
         addMemoryCounter (state, "heap_growth", heap);
         addMemoryCounter (state, "heap_per_cycle", heap / cycles);
     }
