@@ -13,13 +13,13 @@ namespace
 // graphics hardware (Mesa's software driver) compiles its shaders there: an open editor holds
 // some 25 MiB in that arena, freed when its context goes, but a few long-lived allocations made
 // on the same thread (the driver's own, JUCE's glyph cache) keep the arena's blocks mapped, and
-// the freed pages stay resident: with sixteen instances, 24 MiB each after all their editors
-// were closed, up to the most that were ever open at once. In software the windows' images
-// stay so in the main arena, 1.8 MiB an editor. malloc_trim hands the free pages of every arena
-// back. It asks the system once for each free block, which costs tens of milliseconds where
-// that makes every processor of the machine flush its address cache, so editors closed one after
-// the other (a host checking its plug-ins, a person closing windows) are handed back once, a
-// moment after the last.
+// the freed pages stay resident, up to the most that were ever open at once: sixteen instances
+// kept 14 MiB each once all their editors had closed, 23 MiB after four rounds of opening and
+// closing them. In software the windows' images stay so in the main arena, 2 MiB an editor.
+// malloc_trim hands the free pages of every arena back. It asks the system once for each free
+// block, which costs tens of milliseconds where that makes every processor of the machine flush
+// its address cache, so editors closed one after the other (a host checking its plug-ins, a
+// person closing windows) are handed back once, a moment after the last.
 //
 // When JUCE shuts down what is left goes back at once: a restart of JUCE closes its display, the
 // driver ends the threads it keeps for the display and makes new ones for the next, the threads
