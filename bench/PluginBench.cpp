@@ -1,5 +1,7 @@
 // The whole plug-in as a host meets it: the time the factory hook takes to build one instance,
 // and the memory each instance holds while ten of them live in one process.
+#include "bench/ProcessMemory.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,20 +14,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-// The process's resident set in bytes, as the kernel reports it ("VmRSS" in /proc/self/status).
-double residentBytes()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    const auto line = status.fromFirstOccurrenceOf ("VmRSS:", false, false).upToFirstOccurrenceOf ("\n", false, false);
-    return line.trim().getLargeIntValue() * 1024.0; // the figure is in kB
-}
-
-// Bytes the heap has handed out and not had back, mapped blocks included.
-double heapBytes()
-{
-    const auto info = mallinfo2();
-    return static_cast<double> (info.uordblks + info.hblkhd);
-}
+using bench::heapBytes;
+using bench::residentBytes;
 
 void PluginInstantiation (benchmark::State& state)
 {

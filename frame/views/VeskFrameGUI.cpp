@@ -2,6 +2,7 @@
 
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
+#include "frame/views/EditorMemory.h"
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/OpenGLSupport.h"
 #include "framework/gui/FrubelLook.h"
@@ -67,7 +68,6 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     {
         openGLRequested = true;
         openGLContext.attachTo (*this);
-        releaseRendererMemoryAtShutdown();
     }
 
     sizingItself = false;
@@ -96,6 +96,10 @@ VeskFrameGUI::~VeskFrameGUI()
     if (--liveEditors == 0 && frame.getLook() != nullptr
         && &juce::LookAndFeel::getDefaultLookAndFeel() == frame.getLook())
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // What the editor drew with (its OpenGL context, or in software its window's image, which
+    // goes with the window right after) has been let go: the memory goes back to the system.
+    releaseEditorMemorySoon();
 }
 
 void VeskFrameGUI::setOpenGLEnabled (bool enabled)
