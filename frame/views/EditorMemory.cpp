@@ -19,24 +19,28 @@ namespace
 // malloc_trim hands the free pages of every arena back. It asks the system once for each free
 // block, which costs tens of milliseconds where that makes every processor of the machine flush
 // its address cache, so editors closed one after the other (a host checking its plug-ins, a
-// person closing windows) are handed back once, a moment after the last.
+// person closing windows) are handed back once, a moment after the last, off the message thread.
 //
 // When JUCE shuts down what is left goes back at once: a restart of JUCE closes its display, the
 // driver ends the threads it keeps for the display and makes new ones for the next, the threads
 // then take the free arenas in another order, and each restart would keep about 10 MiB more.
 class EditorMemory : public juce::DeletedAtShutdown,
-                     private juce::Timer
+                     private juce::Timer,
+                     private juce::Thread
 {
 public:
+    EditorMemory() : juce::Thread ("editor memory") {}
+
     ~EditorMemory() override
     {
         stopTimer();
+        waitForThreadToExit (-1);
         clearSingletonInstance();
         malloc_trim (0);
     }
 
     void releaseSoon() { startTimer (releaseDelayMs); }
-    bool isReleasePending() const { return isTimerRunning(); }
+    bool isReleasePending() const { return isTimerRunning() || isThreadRunning(); }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (EditorMemory)
 
@@ -45,11 +49,19 @@ private:
     // once they have closed an editor.
     static constexpr int releaseDelayMs = 1000;
 
+    // The hand-back runs on a thread of its own, so the message thread (the host's editors, the
+    // person's clicks) never waits for it. A hand-back still running when the timer fires again
+    // is asked again a moment later.
     void timerCallback() override
     {
+        if (isThreadRunning())
+            return;
+
         stopTimer();
-        malloc_trim (0);
+        startThread (juce::Thread::Priority::low);
     }
+
+    void run() override { malloc_trim (0); }
 };
 
 JUCE_IMPLEMENT_SINGLETON (EditorMemory)
