@@ -16,7 +16,7 @@ namespace vesk
 // the overview.
 //
 // A sample's metadata is never read: the WAV and AIFF decoders pass over every metadata chunk
-// unread (cmake/CheckedAudioFormats.cmake), so no chunk of any size or depth can crash, stall or
+// unread (their patches in cmake/patches), so no chunk of any size or depth can crash, stall or
 // flood the loading of the sound.
 //
 // A header may claim more frames than the file holds. A WAV's length is cut to what its data

@@ -1,7 +1,7 @@
 # Every object the build has compiled took JUCE's core header, and its reading of UTF-8 bytes, from
-# the checked copy (cmake/CheckedCore.cmake), never from the originals: an object compiled with
-# the original header would keep the uncorrected reading in its inline code, and the linker
-# could take either.
+# the checked copy (cmake/patches/11-core-one-reading-of-utf8.patch), never from the originals: an
+# object compiled with the original header would keep the uncorrected reading in its inline code,
+# and the linker could take either.
 #
 # Run as `cmake -DNINJA=<ninja> -DBUILD_DIR=<build> -DCORE_DIR=<JUCE's juce_core folder>
 # -DCHECKED_DIR=<the copy's folder> -P CheckedCoreIncludedTest.cmake`, after the build, from
