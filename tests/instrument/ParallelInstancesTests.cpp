@@ -93,6 +93,8 @@ struct ParallelCase
     SampleKind kind;
 };
 
+void PrintTo (const ParallelCase& c, std::ostream* os) { *os << c.name; }
+
 struct ParallelInstances : ::testing::TestWithParam<ParallelCase>
 {
 };
@@ -108,7 +110,9 @@ TEST_P (ParallelInstances, AreBuiltRestoredReadAndDestroyedOnManyThreadsWhileAnE
     {
         const auto file = temp.file (kind == SampleKind::oneShared ? juce::String ("shared.wav") : "sample" + juce::String (i) + ".wav");
         if (kind != SampleKind::distinctMissing && ! file.existsAsFile())
+        {
             ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 4410 + i), 44100.0, 16));
+        }
         paths.add (file.getFullPathName());
     }
 
@@ -170,7 +174,9 @@ TEST_P (ParallelInstances, AreBuiltRestoredReadAndDestroyedOnManyThreadsWhileAnE
 
     // Nothing is left waiting for a file, nor held, for instances that are gone.
     if (auto* list = WisedFileList::getInstanceWithoutCreating())
+    {
         EXPECT_EQ (list->getNumRequests(), 0);
+    }
     editor.reset();
     shown.reset();
     EXPECT_EQ (ResourceManager::getInstanceWithoutCreating(), nullptr);
