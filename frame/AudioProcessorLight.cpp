@@ -12,14 +12,16 @@ juce::String channelName (const char* prefix, int index)
     return juce::String (prefix) + " " + juce::String (index / 2 + 1) + " " + ((index % 2) == 0 ? "L" : "R");
 }
 
-// A state in JUCE's binary XML form, read through the plug-in's one XML reader; null, with the
-// reason reported, when it is refused.
+// A state in JUCE's binary XML form, read through the plug-in's one XML reader, without text beside
+// its elements; null, with the reason reported, when it is refused.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
     juce::String why;
     auto state = parseBinaryXml (data, (size_t) juce::jmax (0, sizeInBytes), &why);
     if (state == nullptr)
         reportIgnored ("the host's state", why);
+    else
+        dropTextBesideElements (*state);
     return state;
 }
 } // namespace

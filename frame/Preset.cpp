@@ -112,6 +112,8 @@ bool isReadablePresetFile (const juce::File& file)
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly)
 {
     auto root = readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly);
+    if (root != nullptr)
+        dropTextBesideElements (*root);
 
     // A preset taken on becomes the state the host saves, which must stay readable.
     juce::String why;

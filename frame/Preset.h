@@ -84,7 +84,8 @@ bool isReadablePresetFile (const juce::File& file);
 
 /** Reads a preset file through the plug-in's one XML reader (readWholeXmlFile), so that no
     DTD, entity or runaway nesting reaches JUCE's parser. With outerElementOnly only the root's
-    tag and attributes are parsed. Null when the file isn't readable (see isReadablePresetFile),
+    tag and attributes are parsed. Text beside the preset's elements is dropped
+    (dropTextBesideElements). Null when the file isn't readable (see isReadablePresetFile),
     is refused or doesn't parse. */
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly = false);
 

@@ -61,14 +61,13 @@ VeskFrame::VeskFrame()
     : history (&lock)
 {
     // The first frame of a process fills the process-wide format list.
-    auto* formats = AudioFormatManagerEx::getInstance();
-    if (formats != nullptr && formats->getNumKnownFormats() == 0)
-        formats->registerBasicFormats();
+    if (auto* formats = AudioFormatManagerEx::getInstance())
+        formats->registerBasicFormatsOnce();
 
     look = getSharedLookAndFeel();
     setApplicationCommandManagerToWatch (this);
     fillPitchRatioTables();
-    history.clear();
+    history.clearWhileBuilding();
 }
 
 VeskFrame::~VeskFrame()
@@ -82,7 +81,7 @@ VeskFrame::~VeskFrame()
     // reset clears the pointer before it deletes, so getProduct answers null meanwhile.
     product.reset();
 
-    look = nullptr;
+    releaseSharedLookAndFeel (look);
     setApplicationCommandManagerToWatch (nullptr);
 }
 

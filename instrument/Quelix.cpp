@@ -12,7 +12,7 @@ Quelix::Quelix (VeskStudioFrame* frame)
     frame->setMidiInputPort (&module.getMidiInput());
 
     auto& history = frame->getHistory();
-    history.clear();
+    history.clearWhileBuilding();
     module.setHistory (&history);
 
     // Moves of the start marker and a located missing sample are not recorded in the history,

@@ -12,6 +12,14 @@ AudioFormatManagerEx::~AudioFormatManagerEx()
     clearSingletonInstance();
 }
 
+void AudioFormatManagerEx::registerBasicFormatsOnce()
+{
+    static juce::CriticalSection registering;
+    const juce::ScopedLock sl (registering);
+    if (getNumKnownFormats() == 0)
+        registerBasicFormats();
+}
+
 bool AudioFormatManagerEx::canHandle (const juce::File& file) const
 {
     // Last registered first, as the format manager itself chooses a reader.

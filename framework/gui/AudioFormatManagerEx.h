@@ -37,6 +37,11 @@ public:
     // True when some registered format accepts the file's name.
     bool canHandle (const juce::File& file) const;
 
+    // Registers the basic formats unless some are registered already. Frames are built on the
+    // host's threads, several at once: one of them registers while the others wait, and none
+    // reads the list before it is whole.
+    void registerBasicFormatsOnce();
+
     JUCE_DECLARE_SINGLETON (AudioFormatManagerEx, false)
 
 private:

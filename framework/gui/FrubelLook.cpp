@@ -13,7 +13,7 @@ namespace
 
     // Guards the creation of the shared look. Static objects of this file exist from program
     // load, before any frame asks for the look.
-    juce::CriticalSection sharedLookLock;
+    juce::CriticalSection sharedLookLock; // also held while a reference is taken or let go
     std::atomic<FrubelLook*> sharedLook { nullptr };
     bool sharedLookUnderConstruction = false; // only touched with the lock held
 
@@ -104,11 +104,8 @@ FrubelLook::~FrubelLook()
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-FrubelLook* getSharedLookAndFeel()
+FrubelLook::Ptr getSharedLookAndFeel()
 {
-    if (auto* look = sharedLook.load())
-        return look;
-
     const juce::ScopedLock sl (sharedLookLock);
 
     if (auto* look = sharedLook.load())
@@ -119,11 +116,17 @@ FrubelLook* getSharedLookAndFeel()
         return nullptr;
 
     sharedLookUnderConstruction = true;
-    auto* look = new FrubelLook();
+    FrubelLook::Ptr look (new FrubelLook());
     sharedLookUnderConstruction = false;
 
-    sharedLook.store (look);
+    sharedLook.store (look.get());
     return look;
+}
+
+void releaseSharedLookAndFeel (FrubelLook::Ptr& look)
+{
+    const juce::ScopedLock sl (sharedLookLock);
+    look = nullptr;
 }
 
 //==============================================================================

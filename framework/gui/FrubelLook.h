@@ -133,9 +133,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrubelLook)
 };
 
-// The one look shared by every frame of the process, created on first use. Keep the result in
-// a FrubelLook::Ptr: the look is deleted with the last reference, and the next call makes a new
-// one. Null only for a call made while the shared look is being constructed on this thread.
-FrubelLook* getSharedLookAndFeel();
+// The one look shared by every frame of the process, created on first use; hosts build frames on
+// threads of their own, and the reference is taken under the look's lock. The look is deleted
+// with the last reference, and the next call makes a new one. Null only for a call made while the
+// shared look is being constructed on this thread.
+FrubelLook::Ptr getSharedLookAndFeel();
+
+// Lets go of a reference to the shared look under the look's lock, so that the last one, which
+// deletes it, never meets another thread taking it up.
+void releaseSharedLookAndFeel (FrubelLook::Ptr& look);
 
 } // namespace vesk

@@ -23,6 +23,13 @@ void VeskHistory::clear()
     trash.deleteAllItems();
 }
 
+void VeskHistory::clearWhileBuilding()
+{
+    if (canUndo() || canRedo())
+        clearUndoHistory();
+    trash.deleteAllItems();
+}
+
 VeskHistory* VeskHistory::getHistory (juce::Component* c)
 {
     if (c == nullptr)

@@ -31,6 +31,11 @@ public:
     // that refers to a deleted item.
     void clear();
 
+    // The same for an instance being built, perhaps on a host's thread while the message thread
+    // runs: a history that holds no step is left as it is and tells nobody, as a change message
+    // would reach its listeners before the instance is whole.
+    void clearWhileBuilding();
+
     // The history of the nearest HistorySource among the parents of c (c itself is not asked);
     // null for a null component or when there is none.
     static VeskHistory* getHistory (juce::Component* c);

@@ -593,6 +593,39 @@ std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool 
     return root;
 }
 
+void dropTextBesideElements (juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+
+        bool hasElements = false, hasText = false;
+        for (auto* child : element->getChildIterator())
+        {
+            (child->isTextElement() ? hasText : hasElements) = true;
+            if (! child->isTextElement())
+                pending.push_back (child);
+        }
+        if (! (hasElements && hasText))
+            continue;
+
+        // Taken off the front one by one and put back from the last, each step without a walk.
+        std::vector<juce::XmlElement*> kept;
+        while (auto* child = element->getFirstChildElement())
+        {
+            element->removeChildElement (child, false);
+            if (child->isTextElement())
+                delete child;
+            else
+                kept.push_back (child);
+        }
+        for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+            element->prependChildElement (*child);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes, juce::String* whyRefused)
 {
     auto refuse = [whyRefused] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>

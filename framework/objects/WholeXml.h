@@ -42,6 +42,14 @@ constexpr juce::int64 maxBinaryXmlBytes = 16 * 1024 * 1024;
 std::unique_ptr<juce::XmlElement> parseWholeXml (const juce::String& text, bool outerElementOnly = false,
                                                  juce::String* whyRefused = nullptr);
 
+// Takes out of the tree every text that stands beside an element in its parent (before, between or
+// after elements, CDATA included): a host state and a preset hold their settings in elements and
+// attributes alone, and a sentence typed into a preset file or left by a damaged tag carries
+// nothing the plug-in reads. Dropped as they are read, such texts are neither written back into
+// the states the host saves nor counted when a preset is compared with the state. Text that is an
+// element's only content stays. In time linear in the size of the tree.
+void dropTextBesideElements (juce::XmlElement& root);
+
 // Reads a block in JUCE's binary XML form, as juce::AudioProcessor::copyXmlToBinary writes host
 // states ("VC2!", the text's length, the UTF-8 text), decoded with decodeUtf8Text and read through
 // parseWholeXml. Null when the block is not one, holds less text than its header announces or

@@ -6,27 +6,33 @@ std::atomic<ResourceManager*> ResourceManager::instance { nullptr };
 
 namespace
 {
-juce::CriticalSection& instanceLock()
+bool beingCreated = false; // only touched under the registry's lock
+
+// Drops a reference to the manager under the registry's lock: the last one deletes the manager,
+// which must not happen while another thread takes the instance up again.
+void releaseManager (ResourceManager::Ptr& manager)
+{
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    manager = nullptr;
+}
+} // namespace
+
+juce::CriticalSection& ResourceManager::getLock()
 {
     static juce::CriticalSection lock;
     return lock;
 }
 
-bool beingCreated = false;
-} // namespace
-
 ResourceManager::~ResourceManager()
 {
+    // Only ever reached under the registry's lock (see releaseManager).
     ResourceManager* self = this;
     instance.compare_exchange_strong (self, nullptr);
 }
 
 ResourceManager* ResourceManager::getInstance()
 {
-    if (auto* existing = instance.load())
-        return existing;
-
-    const juce::ScopedLock sl (instanceLock());
+    const juce::ScopedLock sl (getLock());
 
     if (instance.load() == nullptr && ! beingCreated)
     {
@@ -39,10 +45,42 @@ ResourceManager* ResourceManager::getInstance()
     return instance.load();
 }
 
+int ResourceManager::getNumResources() const
+{
+    const juce::ScopedLock sl (getLock());
+    return resources.size();
+}
+
+Resource* ResourceManager::getResource (int index) const
+{
+    const juce::ScopedLock sl (getLock());
+    return resources[index];
+}
+
+int ResourceManager::getNumRetired() const
+{
+    const juce::ScopedLock sl (getLock());
+    return retired.size();
+}
+
+int ResourceManager::getNumClients() const
+{
+    const juce::ScopedLock sl (getLock());
+    return clients.size();
+}
+
+bool ResourceManager::isActive (const Resource* resource) const
+{
+    const juce::ScopedLock sl (getLock());
+    return resources.contains (resource);
+}
+
 void ResourceManager::findOrCreate (ResourceClient* client, bool wait)
 {
     if (client == nullptr)
         return;
+
+    const juce::ScopedLock sl (getLock());
 
     bool found = false;
     for (int i = resources.size(); --i >= 0;)
@@ -79,7 +117,8 @@ void ResourceManager::findOrCreate (ResourceClient* client, bool wait)
 
 void ResourceManager::purge()
 {
-    const Ptr keepAlive (this);
+    const juce::ScopedLock sl (getLock());
+    Ptr keepAlive (this);
 
     for (int i = resources.size(); --i >= 0;)
     {
@@ -90,26 +129,32 @@ void ResourceManager::purge()
 
     for (int i = retired.size(); --i >= 0;)
         retired.remove (i, true);
+
+    releaseManager (keepAlive);
 }
 
 void ResourceManager::addResource (Resource* resource)
 {
+    const juce::ScopedLock sl (getLock());
     if (resource != nullptr && ! resources.contains (resource))
         resources.add (resource);
 }
 
 void ResourceManager::addClient (ResourceClient* client)
 {
+    const juce::ScopedLock sl (getLock());
     clients.addIfNotAlreadyThere (client);
 }
 
 void ResourceManager::removeClient (ResourceClient* client)
 {
+    const juce::ScopedLock sl (getLock());
     clients.removeAllInstancesOf (client);
 }
 
 void ResourceManager::retire (Resource* resource)
 {
+    const juce::ScopedLock sl (getLock());
     if (resources.contains (resource))
     {
         resources.removeObject (resource, false);
@@ -119,6 +164,7 @@ void ResourceManager::retire (Resource* resource)
 
 int ResourceManager::getNumRows()
 {
+    const juce::ScopedLock sl (getLock());
     return resources.size();
 }
 
@@ -130,6 +176,7 @@ void ResourceManager::paintRowBackground (juce::Graphics& g, int, int, int, bool
 
 void ResourceManager::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool)
 {
+    const juce::ScopedLock sl (getLock());
     auto* r = resources[rowNumber];
     if (r == nullptr)
         return;
@@ -173,14 +220,15 @@ void ResourceManager::cellClicked (int rowNumber, int columnId, const juce::Mous
         menu.addItem (1, "purge");
 
         // The menu answers later; the manager may be gone by then unless the callback holds it.
-        menu.showMenuAsync (juce::PopupMenu::Options(), [keepAlive = Ptr (this)] (int result)
+        menu.showMenuAsync (juce::PopupMenu::Options(), [keepAlive = Ptr (this)] (int result) mutable
         {
             if (result == 1)
                 keepAlive->purge();
+            releaseManager (keepAlive);
         });
     }
 
-    if (auto* r = resources[rowNumber])
+    if (auto* r = getResource (rowNumber))
     {
         if (columnId == 4)
             r->getOwner();
@@ -193,12 +241,15 @@ void ResourceManager::cellClicked (int rowNumber, int columnId, const juce::Mous
 
 //==============================================================================
 Resource::Resource()
-    : manager (ResourceManager::getInstance())
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    manager = ResourceManager::getInstance();
 }
 
 Resource::~Resource()
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+
     for (int i = clients.size(); --i >= 0;)
         if (auto* client = clients[i])
             client->setResource (nullptr);
@@ -211,18 +262,35 @@ Resource::~Resource()
         manager->resources.removeObject (this, false);
         manager->retired.removeObject (this, false);
     }
+
+    releaseManager (manager);
+}
+
+juce::Array<ResourceClient*> Resource::getClients() const
+{
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    return clients;
+}
+
+int Resource::getNumClients() const
+{
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    return clients.size();
 }
 
 //==============================================================================
 ResourceClient::ResourceClient (ResourceManager* m)
-    : manager (m != nullptr ? m : ResourceManager::getInstance())
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    manager = m != nullptr ? m : ResourceManager::getInstance();
     if (manager != nullptr)
         manager->addClient (this);
 }
 
 ResourceClient::~ResourceClient()
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+
     if (resource != nullptr)
     {
         resource->clients.removeAllInstancesOf (this);
@@ -240,6 +308,8 @@ ResourceClient::~ResourceClient()
         if (manager->clients.isEmpty())
             manager->purge();
     }
+
+    releaseManager (manager);
 }
 
 void ResourceClient::request (bool wait)
@@ -250,6 +320,8 @@ void ResourceClient::request (bool wait)
 
 void ResourceClient::release()
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+
     if (resource == nullptr)
         return;
 
@@ -260,6 +332,8 @@ void ResourceClient::release()
 
 void ResourceClient::setResource (Resource* r)
 {
+    const juce::ScopedLock sl (ResourceManager::getLock());
+
     if (r == resource)
         return;
 

@@ -24,8 +24,10 @@ public:
 };
 
 // The process-wide registry of shared resources (one per audio file) and of their clients.
-// It lives as long as any client or resource holds a reference to it. Everything but
-// getInstance runs on the message thread.
+// It lives as long as any client or resource holds a reference to it. Every instance in the
+// process uses it, and a host builds, restores and destroys instances on threads of its own, so
+// its lists, every resource's list of clients and the references to the manager itself change
+// only under the registry's one lock (getLock). The audio thread never takes it.
 class ResourceManager : public juce::ReferenceCountedObject,
                         public juce::TableListBoxModel,
                         public juce::ChangeBroadcaster
@@ -42,9 +44,15 @@ public:
     // The process-wide manager if one exists, else null.
     static ResourceManager* getInstanceWithoutCreating() { return instance.load(); }
 
+    // The registry's lock (recursive): held around every change of the lists, of a resource's
+    // clients and of a reference to the manager, and by whoever reads them from outside.
+    static juce::CriticalSection& getLock();
+
     // Attaches the client to an existing resource it accepts (the one with the lowest index
     // when several fit), or to a new one it creates. With wait set, the call returns once the
-    // new resource's load has finished, successfully or not.
+    // new resource's load has finished, successfully or not. All of it under the registry's
+    // lock, so that two instances naming one file at once share one resource, and no other
+    // client is offered a resource before it is loaded.
     void findOrCreate (ResourceClient* client, bool wait);
 
     // Deletes the active resources that have no client and are not kept, and every retired one.
@@ -53,11 +61,11 @@ public:
     // Enters a resource into the active list unless it is there already.
     void addResource (Resource* resource);
 
-    int getNumResources() const { return resources.size(); }
-    Resource* getResource (int index) const { return resources[index]; }
-    int getNumRetired() const { return retired.size(); }
-    int getNumClients() const { return clients.size(); }
-    bool isActive (const Resource* resource) const { return resources.contains (resource); }
+    int getNumResources() const;
+    Resource* getResource (int index) const;
+    int getNumRetired() const;
+    int getNumClients() const;
+    bool isActive (const Resource* resource) const;
 
     // Table model: one row per active resource; columns 1 name, 2 number of clients,
     // 3 keep box, 4 the resource's own drawing.
@@ -111,8 +119,9 @@ public:
     // True when loading has ended without making the resource ready; waiting for it ends then.
     virtual bool hasLoadFailed() { return false; }
 
-    const juce::Array<ResourceClient*>& getClients() const { return clients; }
-    int getNumClients() const { return clients.size(); }
+    // The clients as they are now (read under the registry's lock).
+    juce::Array<ResourceClient*> getClients() const;
+    int getNumClients() const;
     ResourceManager* getManager() const { return manager.get(); }
 
 private:

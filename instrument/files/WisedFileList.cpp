@@ -113,6 +113,8 @@ WisedFileList::WisedFileList (const juce::Array<juce::File>& filesToRead, const 
     : pathFilesToRead (filesToRead),
       pathFileToWrite (fileToWrite)
 {
+    // Made here, while one thread has the list: threads that drop requests later only read it.
+    masterReference.getSharedPointer (this);
 }
 
 WisedFileList::~WisedFileList()
@@ -120,8 +122,11 @@ WisedFileList::~WisedFileList()
     if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
         writePathFile (pathFileToWrite, folders);
 
-    for (int i = pending.size(); --i >= 0;)
-        pending.remove (i, true);
+    {
+        const juce::ScopedLock sl (requestsLock);
+        for (int i = pending.size(); --i >= 0;)
+            pending.remove (i, true);
+    }
 
     clearSingletonInstance();
 }
@@ -131,16 +136,34 @@ void WisedFileList::addFile (WisedFile* request)
     if (request == nullptr)
         return;
 
-    pending.add (request);
+    {
+        const juce::ScopedLock sl (requestsLock);
+        pending.add (request);
+    }
     sendChangeMessage();
+}
+
+int WisedFileList::getNumRequests() const
+{
+    const juce::ScopedLock sl (requestsLock);
+    return pending.size();
+}
+
+WisedFile* WisedFileList::getRequest (int index) const
+{
+    const juce::ScopedLock sl (requestsLock);
+    return pending[index];
 }
 
 void WisedFileList::removeRequestsFor (const FileReciever* receiver)
 {
     juce::Array<WisedFile*> theirs;
-    for (auto* request : pending)
-        if (request->receiver == receiver)
-            theirs.add (request);
+    {
+        const juce::ScopedLock sl (requestsLock);
+        for (auto* request : pending)
+            if (request->receiver == receiver)
+                theirs.add (request);
+    }
 
     if (! theirs.isEmpty())
         deleteRequests (theirs);
@@ -173,12 +196,14 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
     SearchResult result;
-    result.searched = pending.size();
+    const auto requests = weakRequests();
+    result.searched = requests.size();
 
     Matches matches;
-    for (auto* request : pending)
-        if (const auto name = request->getFile().getFileName(); name.isNotEmpty())
-            matches[name];
+    for (auto& request : requests)
+        if (auto* r = request.get())
+            if (const auto name = r->getFile().getFileName(); name.isNotEmpty())
+                matches[name];
 
     SearchBudget budget;
     for (int i = 0; i < searchFolders.getNumPaths() && ! matches.empty() && ! allSettled (matches) && ! budget.exhausted; ++i)
@@ -186,7 +211,7 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
         collectEntries (searchFolders[i], recursive, budget, matches);
 
     // A receiver asked here may change the list; walk a copy.
-    for (auto& reference : weakRequests())
+    for (auto& reference : requests)
     {
         auto* request = reference.get();
         if (request == nullptr)
@@ -240,14 +265,18 @@ void WisedFileList::handOver()
 void WisedFileList::dropAll()
 {
     juce::Array<WisedFile*> requests;
-    for (auto* request : pending)
-        requests.add (request);
+    {
+        const juce::ScopedLock sl (requestsLock);
+        for (auto* request : pending)
+            requests.add (request);
+    }
 
     deleteRequests (requests);
 }
 
 juce::Array<juce::WeakReference<WisedFile>> WisedFileList::weakRequests() const
 {
+    const juce::ScopedLock sl (requestsLock);
     juce::Array<juce::WeakReference<WisedFile>> requests;
     for (auto* request : pending)
         requests.add (request);
@@ -256,14 +285,37 @@ juce::Array<juce::WeakReference<WisedFile>> WisedFileList::weakRequests() const
 
 void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)
 {
-    for (auto* request : requests)
-        pending.removeObject (request, false);
+    // Requests taken out here are this call's alone: another thread taking out the same ones
+    // meanwhile finds them gone.
+    auto taken = std::make_shared<juce::OwnedArray<WisedFile>>();
+    {
+        const juce::ScopedLock sl (requestsLock);
+        for (auto* request : requests)
+            if (pending.contains (request))
+            {
+                pending.removeObject (request, false);
+                taken->add (request);
+            }
+    }
+    if (taken->isEmpty())
+        return;
 
-    // Rows showing these requests are rebuilt now, while the requests still exist.
-    sendSynchronousChangeMessage();
+    // Rows showing these requests are rebuilt now, while the requests still exist, on the
+    // message thread, which alone shows and deletes requests. Requests taken out on another
+    // thread (an instance restored or destroyed by the host) go there; should the message never
+    // be delivered, they go with it.
+    const auto rebuildAndDelete = [list = juce::WeakReference<WisedFileList> (this), taken] {
+        if (auto* l = list.get())
+            l->sendSynchronousChangeMessage();
+        while (! taken->isEmpty())
+            taken->removeLast();
+    };
 
-    for (int i = requests.size(); --i >= 0;)
-        delete requests[i];
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+        rebuildAndDelete();
+    else if (messages == nullptr || ! juce::MessageManager::callAsync (rebuildAndDelete))
+        taken->clear(); // no message thread to show them: nothing shows them either
 }
 
 void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& folders)

@@ -10,8 +10,10 @@ class LayoutSlotProvider;
 
 // The process-wide list of pending requests for missing files, with the search folders that
 // "path.xml" keeps between runs. A search looks in those folders for every request's file
-// name; "ok" hands the results to the receivers, "cancel" drops the requests. Message thread
-// only, apart from the locked creation of the instance.
+// name; "ok" hands the results to the receivers, "cancel" drops the requests. Requests are
+// filed and dropped by instances that hosts restore and destroy on threads of their own, so the
+// list of requests changes only under its lock; a request is deleted only on the message thread,
+// where the dialog shows it. The search, its folders and the dialog are the message thread's.
 class WisedFileList : public juce::ListBoxModel,
                       public juce::ChangeBroadcaster,
                       public juce::DeletedAtShutdown
@@ -31,11 +33,15 @@ public:
     // Takes ownership of the request, appends it and sends a change message.
     void addFile (WisedFile* request);
 
-    // Deletes every request whose receiver is the given one (a receiver that is going away).
+    // Takes every request whose receiver is the given one (a receiver that is going away) out of
+    // the list; they are deleted at once on the message thread, or soon after on it when this is
+    // called on another thread.
     void removeRequestsFor (const FileReciever* receiver);
 
-    int getNumRequests() const { return pending.size(); }
-    WisedFile* getRequest (int index) const { return pending[index]; }
+    int getNumRequests() const;
+    // The request at the index, or null. Only the message thread keeps what this answers past the
+    // call: only there are requests deleted.
+    WisedFile* getRequest (int index) const;
 
     // The search folders. "path.xml" is read when they are first asked for, not when the list is
     // made: a missing sample met while a host restores a session files its request without
@@ -82,7 +88,7 @@ public:
     static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
 
     // List box model: one row per request.
-    int getNumRows() override { return pending.size(); }
+    int getNumRows() override { return getNumRequests(); }
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 
     // The views of the list live with its dialog (instrument/views/WisedFileDialog.cpp).
@@ -104,6 +110,8 @@ private:
 
     void readFoldersIfNeeded() const;
 
+    // Guards pending; never held while a receiver or a listener is called.
+    juce::CriticalSection requestsLock;
     juce::OwnedArray<WisedFile> pending;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;

@@ -209,7 +209,7 @@ void WisedFileDialog::close()
 //==============================================================================
 void WisedFileList::showSearchDialog (LayoutSlotProvider* provider)
 {
-    if (provider == nullptr || pending.isEmpty())
+    if (provider == nullptr || getNumRequests() == 0)
         return;
 
     auto* store = provider->getLayoutStore();
@@ -239,7 +239,7 @@ void WisedFileList::showSearchDialog (LayoutSlotProvider* provider)
 
 juce::Component* WisedFileList::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    auto* request = pending[row];
+    auto* request = getRequest (row);
 
     if (auto* shown = dynamic_cast<WisedFileComponent*> (existing))
         if (request != nullptr && shown->getRequest() == request)

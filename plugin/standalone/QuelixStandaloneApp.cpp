@@ -53,7 +53,7 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
-        look = nullptr;
+        vesk::releaseSharedLookAndFeel (look);
         settings->saveIfNeeded(); // a failure is said in one line
     }
 

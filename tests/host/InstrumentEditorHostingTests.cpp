@@ -5,6 +5,7 @@
 #include "InstrumentSignals.h"
 
 #include "tests/frame/TemporaryHome.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/WindowSystem.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -113,6 +114,45 @@ protected:
             *freshState = std::make_unique<juce::XmlElement> (*xml);
         hosted_state::setEngine (*xml, { sampleFile, md5Of (sampleFile), startPosition, timeSeconds, speed });
         return hosted_state::withInstrumentState (fresh, *xml);
+    }
+
+    // Two presets "a" and "b" in the user's preset folder, each of a sample of its own and other
+    // settings, made from the preset of a fresh state; textOf writes each file's text (by default
+    // JUCE's writer).
+    void writePresets (const juce::File& presets, const juce::XmlElement& freshState,
+                       const std::function<juce::String (const juce::XmlElement&)>& textOf = nullptr)
+    {
+        auto* freshList = freshState.getChildByName ("presetlistbase");
+        auto* freshPreset = freshList != nullptr ? freshList->getChildByName ("preset") : nullptr;
+        ASSERT_NE (freshPreset, nullptr);
+        for (auto [name, variant, position, time] : { std::tuple ("a", 1, 0.5, 0.4), std::tuple ("b", 2, 0.75, 0.6) })
+        {
+            const auto file = folder.getChildFile (juce::String (name) + ".wav");
+            writeWav (file, makeSample (44100, variant));
+            juce::XmlElement preset (*freshPreset);
+            preset.setAttribute ("name", name);
+            hosted_state::setEngine (preset, { file, md5Of (file), position, time, speed });
+            const auto target = presets.getChildFile (juce::String (name) + ".xml");
+            ASSERT_TRUE (textOf ? target.replaceWithText (textOf (preset)) : preset.writeTo (target));
+        }
+    }
+
+    // A person's choice of the first preset of the "user" sub-menu: the preset bar's name (at nameX
+    // in the toolbar of the editor at origin) opens the menu, "user" (below "factory") its sub-menu.
+    static void chooseFirstUserPreset (juce::Point<int> origin, int nameX, const std::function<void()>& settle)
+    {
+        ASSERT_TRUE (xscreen::clickPointer (origin.x + nameX, origin.y + 9, settle));
+        std::vector<xscreen::Area> menus;
+        ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 1; })) << "no preset menu";
+        const auto menu = menus.front();
+        const int userY = menu.y + menu.height * 3 / 4;
+        ASSERT_TRUE (xscreen::movePointer (menu.x + menu.width / 2, userY, settle));
+        ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 2; })) << "no sub-menu of user presets";
+        const auto sub = menus.back();
+        ASSERT_TRUE (xscreen::movePointer (sub.x + sub.width / 2, userY, settle));
+        // A menu takes no click in the first quarter second it shows; a person is slower anyway.
+        pumpUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xscreen::clickPointer (sub.x + sub.width / 2, sub.y + sub.height / 4, settle));
     }
 
     juce::File folder, sampleFile;
@@ -272,18 +312,7 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
     std::unique_ptr<juce::XmlElement> fresh;
     const auto state = stateWithTheSample (*instance, &fresh);
     ASSERT_NE (fresh, nullptr);
-    auto* freshList = fresh->getChildByName ("presetlistbase");
-    auto* freshPreset = freshList != nullptr ? freshList->getChildByName ("preset") : nullptr;
-    ASSERT_NE (freshPreset, nullptr);
-    for (auto [name, variant, position, time] : { std::tuple ("a", 1, 0.5, 0.4), std::tuple ("b", 2, 0.75, 0.6) })
-    {
-        const auto file = folder.getChildFile (juce::String (name) + ".wav");
-        writeWav (file, makeSample (44100, variant));
-        juce::XmlElement preset (*freshPreset);
-        preset.setAttribute ("name", name);
-        hosted_state::setEngine (preset, { file, md5Of (file), position, time, speed });
-        ASSERT_TRUE (preset.writeTo (presets.getChildFile (juce::String (name) + ".xml")));
-    }
+    writePresets (presets, *fresh);
     instance->setStateInformation (state.getData(), (int) state.getSize());
 
     HostWindow window;
@@ -339,19 +368,8 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
     };
     const auto undoBefore = undoButton();
 
-    // The menu: the name opens it, "user" (below "factory") its sub-menu, whose first item is "a".
-    ASSERT_TRUE (click (nameX));
-    std::vector<xscreen::Area> menus;
-    ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 1; })) << "no preset menu";
-    const auto menu = menus.front();
-    const int userY = menu.y + menu.height * 3 / 4;
-    ASSERT_TRUE (xscreen::movePointer (menu.x + menu.width / 2, userY, settle));
-    ASSERT_TRUE (pumpUntil ([&] { return (menus = xscreen::windowsNamed ("menu")).size() == 2; })) << "no sub-menu of user presets";
-    const auto sub = menus.back();
-    ASSERT_TRUE (xscreen::movePointer (sub.x + sub.width / 2, userY, settle));
-    // A menu takes no click in the first quarter second it shows; a person is slower anyway.
-    pumpUntil ([] { return false; }, 300);
-    ASSERT_TRUE (xscreen::clickPointer (sub.x + sub.width / 2, sub.y + sub.height / 4, settle));
+    // The menu's first user preset is "a".
+    chooseFirstUserPreset (origin, nameX, settle);
     const auto a = presetOf ("a");
     ASSERT_TRUE (pumpUntil ([&] { return ! sameText (undoButton(), undoBefore); })) << "the undo button does not name the step";
     const auto named = undoButton();
@@ -366,6 +384,76 @@ TEST_P (InstrumentEditorHosting, EachPresetStepIsOneUndoStep)
     EXPECT_EQ (becomes (a), a);
     EXPECT_TRUE (pumpUntil ([&] { return sameText (undoButton(), named); })) << "previous is named unlike the menu's step";
     undoAndRedo (b, a);
+
+    window.close (editor);
+    instance.reset();
+}
+
+// The text with a sentence put right after the opening tag of its first element named tag, as a
+// person editing a preset file might type one (or a ">" closing that tag early leaves the rest of
+// the tag as text).
+juce::String withSentenceAfter (const juce::String& xml, const juce::String& tag)
+{
+    const auto start = xml.indexOf ("<" + tag);
+    const auto afterTag = xml.indexOf (start, ">") + 1;
+    return xml.substring (0, afterTag) + "Keep this one, it is my favourite. " + xml.substring (afterTag);
+}
+
+// Presets with a sentence before their first element, stepped to through the menu, next and
+// previous, with the editor opened over a session whose current preset file was edited that way,
+// and a host state holding such text: each is taken as if the text were not there.
+TEST_P (InstrumentEditorHosting, PresetsAndStatesWithASentenceBeforeTheirElementsAreTaken)
+{
+    TemporaryHome home;
+    const auto presets = home.getFolder().getChildFile (".config/Vesk/Quelix/presets");
+    ASSERT_TRUE (presets.createDirectory());
+
+    HostedPlugin host (GetParam());
+    ASSERT_TRUE (host.found());
+    auto instance = host.createInstance (rate, 512);
+    ASSERT_NE (instance, nullptr) << host.lastError;
+
+    std::unique_ptr<juce::XmlElement> fresh;
+    const auto state = stateWithTheSample (*instance, &fresh);
+    ASSERT_NE (fresh, nullptr);
+    writePresets (presets, *fresh, [] (const juce::XmlElement& preset) { return withSentenceAfter (preset.toString(), "preset"); });
+
+    // The session's state names "b.xml" as its current preset file, and holds a sentence itself.
+    auto xml = hosted_state::instrumentState (state);
+    ASSERT_NE (xml, nullptr);
+    xml->getChildByName ("presetlistbase")->setAttribute ("lastfile", presets.getChildFile ("b.xml").getFullPathName());
+    const auto damaged = withSentenceAfter (withSentenceAfter (xml->toString(), "Quelix"), "scratcherscratcher");
+    const auto session = hosted_state::rewrap (state, hostile_xml::binaryXml (damaged));
+    instance->setStateInformation (session.getData(), (int) session.getSize());
+    const auto now = [&] { return engineOf (saveOf (*instance)); };
+    const auto restored = now();
+    EXPECT_TRUE (restored.contains (sampleFile.getFullPathName())) << restored;
+    auto saved = hosted_state::instrumentState (saveOf (*instance));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_FALSE (saved->toString().contains ("favourite"));
+
+    HostWindow window;
+    auto editor = window.open (*instance);
+    ASSERT_NE (editor, nullptr);
+
+    const auto settle = [] { pumpUntil ([] { return false; }, 50); };
+    const auto origin = editor->getScreenPosition();
+    const auto click = [&] (int x) { return xscreen::clickPointer (origin.x + x, origin.y + 9, settle); };
+    const int previousX = 45, nameX = 147, nextX = 267;
+    const auto presetOf = [&] (const juce::String& name) {
+        pumpUntil ([&] { return now().startsWith (name + ": "); });
+        const auto shown = now();
+        EXPECT_TRUE (shown.startsWith (name + ": " + folder.getChildFile (name + ".wav").getFullPathName() + " ")) << shown;
+        return shown;
+    };
+
+    chooseFirstUserPreset (origin, nameX, settle);
+    const auto a = presetOf ("a");
+
+    ASSERT_TRUE (click (nextX));
+    presetOf ("b");
+    ASSERT_TRUE (click (previousX));
+    EXPECT_EQ (presetOf ("a"), a);
 
     window.close (editor);
     instance.reset();

@@ -5,6 +5,7 @@
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <unistd.h>
@@ -134,5 +135,40 @@ TEST (Standalone, SavesItsSettingsThroughASymbolicLink)
     const auto saved = juce::parseXML (target);
     ASSERT_NE (saved, nullptr) << target.loadFileAsString();
     EXPECT_NE (saved->getChildByAttribute ("name", "filterState"), nullptr) << saved->toString();
+}
+
+// A saved state and its current preset file, each with a sentence before its elements: the program
+// restores the state, opens its editor (whose preset bar reads the file to compare it with the
+// state) and quits cleanly, and the state it saves holds no sentence.
+TEST (Standalone, StartsWithAStateAndAPresetFileHoldingTextBeforeTheirElements)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the program needs a display";
+
+    TemporaryHome home;
+    const auto preset = home.getFolder().getChildFile (".config/Vesk/Quelix/presets/edited.xml");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    const juce::String engine = "<scratcherscratcher type=\"scratcher\" startpos=\"0.5\"><timeparameter type=\"parameter\" value=\"0.4\"/></scratcherscratcher>";
+    ASSERT_TRUE (preset.replaceWithText ("<preset type=\"Quelix\" name=\"edited\">My favourite scratch. " + engine + "</preset>"));
+
+    const auto state = "<Quelix guiw=\"640\" guih=\"480\">A sentence.<presetlistbase type=\"Quelix\" lastfile=\""
+                     + preset.getFullPathName() + "\"><preset type=\"Quelix\" name=\"edited\">My favourite scratch. " + engine
+                     + "</preset></presetlistbase></Quelix>";
+    const auto settings = home.getFolder().getChildFile (".config/Quelix.settings");
+    ASSERT_TRUE (settings.replaceWithText (hostile_xml::xmlSettings ("filterState", hostile_xml::binaryXml (state).toBase64Encoding())));
+
+    EXPECT_EQ (startAndClose(), juce::String());
+
+    const auto saved = juce::parseXML (settings);
+    ASSERT_NE (saved, nullptr) << settings.loadFileAsString();
+    auto* value = saved->getChildByAttribute ("name", "filterState");
+    ASSERT_NE (value, nullptr) << saved->toString();
+    juce::MemoryBlock block;
+    ASSERT_TRUE (block.fromBase64Encoding (value->getStringAttribute ("val")));
+    const auto savedState = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (savedState, nullptr);
+    const auto text = savedState->toString();
+    EXPECT_FALSE (text.contains ("favourite") || text.contains ("sentence")) << text;
+    EXPECT_TRUE (text.contains ("startpos=\"0.5\"")) << text;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "instrument/Quelix.h"
 #include "support/AllocationCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/MessagePump.h"
 #include "tests/parameters/views/ViewFixtures.h"
 
@@ -411,5 +412,76 @@ TEST_F (QuelixTest, ThePresetBarComparesTheStateWhileTheHostRestoresOnAThreadOfI
     EXPECT_EQ (bar.getNameButton().getButtonText(), "second");
     EXPECT_EQ (list.getCurrentPresetFile(), list.getUserFolder().getChildFile ("second.xml"));
     EXPECT_EQ (bar.getNameButton().getAlpha(), 1.0f);
+}
+} // namespace vesk
+
+namespace vesk
+{
+namespace
+{
+// The text with a sentence put before its root's first element, as a person editing the file
+// might type one (or a ">" closing a tag early leaves the rest of the tag).
+juce::String withSentenceBeforeFirstElement (const juce::String& xml, const juce::String& rootTag)
+{
+    const auto rootStart = xml.indexOf ("<" + rootTag);
+    const auto afterRoot = xml.indexOf (rootStart, ">") + 1;
+    return xml.substring (0, afterRoot) + "My favourite scratch, keep it! " + xml.substring (afterRoot);
+}
+
+bool hasTextBesideElements (const juce::XmlElement& e)
+{
+    bool text = false, elements = false;
+    for (auto* child : e.getChildIterator())
+    {
+        (child->isTextElement() ? text : elements) = true;
+        if (! child->isTextElement() && hasTextBesideElements (*child))
+            return true;
+    }
+    return text && elements;
+}
+} // namespace
+
+// A preset file or a host state with text beside its elements is taken without the text, by every
+// road that reads one: stepping to it, choosing it, the state test, and a host's restore; the
+// state handed back to the host holds none of it.
+TEST_F (QuelixTest, PresetsAndStatesWithTextBesideElementsAreTakenWithoutIt)
+{
+    auto& list = *first.product->getPresetList();
+    list.setPresetFolders (temp.file ("factory"), temp.file ("user"));
+    auto& s = first.scratcher();
+    s.getTime().setValue (nullptr, false, 0.3);
+    const auto plain = list.getUserFolder().getChildFile ("a plain.xml");
+    ASSERT_NE (list.savePresetToFile (plain), nullptr);
+    s.getTime().setValue (nullptr, false, 0.6);
+    const auto edited = list.getUserFolder().getChildFile ("b edited.xml");
+    ASSERT_NE (list.savePresetToFile (edited), nullptr);
+    ASSERT_TRUE (edited.replaceWithText (withSentenceBeforeFirstElement (edited.loadFileAsString(), "preset")));
+
+    auto& history = first.frame->getHistory();
+    list.presetChosen (plain, &history, {});
+    list.nextPreset (&history);
+    EXPECT_EQ (list.getCurrentPresetFile(), edited);
+    EXPECT_EQ (s.getTime().getValue(), 0.6);
+    EXPECT_TRUE (list.isCurrentPresetUnchanged());
+    list.previousPreset (&history);
+    EXPECT_EQ (s.getTime().getValue(), 0.3);
+    list.presetChosen (edited, &history, {});
+    EXPECT_EQ (s.getTime().getValue(), 0.6);
+
+    const auto state = first.state();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (hasTextBesideElements (*xml));
+
+    // A host state with a sentence before its first element, and one in its preset.
+    const auto damaged = withSentenceBeforeFirstElement (withSentenceBeforeFirstElement (xml->toString(), "Quelix"), "preset");
+    const auto block = hostile_xml::binaryXml (damaged);
+    Instrument second;
+    second.processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (second.scratcher().getTime().getValue(), 0.6);
+    const auto secondState = second.state();
+    auto back = juce::AudioProcessor::getXmlFromBinary (secondState.getData(), (int) secondState.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_FALSE (hasTextBesideElements (*back));
 }
 } // namespace vesk
