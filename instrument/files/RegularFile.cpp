@@ -17,6 +17,29 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+juce::String whyNotRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+    {
+        // A name that was not UTF-8 reaches us with its bytes replaced, and names no file.
+        if (path.containsChar (0xfffd))
+            return "no file has this name: a name that is not UTF-8 cannot be opened";
+        return "it does not exist";
+    }
+
+    if (S_ISREG (info.st_mode))
+        return {};
+    if (S_ISDIR (info.st_mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO (info.st_mode))
+        return "it is a named pipe, not a file";
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return "it is a device, not a file";
+    return "it is not a regular file";
+}
+
 bool isReadableRegularFile (const juce::File& file)
 {
     if (! isRegularFile (file))

@@ -12,6 +12,10 @@ namespace vesk
 // states, presets, drops, searches) are opened only when this answers true.
 bool isRegularFile (const juce::File& file);
 
+// Why the path names no regular file, as a log line's reason says it ("it is a folder", ...);
+// empty when it names one.
+juce::String whyNotRegularFile (const juce::File& file);
+
 // True when the path names a regular file that this process may open for reading.
 bool isReadableRegularFile (const juce::File& file);
 

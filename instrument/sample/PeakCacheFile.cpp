@@ -1,7 +1,7 @@
 #include "instrument/sample/PeakCacheFile.h"
 
 #include "instrument/files/RegularFile.h"
-#include "instrument/sample/BufferedFileStream.h"
+#include "instrument/sample/SampleFileCheck.h"
 #include "instrument/sample/PeakScanner.h"
 
 namespace vesk
@@ -14,12 +14,18 @@ PeakCacheFile::PeakCacheFile (const juce::File& audio)
 
 namespace
 {
+// A cache is read as a sample is: our own check of its layout first (a WAV, whose INFO list
+// alone of its metadata is read, up to a bound), then JUCE's decoder on the checked view.
 std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 {
     if (! isRegularFile (file))
         return nullptr;
 
-    auto stream = openBufferedFile (file);
+    const auto checked = checkSampleFile (file, SampleFileUse::peakCache);
+    if (checked.isRefused())
+        return nullptr;
+
+    auto stream = checked.view.open (file);
     if (stream == nullptr)
         return nullptr;
 
@@ -102,7 +108,10 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
     if (audioFrames < 0)
         audioFrames = (juce::int64) peaks.getNumSamples() / 2 * PeakScanner::framesPerBlock;
 
-    if (peaks.getNumChannels() <= 0 || peaks.getNumSamples() <= 0 || sampleRate <= 0.0 || ! mayWrite())
+    // The writer is handed only what a cache may hold: the channels of a sample read, at a rate
+    // read.
+    if (peaks.getNumChannels() <= 0 || peaks.getNumChannels() > SampleBounds::maxChannels || peaks.getNumSamples() <= 0
+        || ! (sampleRate >= SampleBounds::minSampleRate && sampleRate <= SampleBounds::maxSampleRate) || ! mayWrite())
         return false;
 
     juce::TemporaryFile temp (cacheFile, juce::TemporaryFile::useHiddenFile);

@@ -2,7 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/gui/AudioFormatManagerEx.h"
-#include "instrument/sample/BufferedFileStream.h"
+#include "instrument/sample/SampleFileCheck.h"
 #include "instrument/files/RegularFile.h"
 
 #include <atomic>
@@ -13,120 +13,12 @@ namespace vesk
 {
 namespace
 {
-// An AIFF ("FORM" ... "AIFF"/"AIFC") must have a sound-data chunk that lies whole within the
-// file: the decoder reads from an offset it never set when the chunk is missing, and past the end
-// of the file when it is cut short. Anything that doesn't start like an AIFF passes, and so does
-// a file that can't be opened (no decoder opens it either).
-bool isWholeIfAiff (const juce::File& file)
-{
-    auto in = openBufferedFile (file);
-    if (in == nullptr)
-        return true;
-
-    const auto size = in->getTotalLength();
-    char form[12] {};
-    if (in->read (form, 12) != 12 || std::memcmp (form, "FORM", 4) != 0
-        || (std::memcmp (form + 8, "AIFF", 4) != 0 && std::memcmp (form + 8, "AIFC", 4) != 0))
-        return true;
-
-    for (juce::int64 position = 12; position + 8 <= size;)
-    {
-        char id[4] {};
-        in->setPosition (position);
-        if (in->read (id, 4) != 4)
-            return false;
-        const auto chunkSize = (juce::int64) (juce::uint32) in->readIntBigEndian();
-        const auto dataStart = position + 8;
-
-        if (std::memcmp (id, "SSND", 4) == 0)
-        {
-            if (chunkSize < 8 || dataStart + chunkSize > size)
-                return false;
-            const auto offset = (juce::int64) (juce::uint32) in->readIntBigEndian();
-            return offset <= chunkSize - 8;
-        }
-
-        position = dataStart + chunkSize + (chunkSize & 1);
-    }
-
-    return false;
-}
-
-// JUCE's WAV and AIFF decoders convert 8, 16, 24 and 32-bit integer samples and 32-bit float
-// ones; for any other size in the header they write nothing into the caller's buffer, whose
-// old content (never written memory, in a fresh buffer) would then be played and scanned.
-bool isReadableSampleFormat (const juce::AudioFormat& format, const juce::AudioFormatReader& decoder)
-{
-    if (dynamic_cast<const juce::WavAudioFormat*> (&format) == nullptr
-        && dynamic_cast<const juce::AiffAudioFormat*> (&format) == nullptr)
-        return true;
-
-    const auto bits = decoder.bitsPerSample;
-    if (decoder.usesFloatingPointData)
-        return bits == 32;
-    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-// Where the chunk with this id starts (after its id and size) in a RIFF WAV, or -1 when the file
-// isn't one or has no such chunk.
-juce::int64 wavChunkStart (const juce::File& file, const char* chunkId)
-{
-    auto in = openBufferedFile (file);
-    char riff[12] {};
-    if (in == nullptr || in->read (riff, 12) != 12
-        || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0) || std::memcmp (riff + 8, "WAVE", 4) != 0)
-        return -1;
-
-    const auto size = in->getTotalLength();
-    for (juce::int64 position = 12; position + 8 <= size;)
-    {
-        char id[4] {};
-        in->setPosition (position);
-        if (in->read (id, 4) != 4)
-            return -1;
-        const auto chunkSize = (juce::int64) (juce::uint32) in->readInt();
-        if (std::memcmp (id, chunkId, 4) == 0)
-            return position + 8;
-        position += 8 + chunkSize + (chunkSize & 1);
-    }
-    return -1;
-}
-
-// Why the decoder of the format that claims the file's name opened nothing on it: for a WAV
-// whose samples are encoded in a way JUCE's decoder doesn't read, that encoding.
-juce::String whyNotDecoded (const juce::File& file, const juce::AudioFormat& format)
-{
-    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
-    {
-        const auto formatChunk = wavChunkStart (file, "fmt ");
-        auto in = openBufferedFile (file);
-        if (formatChunk >= 0 && in != nullptr && in->setPosition (formatChunk))
-        {
-            const auto tag = (int) (juce::uint16) in->readShort();
-            if (tag == 6 || tag == 7)
-                return juce::String ("its samples are ") + (tag == 6 ? "A-law" : "mu-law")
-                     + " encoded, which the WAV decoder does not read";
-            if (tag != 1 && tag != 3 && tag != 0xfffe)
-                return "its samples are in WAV encoding 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4)
-                     + ", which the WAV decoder does not read";
-        }
-    }
-
-    // JUCE names its formats "WAV file", "Ogg-Vorbis file" ...
-    auto formatName = format.getFormatName();
-    if (formatName.endsWith (" file"))
-        formatName = formatName.dropLastCharacters (5);
-    return "the " + formatName + " decoder cannot read it: it is damaged, cut short or encoded in a way the decoder does not know";
-}
-
-// Reads through a file and notes when the decoder reached its end: a read that found nothing
-// more, or the question whether the stream is exhausted answered yes.
+// Reads through another stream and notes when the decoder reached its end: a read that found
+// nothing more, or the question whether the stream is exhausted answered yes.
 class EndWatchingStream : public juce::InputStream
 {
 public:
-    explicit EndWatchingStream (const juce::File& file) : in (openBufferedFile (file)) {}
-
-    bool openedOk() const { return in != nullptr; }
+    explicit EndWatchingStream (std::unique_ptr<juce::InputStream> source) : in (std::move (source)) {}
 
     juce::int64 getTotalLength() override { return in->getTotalLength(); }
     juce::int64 getPosition() override { return in->getPosition(); }
@@ -151,16 +43,72 @@ public:
 private:
     std::unique_ptr<juce::InputStream> in;
 };
+
+// The registered decoder of the format, the last registered first (as the format manager
+// chooses one).
+juce::AudioFormat* decoderOf (const juce::AudioFormatManager& formats, SampleFormat format)
+{
+    for (int i = formats.getNumKnownFormats(); --i >= 0;)
+    {
+        auto* f = formats.getKnownFormat (i);
+        const bool fits = (format == SampleFormat::wav && dynamic_cast<juce::WavAudioFormat*> (f) != nullptr)
+                       || (format == SampleFormat::aiff && dynamic_cast<juce::AiffAudioFormat*> (f) != nullptr)
+                       || (format == SampleFormat::flac && dynamic_cast<juce::FlacAudioFormat*> (f) != nullptr)
+                       || (format == SampleFormat::oggVorbis && dynamic_cast<juce::OggVorbisAudioFormat*> (f) != nullptr);
+        if (fits)
+            return f;
+    }
+    return nullptr;
+}
+
+juce::String nameOf (SampleFormat format)
+{
+    switch (format)
+    {
+        case SampleFormat::wav: return "WAV";
+        case SampleFormat::aiff: return "AIFF";
+        case SampleFormat::flac: return "FLAC";
+        case SampleFormat::oggVorbis: return "Ogg Vorbis";
+    }
+    return {};
+}
+
+// Whether the decoder opened with the layout the check found: it read the same header.
+bool hasLayout (const juce::AudioFormatReader& decoder, const SampleLayout& layout)
+{
+    return (int) decoder.numChannels == layout.numChannels && decoder.sampleRate == layout.sampleRate
+        && (int) decoder.bitsPerSample == layout.bitsPerSample && decoder.usesFloatingPointData == layout.floatingPoint
+        && decoder.lengthInSamples >= layout.minFrames && decoder.lengthInSamples <= layout.maxFrames;
+}
 } // namespace
 
 std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file)
 {
+    // What is not a regular file is never opened, and nothing is said of it here: the caller
+    // keeps it as a file that is missing, or says why it wasn't taken.
     if (! isRegularFile (file))
         return nullptr;
 
-    if (! isWholeIfAiff (file))
+    juce::String why;
+    auto reader = open (file, why);
+    if (reader == nullptr && why.isNotEmpty())
+        reportIgnored (file.getFullPathName(), why);
+    return reader;
+}
+
+juce::String SampleFileReader::whyNotRead (const juce::File& file)
+{
+    juce::String why;
+    if (open (file, why) != nullptr)
+        return {};
+    return why.isNotEmpty() ? why : juce::String ("no decoder is registered");
+}
+
+std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file, juce::String& why)
+{
+    if (! isRegularFile (file))
     {
-        reportIgnored (file.getFullPathName(), "it is an AIFF whose sound data is missing or runs past the end of the file");
+        why = whyNotRegularFile (file);
         return nullptr;
     }
 
@@ -168,50 +116,43 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
     if (formats == nullptr)
         return nullptr;
 
-    // The format is chosen by the file's name, as the format manager does, and the decoder
-    // reads through a stream that notes when the data ends.
-    juce::AudioFormat* claimedBy = nullptr;
-    for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+    // Our own check of the file's layout, before any decoder sees it; the decoder is chosen by
+    // what the file holds, and reads only the checked view of it.
+    auto checked = checkSampleFile (file);
+    if (checked.isRefused())
     {
-        auto* format = formats->getKnownFormat (i);
-        if (! format->canHandleFile (file))
-            continue;
-
-        auto stream = std::make_unique<EndWatchingStream> (file);
-        if (! stream->openedOk())
-        {
-            reportIgnored (file.getFullPathName(), "it cannot be opened for reading");
-            return nullptr;
-        }
-
-        auto* watcher = stream.get();
-        std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (stream.release(), true));
-        if (decoder == nullptr)
-        {
-            claimedBy = format;
-            continue;
-        }
-
-        if (! isReadableSampleFormat (*format, *decoder))
-        {
-            reportIgnored (file.getFullPathName(),
-                           "its samples are " + juce::String (decoder->bitsPerSample) + "-bit "
-                               + (decoder->usesFloatingPointData ? "float" : "integer")
-                               + ", and only 8, 16, 24 and 32-bit integer or 32-bit float samples are read");
-            return nullptr;
-        }
-
-        // Opening may look at the end of the file (to learn its length); only reads after it count.
-        watcher->ended = false;
-        std::unique_ptr<SampleFileReader> reader (new SampleFileReader (std::move (decoder)));
-        reader->dataEnded = &watcher->ended;
-        reader->limitToData (file);
-        return reader;
+        why = checked.refusal;
+        return nullptr;
     }
 
-    reportIgnored (file.getFullPathName(), claimedBy != nullptr ? whyNotDecoded (file, *claimedBy)
-                                                                : "it is not named as a file of an audio format this plug-in reads");
-    return nullptr;
+    auto* format = decoderOf (*formats, checked.layout.format);
+    if (format == nullptr)
+    {
+        why = "it is a " + nameOf (checked.layout.format) + " file, and no " + nameOf (checked.layout.format) + " decoder is registered";
+        return nullptr;
+    }
+
+    auto view = checked.view.open (file);
+    if (view == nullptr)
+    {
+        why = "it cannot be opened for reading";
+        return nullptr;
+    }
+
+    auto stream = std::make_unique<EndWatchingStream> (std::move (view));
+    auto* watcher = stream.get();
+    std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (stream.release(), true));
+    if (decoder == nullptr || ! hasLayout (*decoder, checked.layout))
+    {
+        why = "it is damaged: the " + nameOf (checked.layout.format) + " decoder cannot read what its header describes";
+        return nullptr;
+    }
+
+    // Opening may look at the end of the file (to learn its length); only reads after it count.
+    watcher->ended = false;
+    std::unique_ptr<SampleFileReader> reader (new SampleFileReader (std::move (decoder)));
+    reader->dataEnded = &watcher->ended;
+    return reader;
 }
 
 SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d)
@@ -224,19 +165,6 @@ SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d)
     numChannels = decoder->numChannels;
     usesFloatingPointData = decoder->usesFloatingPointData;
     metadataValues = decoder->metadataValues;
-}
-
-void SampleFileReader::limitToData (const juce::File& file)
-{
-    // A WAV's header may claim more frames than its data chunk holds; the bytes in the file
-    // are what counts. (An AIFF's sound data lies whole within the file, or it isn't opened.)
-    const auto bytesPerFrame = (juce::int64) (numChannels * bitsPerSample / 8);
-    if (bytesPerFrame <= 0)
-        return;
-
-    const auto dataStart = wavChunkStart (file, "data");
-    if (dataStart >= 0)
-        lengthInSamples = juce::jmin (lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - dataStart) / bytesPerFrame);
 }
 
 bool SampleFileReader::hasReachedEndOfData() const noexcept

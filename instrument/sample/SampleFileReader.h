@@ -6,23 +6,18 @@
 
 namespace vesk
 {
-// The one road by which the instrument reads sample files. It opens only regular files
-// through the process-wide format manager and reads through the decoder it finds, with these
-// differences: an AIFF whose sound data is missing or runs past the end of the file is refused
-// before a decoder sees it, and so is a WAV or AIFF whose sample size the decoder doesn't convert
-// (it would leave the caller's buffer unwritten), each with a line in the log. Float samples that
-// are NaN or infinite read as 0, and the others are clipped to +-maxSampleMagnitude, so that a
-// damaged file can never put a non-finite or absurdly large value into the engine's window or
-// the overview.
+// The one road by which the instrument reads sample files. It opens only regular files, and
+// only those whose layout our own check (checkSampleFile) takes: the decoder is chosen by what
+// the file holds, and reads a view of it that holds the header we checked and the sound, cut to
+// what the file holds; its metadata is never read (and the WAV and AIFF decoders' patches in
+// cmake/patches pass over metadata chunks unread besides). A file refused is reported in one line to
+// the log saying why. Float samples that are NaN or infinite read as 0, and the others are
+// clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or absurdly
+// large value into the engine's window or the overview.
 //
-// A sample's metadata is never read: the WAV and AIFF decoders pass over every metadata chunk
-// unread (their patches in cmake/patches), so no chunk of any size or depth can crash, stall or
-// flood the loading of the sound.
-//
-// A header may claim more frames than the file holds. A WAV's length is cut to what its data
-// chunk's bytes can hold. A compressed file's real end shows only when decoding reaches it:
-// hasReachedEndOfData tells a reader going through the file that the decoder found no more
-// data, so frames asked for past that point read as silence that isn't in the file.
+// A compressed file's real end shows only when decoding reaches it: hasReachedEndOfData tells a
+// reader going through the file that the decoder found no more data, so frames asked for past
+// that point read as silence that isn't in the file.
 class SampleFileReader : public juce::AudioFormatReader
 {
 public:
@@ -32,11 +27,14 @@ public:
     // and the next plug-in take, however large the values the file holds.
     static constexpr float maxSampleMagnitude = 256.0f;
 
-    // A reader on the file, or null when the path is not a regular file or no format reads it.
-    // A regular file that is refused (no format claims its name, it can't be opened, or the
-    // decoder of the format that claims it opens nothing on it) is reported in one line to the
-    // log saying why.
+    // A reader on the file, or null when the path is not a regular file or the file is not
+    // read. A regular file that is refused (its layout is outside the bounds or damaged, it is
+    // of no format read here, it can't be opened) is reported in one line to the log saying why.
     static std::unique_ptr<SampleFileReader> open (const juce::File& file);
+
+    // Why the file would not be read, as a log line says it (also for what is not a regular
+    // file); empty when it would be. Nothing is reported.
+    static juce::String whyNotRead (const juce::File& file);
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
@@ -47,7 +45,7 @@ public:
 
 private:
     explicit SampleFileReader (std::unique_ptr<juce::AudioFormatReader> decoder);
-    void limitToData (const juce::File& file);
+    static std::unique_ptr<SampleFileReader> open (const juce::File& file, juce::String& whyNot);
 
     std::unique_ptr<juce::AudioFormatReader> decoder;
     const std::atomic<bool>* dataEnded = nullptr; // in the decoder's stream

@@ -230,7 +230,7 @@ const HostileSample hostileSamples[] = {
       Outcome::refused, 0, 0.0f, "mu-law" },
     { "WAV of ADPCM samples", [] (const TempFolder& t) { return wavOfUnreadEncoding (t, "adpcm.wav", 2); },
       Outcome::refused, 0, 0.0f, "encoding 0x0002" },
-    { "Ogg Vorbis cut inside its headers", oggCutShort, Outcome::refused, 0, 0.0f, "Ogg-Vorbis decoder cannot read it" },
+    { "Ogg Vorbis cut inside its headers", oggCutShort, Outcome::refused, 0, 0.0f, "its headers are cut short" },
     { "WAV claiming 10^9 frames", [] (const TempFolder& t) { return wavClaiming (t, 1000000000); },
       Outcome::sizedByRealFrames, realFrames },
     { "WAV claiming 2^32 - 1 bytes", [] (const TempFolder& t) { return wavClaiming (t, 0x3fffffff); },

@@ -22,9 +22,9 @@ namespace
 {
 using namespace vesk::testing;
 
-// Audio files with the extension "probe" are WAV files whose reads on the message thread tell a
-// probe first (the overview's own thread reads them too, unprobed).
-struct ProbingFormat : juce::AudioFormat
+// A WAV decoder which, registered last, the loader chooses for every WAV: its reads on the
+// message thread tell a probe first (the overview's own thread reads too, unprobed).
+struct ProbingFormat : juce::WavAudioFormat
 {
     struct Reader : juce::AudioSubsectionReader
     {
@@ -38,22 +38,10 @@ struct ProbingFormat : juce::AudioFormat
         }
     };
 
-    ProbingFormat() : juce::AudioFormat ("probing WAV", ".probe") {}
-
-    juce::Array<int> getPossibleSampleRates() override { return {}; }
-    juce::Array<int> getPossibleBitDepths() override { return {}; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-
     juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
     {
-        auto* wav = juce::WavAudioFormat().createReaderFor (in, deleteStreamIfOpeningFails);
+        auto* wav = juce::WavAudioFormat::createReaderFor (in, deleteStreamIfOpeningFails);
         return wav != nullptr ? new Reader (wav) : nullptr;
-    }
-
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
     }
 
     static void registerOnce()
@@ -450,8 +438,7 @@ TEST_F (EditorWithSample, ATimeEditThroughTheSliderIsOneStepNamedAfterTheParamet
 TEST_F (EditorWithSample, ATimeEditReadsTheNewWindowWithoutHoldingTheEditorsLock)
 {
     ProbingFormat::registerOnce();
-    const auto probed = temp.file ("probed.probe");
-    ASSERT_TRUE (writeSample ("probed.wav", 48000).copyFileTo (probed));
+    const auto probed = writeSample ("probed.wav", 48000);
     loadDirectly (probed);
     scratcher.prepare (48000.0);
     auto* overview = scratcher.getPart().getPart()->getOverview();

@@ -1,0 +1,547 @@
+#include "instrument/sample/SampleFileCheck.h"
+
+#include "instrument/sample/BufferedFileStream.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vesk
+{
+namespace sample_check
+{
+juce::uint32 readLittleEndian32 (const juce::uint8* p)
+{
+    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+}
+
+juce::uint32 readBigEndian32 (const juce::uint8* p)
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
+}
+
+bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int n)
+{
+    return position >= 0 && in.setPosition (position) && in.read (dest, n) == n;
+}
+
+juce::String checkBounds (int numChannels, double sampleRate)
+{
+    if (numChannels <= 0)
+        return "it has no channels";
+    if (numChannels > SampleBounds::maxChannels)
+        return "it has " + juce::String (numChannels) + " channels, and at most " + juce::String (SampleBounds::maxChannels) + " are read";
+    if (! (sampleRate >= SampleBounds::minSampleRate && sampleRate <= SampleBounds::maxSampleRate))
+        return "its sample rate is " + juce::String (sampleRate) + " Hz, where rates of 1 Hz to 768 kHz are read";
+    return {};
+}
+} // namespace sample_check
+
+using namespace sample_check;
+
+//==============================================================================
+void SampleFileView::addFileBytes (juce::int64 start, juce::int64 length)
+{
+    if (length <= 0)
+        return;
+    Piece piece;
+    piece.start = start;
+    piece.length = length;
+    pieces.push_back (std::move (piece));
+    total += length;
+}
+
+void SampleFileView::addOwnBytes (const void* data, size_t size)
+{
+    if (size == 0)
+        return;
+    Piece piece;
+    piece.length = (juce::int64) size;
+    piece.bytes.append (data, size);
+    pieces.push_back (std::move (piece));
+    total += (juce::int64) size;
+}
+
+namespace
+{
+// Reads the pieces of a view one after the other, as one stream.
+class ViewStream : public juce::InputStream
+{
+public:
+    ViewStream (std::unique_ptr<juce::InputStream> f, const std::vector<SampleFileView::Piece>& p, juce::int64 length)
+        : file (std::move (f)), pieces (p), total (length)
+    {
+        juce::int64 at = 0;
+        for (const auto& piece : pieces)
+        {
+            starts.push_back (at);
+            at += piece.length;
+        }
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    juce::int64 getPosition() override { return position; }
+    bool isExhausted() override { return position >= total; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        int done = 0;
+
+        while (done < maxBytesToRead && position < total)
+        {
+            // The piece holding the position: the last whose start is not past it.
+            const auto index = (size_t) (std::upper_bound (starts.begin(), starts.end(), position) - starts.begin()) - 1;
+            const auto& piece = pieces[index];
+            const auto offset = position - starts[index];
+            const auto n = (int) juce::jmin ((juce::int64) (maxBytesToRead - done), piece.length - offset);
+
+            int got = n;
+            if (piece.start < 0)
+                std::memcpy (dest + done, static_cast<const char*> (piece.bytes.getData()) + offset, (size_t) n);
+            else if (! file->setPosition (piece.start + offset) || (got = file->read (dest + done, n)) <= 0)
+                break;
+
+            done += got;
+            position += got;
+            if (got < n)
+                break;
+        }
+
+        return done;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> file;
+    std::vector<SampleFileView::Piece> pieces;
+    std::vector<juce::int64> starts;
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+
+void appendLittleEndian (juce::MemoryBlock& block, juce::uint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+    {
+        const auto b = (char) (value >> (8 * i));
+        block.append (&b, 1);
+    }
+}
+
+void appendBigEndian (juce::MemoryBlock& block, juce::uint64 value, int bytes)
+{
+    for (int i = bytes; --i >= 0;)
+    {
+        const auto b = (char) (value >> (8 * i));
+        block.append (&b, 1);
+    }
+}
+
+bool is (const juce::uint8* p, const char* id)
+{
+    return std::memcmp (p, id, 4) == 0;
+}
+
+juce::String readableSampleSizes()
+{
+    return "only 8, 16, 24 and 32-bit integer or 32-bit float samples are read";
+}
+
+juce::String sampleSizeRefusal (int bits, bool floatingPoint)
+{
+    return "its samples are " + juce::String (bits) + "-bit " + (floatingPoint ? "float" : "integer") + ", and " + readableSampleSizes();
+}
+
+bool isReadableSampleSize (int bits, bool floatingPoint)
+{
+    return floatingPoint ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+// The refusal of a layout's frames: none, or more than an int counts.
+juce::String checkFrames (juce::int64 frames)
+{
+    if (frames <= 0)
+        return "it holds no sound";
+    if (frames > SampleBounds::maxFrames)
+        return "it holds " + juce::String (frames) + " frames, more than the " + juce::String (SampleBounds::maxFrames) + " read";
+    return {};
+}
+
+CheckedSampleFile refused (const juce::String& why)
+{
+    CheckedSampleFile result;
+    result.refusal = why;
+    return result;
+}
+
+//==============================================================================
+// WAV: RIFF, RF64 and BW64 (which is RF64 under another name). The chunks are walked from the
+// start until both the format and the sound data are found, wherever they lie; the decoder gets
+// a RIFF (or, for more than 4 GiB of sound, an RF64) of a format chunk of our own and the sound
+// data cut to what the file holds.
+struct WavFormat
+{
+    int tag = 0;
+    int numChannels = 0;
+    juce::uint32 sampleRate = 0;
+    int bitsPerSample = 0;
+};
+
+const juce::uint8 subformatTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+const juce::uint8 ambisonicPcm[16] = { 0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
+
+juce::String readWavFormat (juce::InputStream& in, juce::int64 at, juce::uint32 size, WavFormat& format)
+{
+    juce::uint8 b[40] {};
+    if (size < 16 || ! readAt (in, at, b, (int) juce::jmin ((juce::uint32) 40, size)))
+        return "it is damaged: its format chunk is cut short";
+
+    format.tag = b[0] | (b[1] << 8);
+    format.numChannels = b[2] | (b[3] << 8);
+    format.sampleRate = readLittleEndian32 (b + 4);
+    format.bitsPerSample = b[14] | (b[15] << 8);
+
+    if (format.tag == 0xfffe)
+    {
+        if (size < 40)
+            return "it is damaged: its extensible format chunk is cut short";
+
+        // The sub-format's first two bytes are the encoding's tag; the rest is the standard
+        // tail, or the ambisonic form of integer samples.
+        const auto* guid = b + 24;
+        if (std::memcmp (guid, ambisonicPcm, 16) == 0)
+            format.tag = 1;
+        else if (std::memcmp (guid + 4, subformatTail, 12) == 0 && guid[2] == 0 && guid[3] == 0)
+            format.tag = guid[0] | (guid[1] << 8);
+        else
+            return "its samples are in an extensible WAV encoding the WAV decoder does not read";
+    }
+
+    if (format.tag == 6 || format.tag == 7)
+        return juce::String ("its samples are ") + (format.tag == 6 ? "A-law" : "mu-law") + " encoded, which the WAV decoder does not read";
+    if (format.tag != 1 && format.tag != 3)
+        return "its samples are in WAV encoding 0x" + juce::String::toHexString (format.tag).paddedLeft ('0', 4)
+             + ", which the WAV decoder does not read";
+
+    return {};
+}
+
+CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, bool rf64, SampleFileUse use)
+{
+    juce::int64 position = 12;
+    juce::int64 dataSize64 = -1;
+
+    if (rf64)
+    {
+        juce::uint8 ds64[8 + 28] {};
+        if (! readAt (in, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || readLittleEndian32 (ds64 + 4) < 28)
+            return refused ("it is damaged: an RF64 file must start with its 64-bit sizes (ds64)");
+
+        dataSize64 = (juce::int64) (readLittleEndian32 (ds64 + 16) | ((juce::uint64) readLittleEndian32 (ds64 + 20) << 32));
+        const auto chunkSize = (juce::int64) readLittleEndian32 (ds64 + 4);
+        position += 8 + chunkSize + (chunkSize & 1);
+    }
+
+    WavFormat format;
+    bool haveFormat = false, haveData = false;
+    juce::String formatRefusal;
+    juce::int64 dataStart = 0, dataBytes = 0;
+    juce::int64 infoStart = -1, infoBytes = 0;
+
+    // A walk by the chunks' headers only: each step costs the same, whatever a chunk holds.
+    while (position + 8 <= size && ! (haveFormat && haveData))
+    {
+        juce::uint8 header[12] {};
+        if (! readAt (in, position, header, 8))
+            break;
+
+        const auto chunkSize = (juce::int64) readLittleEndian32 (header + 4);
+        auto length = chunkSize;
+        const auto body = position + 8;
+
+        if (is (header, "fmt ") && ! haveFormat)
+        {
+            formatRefusal = readWavFormat (in, body, (juce::uint32) chunkSize, format);
+            haveFormat = true;
+        }
+        else if (is (header, "data") && ! haveData)
+        {
+            if (rf64 && chunkSize == 0xffffffff && dataSize64 >= 0)
+                length = dataSize64;
+            dataStart = body;
+            dataBytes = juce::jlimit ((juce::int64) 0, size - body, length);
+            haveData = true;
+        }
+        else if (use == SampleFileUse::peakCache && is (header, "LIST") && infoStart < 0
+                 && readAt (in, body, header + 8, 4) && (is (header + 8, "INFO") || is (header + 8, "info")))
+        {
+            if (chunkSize > SampleBounds::maxPeakCacheInfoBytes || body + chunkSize > size)
+                return refused ("its INFO list holds " + juce::String (chunkSize) + " bytes, more than a peak cache's");
+            infoStart = position;
+            infoBytes = 8 + chunkSize + (chunkSize & 1);
+        }
+
+        position = body + length + (length & 1);
+    }
+
+    if (! haveFormat)
+        return refused (haveData ? "it is damaged: it has no format chunk" : "it is damaged: it has neither a format chunk nor sound data");
+    if (formatRefusal.isNotEmpty())
+        return refused (formatRefusal);
+
+    const bool floatingPoint = format.tag == 3;
+    if (! isReadableSampleSize (format.bitsPerSample, floatingPoint))
+        return refused (sampleSizeRefusal (format.bitsPerSample, floatingPoint));
+    if (auto why = checkBounds (format.numChannels, (double) format.sampleRate); why.isNotEmpty())
+        return refused (why);
+    if (! haveData)
+        return refused ("it holds no sound: it has no sound data");
+
+    const auto bytesPerFrame = (juce::int64) format.numChannels * format.bitsPerSample / 8;
+    const auto frames = dataBytes / bytesPerFrame;
+    if (auto why = checkFrames (frames); why.isNotEmpty())
+        return refused (why);
+
+    CheckedSampleFile result;
+    result.layout = { SampleFormat::wav, format.numChannels, format.bitsPerSample, floatingPoint, (double) format.sampleRate, frames, frames };
+
+    const auto soundBytes = frames * bytesPerFrame;
+    const auto fmtBytes = (juce::int64) 8 + 16;
+    const bool asRf64 = 4 + fmtBytes + infoBytes + 8 + soundBytes > 0xfffffff0;
+
+    juce::MemoryBlock header;
+    header.append (asRf64 ? "RF64" : "RIFF", 4);
+    appendLittleEndian (header, asRf64 ? 0xffffffff : (juce::uint64) (4 + fmtBytes + infoBytes + 8 + soundBytes), 4);
+    header.append ("WAVE", 4);
+    if (asRf64)
+    {
+        header.append ("ds64", 4);
+        appendLittleEndian (header, 28, 4);
+        appendLittleEndian (header, (juce::uint64) (4 + 36 + fmtBytes + infoBytes + 8 + soundBytes), 8);
+        appendLittleEndian (header, (juce::uint64) soundBytes, 8);
+        appendLittleEndian (header, (juce::uint64) frames, 8);
+        appendLittleEndian (header, 0, 4);
+    }
+    header.append ("fmt ", 4);
+    appendLittleEndian (header, 16, 4);
+    appendLittleEndian (header, floatingPoint ? 3 : 1, 2);
+    appendLittleEndian (header, (juce::uint64) format.numChannels, 2);
+    appendLittleEndian (header, format.sampleRate, 4);
+    appendLittleEndian (header, format.sampleRate * (juce::uint64) bytesPerFrame, 4);
+    appendLittleEndian (header, (juce::uint64) bytesPerFrame, 2);
+    appendLittleEndian (header, (juce::uint64) format.bitsPerSample, 2);
+    result.view.addOwnBytes (header);
+    result.view.addFileBytes (infoStart, infoBytes);
+
+    juce::MemoryBlock dataHeader;
+    dataHeader.append ("data", 4);
+    appendLittleEndian (dataHeader, asRf64 ? 0xffffffff : (juce::uint64) soundBytes, 4);
+    result.view.addOwnBytes (dataHeader);
+    result.view.addFileBytes (dataStart, soundBytes);
+    return result;
+}
+
+//==============================================================================
+// AIFF and AIFF-C: the common chunk and the sound-data chunk, found wherever they lie; the
+// decoder gets a form of a common chunk of our own (the file's frames cut to what its sound data
+// holds) and the sound data. The sound-data chunk must lie whole within the file.
+juce::String compressionName (const juce::uint8* type)
+{
+    juce::String name;
+    for (int i = 0; i < 4; ++i)
+        name << (type[i] >= 0x20 && type[i] < 0x7f ? juce::String::charToString ((juce::juce_wchar) type[i]) : juce::String ("?"));
+    return name;
+}
+
+// The sample rate of an 80-bit extended float as JUCE's AIFF reader takes it (the whole hertz
+// below it), or -1 when it is not a positive number JUCE reads.
+double aiffSampleRate (const juce::uint8* b)
+{
+    const int exponent = ((b[0] & 0x7f) << 8) | b[1];
+    if ((b[0] & 0x80) != 0 || exponent < 16384 || exponent > 16412)
+        return -1.0;
+
+    // JUCE shifts the mantissa's top 32 bits: the value's whole part.
+    return (double) (readBigEndian32 (b + 2) >> (16414 - exponent));
+}
+
+CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, bool aifc)
+{
+    juce::uint8 comm[26] {};
+    juce::uint32 commSize = 0;
+    bool haveComm = false, haveSound = false;
+    juce::int64 soundStart = 0, soundBytes = 0;
+
+    for (juce::int64 position = 12; position + 8 <= size && ! (haveComm && haveSound);)
+    {
+        juce::uint8 header[16] {};
+        if (! readAt (in, position, header, 8))
+            break;
+
+        const auto chunkSize = (juce::int64) readBigEndian32 (header + 4);
+        const auto body = position + 8;
+
+        if (is (header, "COMM") && ! haveComm)
+        {
+            commSize = (juce::uint32) chunkSize;
+            if (chunkSize < 18 || ! readAt (in, body, comm, (int) juce::jmin ((juce::int64) sizeof (comm), chunkSize)))
+                return refused ("it is damaged: its common chunk is cut short");
+            haveComm = true;
+        }
+        else if (is (header, "SSND") && ! haveSound)
+        {
+            if (chunkSize < 8 || body + chunkSize > size || ! readAt (in, body, header + 8, 8))
+                return refused ("it is an AIFF whose sound data runs past the end of the file");
+            const auto offset = (juce::int64) readBigEndian32 (header + 8);
+            if (offset > chunkSize - 8)
+                return refused ("it is an AIFF whose sound data starts past the end of its chunk");
+            soundStart = body + 8 + offset;
+            soundBytes = chunkSize - 8 - offset;
+            haveSound = true;
+        }
+
+        position = body + chunkSize + (chunkSize & 1);
+    }
+
+    if (! haveComm)
+        return refused ("it is damaged: it has no common chunk");
+
+    const int numChannels = (comm[0] << 8) | comm[1];
+    const auto claimedFrames = (juce::int64) readBigEndian32 (comm + 2);
+    const int bits = (comm[6] << 8) | comm[7];
+    const auto sampleRate = aiffSampleRate (comm + 8);
+
+    // An AIFF-C names its encoding; JUCE's decoder reads big- and little-endian integers and
+    // 32-bit floats. A common chunk too short to name one holds big-endian integers.
+    const juce::uint8 none[4] = { 'N', 'O', 'N', 'E' };
+    const auto* type = aifc && commSize >= 22 ? comm + 18 : none;
+    const bool floatingPoint = is (type, "fl32") || is (type, "FL32");
+    const bool littleEndian = is (type, "sowt");
+    if (! (floatingPoint || littleEndian || is (type, "NONE") || is (type, "twos")))
+        return refused ("its samples are encoded as '" + compressionName (type) + "' (AIFF-C), which the AIFF decoder does not read");
+    if (! isReadableSampleSize (bits, floatingPoint))
+        return refused (sampleSizeRefusal (bits, floatingPoint));
+    if (auto why = checkBounds (numChannels, sampleRate); why.isNotEmpty())
+        return refused (why);
+    if (! haveSound)
+        return refused ("it is an AIFF whose sound data is missing");
+
+    const auto bytesPerFrame = (juce::int64) numChannels * bits / 8;
+    const auto frames = juce::jmin (claimedFrames, soundBytes / bytesPerFrame);
+    if (auto why = checkFrames (frames); why.isNotEmpty())
+        return refused (why);
+
+    CheckedSampleFile result;
+    result.layout = { SampleFormat::aiff, numChannels, bits, floatingPoint, sampleRate, frames, frames };
+
+    const auto sound = frames * bytesPerFrame;
+    const auto commBytes = (juce::int64) (aifc ? 24 : 18);
+
+    juce::MemoryBlock header;
+    header.append ("FORM", 4);
+    appendBigEndian (header, (juce::uint64) (4 + 8 + commBytes + 16 + sound), 4);
+    header.append (aifc ? "AIFC" : "AIFF", 4);
+    header.append ("COMM", 4);
+    appendBigEndian (header, (juce::uint64) commBytes, 4);
+    appendBigEndian (header, (juce::uint64) numChannels, 2);
+    appendBigEndian (header, (juce::uint64) frames, 4);
+    appendBigEndian (header, (juce::uint64) bits, 2);
+    header.append (comm + 8, 10);
+    if (aifc)
+    {
+        header.append (type, 4);
+        appendBigEndian (header, 0, 2); // an empty name, padded
+    }
+    header.append ("SSND", 4);
+    appendBigEndian (header, (juce::uint64) (8 + sound), 4);
+    appendBigEndian (header, 0, 8); // offset and block size
+    result.view.addOwnBytes (header);
+    result.view.addFileBytes (soundStart, sound);
+    return result;
+}
+
+//==============================================================================
+// What a file that is of no format read here is: by its name, when that names a format.
+juce::String notAudioRefusal (const juce::File& file, const juce::uint8* start, juce::int64 size)
+{
+    if (size >= 12 && is (start, "RIFF"))
+        return "it is a RIFF file of kind '" + compressionName (start + 8) + "', not a WAV";
+
+    const auto extension = file.getFileExtension().toLowerCase();
+    const char* named = nullptr;
+    if (extension == ".wav" || extension == ".bwf")
+        named = "WAV";
+    else if (extension == ".aif" || extension == ".aiff" || extension == ".aifc")
+        named = "AIFF";
+    else if (extension == ".flac")
+        named = "FLAC";
+    else if (extension == ".ogg")
+        named = "Ogg Vorbis";
+
+    if (named != nullptr)
+        return juce::String ("it is named as a ") + named + " file but holds none (nor any other format this plug-in reads)";
+    return "it is not a WAV, AIFF, FLAC or Ogg Vorbis file";
+}
+
+// The end of an ID3v2 tag at the start of a file (some FLAC writers put one there), or 0.
+juce::int64 endOfId3Tag (const juce::uint8* start, juce::int64 size)
+{
+    if (size < 10 || std::memcmp (start, "ID3", 3) != 0)
+        return 0;
+    if (((start[6] | start[7] | start[8] | start[9]) & 0x80) != 0)
+        return 0;
+    const auto tagSize = ((juce::int64) start[6] << 21) | ((juce::int64) start[7] << 14) | ((juce::int64) start[8] << 7) | start[9];
+    return 10 + tagSize + ((start[5] & 0x10) != 0 ? 10 : 0);
+}
+} // namespace
+
+std::unique_ptr<juce::InputStream> SampleFileView::open (const juce::File& file) const
+{
+    auto in = openBufferedFile (file);
+    if (in == nullptr)
+        return nullptr;
+    return std::make_unique<ViewStream> (std::move (in), pieces, total);
+}
+
+CheckedSampleFile checkSampleFile (const juce::File& file, SampleFileUse use)
+{
+    auto in = openBufferedFile (file);
+    if (in == nullptr)
+        return refused ("it cannot be opened for reading");
+
+    const auto size = in->getTotalLength();
+    juce::uint8 start[12] {};
+    const auto got = in->read (start, (int) sizeof (start));
+    if (got < 4)
+        return refused (size == 0 ? juce::String ("it is empty") : notAudioRefusal (file, start, got));
+
+    if (got == 12 && (is (start, "RIFF") || is (start, "RF64") || is (start, "BW64")) && is (start + 8, "WAVE"))
+        return checkWav (*in, size, ! is (start, "RIFF"), use);
+
+    if (use == SampleFileUse::peakCache)
+        return refused ("it is not a WAV");
+
+    if (got == 12 && is (start, "FORM") && (is (start + 8, "AIFF") || is (start + 8, "AIFC")))
+        return checkAiff (*in, size, is (start + 8, "AIFC"));
+
+    if (is (start, "fLaC"))
+        return checkFlac (*in, size, 0);
+
+    if (const auto afterTag = endOfId3Tag (start, got); afterTag > 0)
+    {
+        juce::uint8 mark[4] {};
+        if (readAt (*in, afterTag, mark, 4) && is (mark, "fLaC"))
+            return checkFlac (*in, size, afterTag);
+    }
+
+    if (is (start, "OggS"))
+        return checkOggVorbis (*in, size);
+
+    return refused (notAudioRefusal (file, start, got));
+}
+} // namespace vesk
