@@ -138,6 +138,7 @@ void AudioDataOverviewImage::run()
     }
 
     const PeakCacheFile cache (file);
+    cache.removeLeftovers();
     juce::AudioBuffer<float> cached;
     const auto cachedFrames = cache.read (cached, peaks->getNumChannels(), fileReader->lengthInSamples);
     if (cachedFrames >= 0)

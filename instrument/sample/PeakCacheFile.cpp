@@ -4,6 +4,9 @@
 #include "instrument/sample/SampleFileCheck.h"
 #include "instrument/sample/PeakScanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vesk
 {
 PeakCacheFile::PeakCacheFile (const juce::File& audio)
@@ -92,6 +95,50 @@ juce::int64 PeakCacheFile::read (juce::AudioBuffer<float>& peaks, int numChannel
 
     peaks = std::move (loaded);
     return frames;
+}
+
+namespace
+{
+// A file JUCE's TemporaryFile named for the cache: "." + the cache's name + "_temp" + hex digits
+// (and digits added when that was taken) + ".wpk".
+bool isTemporaryNameFor (const juce::String& name, const juce::File& cache)
+{
+    const auto prefix = "." + cache.getFileNameWithoutExtension() + "_temp";
+    const auto suffix = cache.getFileExtension();
+    if (! name.startsWith (prefix) || ! name.endsWith (suffix) || name.length() <= prefix.length() + suffix.length())
+        return false;
+    return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef");
+}
+
+// Whether the file is what a write of a cache leaves when it is cut off: nothing, or the start
+// of a cache, whose header holds the mark.
+bool isLeftOverCache (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return false;
+    if (file.getSize() == 0)
+        return true;
+
+    juce::FileInputStream in (file);
+    char start[4096] {};
+    const auto n = in.openedOk() ? in.read (start, (int) sizeof (start)) : 0;
+    const auto markLength = std::strlen (cacheMark);
+    return n > 12 && std::memcmp (start, "RIFF", 4) == 0
+        && std::search (start, start + n, cacheMark, cacheMark + markLength) != start + n;
+}
+} // namespace
+
+int PeakCacheFile::removeLeftovers() const
+{
+    int removed = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (cacheFile.getParentDirectory(), false, "*" + cacheFile.getFileExtension(),
+                                                            juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (isTemporaryNameFor (file.getFileName(), cacheFile) && isLeftOverCache (file) && file.deleteFile())
+            ++removed;
+    }
+    return removed;
 }
 
 bool PeakCacheFile::mayWrite() const

@@ -26,6 +26,11 @@ public:
     // when there is none.
     juce::int64 read (juce::AudioBuffer<float>& peaks, int numChannels, juce::int64 maxFrames) const;
 
+    // Removes what writes of this cache cut off left beside it (a crash while one was written
+    // left an empty hidden file, or the start of a cache): the hidden temporary files named for
+    // it that hold nothing, or the start of a cache. Answers how many were removed.
+    int removeLeftovers() const;
+
     // Whether a cache may be written: no file of that name exists, or the one there is a peak
     // cache (perhaps a stale one, or another file's). Anything else of that name is not ours
     // and is left alone.

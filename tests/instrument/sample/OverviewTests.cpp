@@ -4,8 +4,13 @@
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
+#include "instrument/sample/PeakCacheFile.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace vesk
 {
@@ -150,6 +155,75 @@ TEST_F (OverviewTest, AUsersWavNamedLikeTheCacheIsNeitherReadNorReplaced)
     juce::MemoryBlock after;
     ASSERT_TRUE (wpk.loadFileAsData (after));
     EXPECT_EQ (after, users);
+}
+
+// What a write of the cache cut off left beside the sample (an empty hidden file, or the start of
+// a cache) is removed when the sample is loaded again; files of the user's that look alike stay.
+// A write that fails leaves nothing, and the cache it would have replaced stays as it was.
+TEST_F (OverviewTest, WritesOfTheCacheThatWereCutOffLeaveNothingBehind)
+{
+    const auto file = temp.file ("loop.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 50000)));
+    const auto other = temp.file ("other.wav");
+    ASSERT_TRUE (writeAudioFile (other, makeSignal (2, 3000)));
+    juce::AudioBuffer<float> otherPeaks (2, 24);
+    otherPeaks.clear();
+    ASSERT_TRUE (PeakCacheFile (other).write (otherPeaks, 44100.0));
+    juce::MemoryBlock cacheStart;
+    ASSERT_TRUE (temp.file ("other.wpk").loadFileAsData (cacheStart));
+    cacheStart.setSize (cacheStart.getSize() - 16); // cut in its peaks
+
+    const auto leftOver = [this] (const char* name, const void* data, size_t size) {
+        const auto f = temp.file (name);
+        EXPECT_TRUE (size == 0 ? f.create().wasOk() : f.replaceWithData (data, size));
+        EXPECT_TRUE (f.existsAsFile());
+        return f;
+    };
+    const juce::File removed[] = { leftOver (".loop_temp1a2b3c4d.wpk", "", 0),
+                                   leftOver (".loop_tempff2.wpk", cacheStart.getData(), cacheStart.getSize()) };
+    const juce::File kept[] = { leftOver (".loop_tempnotes.wpk", "notes", 5), leftOver (".loop_temp12.wpk", "mine", 4),
+                                leftOver ("loop_temp34.wpk", "", 0), leftOver (".other_temp56.wpk", "", 0) };
+
+    {
+        AudioPart client (true);
+        auto* overview = load (client, file);
+        ASSERT_NE (overview, nullptr);
+        overview->waitForThreadToExit (-1);
+        EXPECT_FALSE (overview->wasReadFromCache());
+    }
+    for (const auto& f : removed)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    for (const auto& f : kept)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+
+    const auto wpk = temp.file ("loop.wpk");
+    juce::MemoryBlock written;
+    ASSERT_TRUE (wpk.loadFileAsData (written));
+
+    // Writes past the size the process may write fail (the signal that would end the process
+    // for it is ignored meanwhile).
+    const auto hiddenFiles = [this] { return temp.dir.findChildFiles (juce::File::findFiles, false, ".loop_temp*").size(); };
+    const auto before = hiddenFiles();
+    {
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit oldLimit {};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit small = oldLimit;
+        small.rlim_cur = 1000;
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+
+        juce::AudioBuffer<float> peaks (2, 2 * 196);
+        peaks.clear();
+        const bool ok = PeakCacheFile (file).write (peaks, 44100.0);
+
+        ::setrlimit (RLIMIT_FSIZE, &oldLimit);
+        std::signal (SIGXFSZ, oldHandler);
+        EXPECT_FALSE (ok);
+    }
+    EXPECT_EQ (hiddenFiles(), before);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (wpk.loadFileAsData (after));
+    EXPECT_EQ (after, written);
 }
 
 TEST_F (OverviewTest, SixChannelsAreEachScanned)
