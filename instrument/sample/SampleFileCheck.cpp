@@ -475,16 +475,16 @@ juce::String notAudioRefusal (const juce::File& file, const juce::uint8* start, 
     const auto extension = file.getFileExtension().toLowerCase();
     const char* named = nullptr;
     if (extension == ".wav" || extension == ".bwf")
-        named = "WAV";
+        named = "a WAV";
     else if (extension == ".aif" || extension == ".aiff" || extension == ".aifc")
-        named = "AIFF";
+        named = "an AIFF";
     else if (extension == ".flac")
-        named = "FLAC";
+        named = "a FLAC";
     else if (extension == ".ogg")
-        named = "Ogg Vorbis";
+        named = "an Ogg Vorbis";
 
     if (named != nullptr)
-        return juce::String ("it is named as a ") + named + " file but holds none (nor any other format this plug-in reads)";
+        return juce::String ("it is named as ") + named + " file but holds none (nor any other format this plug-in reads)";
     return "it is not a WAV, AIFF, FLAC or Ogg Vorbis file";
 }
 

@@ -11,6 +11,8 @@
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
+#include "instrument/sample/SampleFileReader.h"
+#include "framework/objects/BoundedFile.h"
 
 namespace vesk
 {
@@ -81,7 +83,9 @@ void AudioPartGUI::paintOverChildren (juce::Graphics& g)
 {
     if (note.isNotEmpty())
     {
-        const auto area = getLocalBounds().removeFromTop (rowHeight);
+        // On the part of the view that is on screen, however far it is zoomed and scrolled.
+        auto visible = waveView.getVisibleArea();
+        const auto area = (visible.isEmpty() ? getLocalBounds() : visible).removeFromTop (rowHeight);
         g.setColour (colourBaseDarkTranslucent);
         g.fillRect (area);
         g.setColour (colourWhite);
@@ -133,25 +137,45 @@ bool AudioPartGUI::loadFirstReadable (const juce::StringArray& paths)
     if (p == nullptr || paths.isEmpty())
         return false;
 
+    // Every file not taken is said in a line of the log, and the first one's reason on the view.
     const auto audioFiles = audioFilesOf (paths);
     if (audioFiles.isEmpty())
     {
+        reportIgnored (paths.size() == 1 ? paths[0] : paths[0] + " and " + juce::String (paths.size() - 1) + " more dropped files",
+                       "no audio format this plug-in reads has files of such a name");
         showNote (Translate::getText ("AudioPartGUI", "notAudio"));
         return false;
     }
 
     auto* history = VeskHistory::getHistory (this);
+    juce::String firstRefused, reason;
     for (const auto& path : audioFiles)
     {
-        if (loadAsStep (juce::File (path), *p, history))
+        const juce::File file (path);
+        if (const auto why = SampleFileReader::whyNotRead (file); why.isNotEmpty())
+        {
+            reportIgnored (path, why);
+            if (firstRefused.isEmpty())
+            {
+                firstRefused = path;
+                reason = why;
+            }
+            continue;
+        }
+
+        if (loadAsStep (file, *p, history))
         {
             showNote ({});
             return true;
         }
+
+        if (firstRefused.isEmpty())
+            firstRefused = path;
     }
 
     Translate::Variables name;
-    name.set ("file", juce::File (audioFiles[0]).getFileName());
+    name.set ("file", juce::File (firstRefused).getFileName());
+    name.set ("reason", reason.isNotEmpty() ? reason : juce::String ("it could not be read"));
     showNote (Translate::getText ("AudioPartGUI", "cantRead", name));
     return false;
 }

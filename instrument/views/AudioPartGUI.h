@@ -36,7 +36,8 @@ public:
     void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
 
     // Loads the first of the files that can be read, as one step "load sample"; answers
-    // whether one was loaded. Otherwise the view shows why nothing was.
+    // whether one was loaded. Every file not taken is said in one line of the log, and the view
+    // shows why the first was not.
     bool loadFirstReadable (const juce::StringArray& paths);
 
     AudioLoopGUI& getWaveView() { return waveView; }
@@ -44,7 +45,8 @@ public:
     const juce::String& getNote() const { return note; }
 
 private:
-    // Shows text over the waveform; a note goes again after a few seconds.
+    // Shows text over the waveform, at the top of its part on screen; a note goes again after a
+    // few seconds.
     void showNote (const juce::String& text);
     void timerCallback() override { showNote ({}); }
 

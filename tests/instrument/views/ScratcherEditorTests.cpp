@@ -1,6 +1,7 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+#include "frame/Translate.h"
 #include "instrument/AudioFixtures.h"
 #include "instrument/engine/Scratcher.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
@@ -8,7 +9,9 @@
 #include "instrument/views/ScratcherGUI.h"
 #include "tests/instrument/views/ViewTestSupport.h"
 #include "tests/parameters/views/ViewFixtures.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/LockProbe.h"
+#include "tests/support/LogCatcher.h"
 #include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
@@ -180,29 +183,87 @@ TEST_F (EditorWithSample, DropLoadsTheFirstReadableAudioFileAsOneStepThatUndoes)
     EXPECT_EQ (target.getWaveView().getOverview(), nullptr);
 }
 
+// The texts the user reads, from the language file, for as long as it lives.
+struct LanguageTable
+{
+    LanguageTable() { Translate::getInstance()->loadLanguageFile (juce::File (QUELIX_SOURCE_DIR).getChildFile ("install/common/language.json")); }
+    ~LanguageTable() { Translate::getInstance()->setTable ({}); }
+};
+
+// Each drop that is not taken leaves the sample and the history as they were, says why in one
+// line of the log, and shows the reason on the view.
 TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)
 {
+    const LanguageTable texts;
     auto& target = showFirstSample();
 
     const auto broken = temp.file ("broken.aiff");
     broken.replaceWithText ("FORM but nothing a decoder reads");
+    const auto pipe = temp.file ("pipe.wav");
+    ASSERT_TRUE (makeFifo (pipe));
+    const auto folder = temp.file ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto silent = temp.file ("silent.wav");
+    ASSERT_TRUE (hostile_audio::write (silent, hostile_audio::wav (2, 0, 16)));
+    // A name that was not UTF-8, as JUCE hands it over: its bytes replaced.
+    const auto notUtf8 = temp.file (juce::String::fromUTF8 ("caf\xef\xbf\xbd.wav"));
 
     struct Case
     {
         juce::StringArray dropped;
         const char* what;
+        const char* said;   // in the log line
+        const char* shown;  // in the note on the view
     };
-    for (const auto& c : { Case { pathsOf ({ text }), "not audio" },
-                           Case { pathsOf ({ broken }), "unreadable" },
-                           Case { pathsOf ({ temp.file ("gone.wav") }), "missing" } })
+    const Case cases[] = {
+        { pathsOf ({ text }), "not audio", "no audio format", "not audio files" },
+        { { "/dev/zero" }, "a device", "no audio format", "not audio files" },
+        { pathsOf ({ broken }), "unreadable", "named as an AIFF file but holds none", "named as an AIFF file but holds none" },
+        { pathsOf ({ temp.file ("gone.wav") }), "missing", "it does not exist", "it does not exist" },
+        { pathsOf ({ pipe }), "a FIFO", "named pipe", "named pipe" },
+        { pathsOf ({ folder }), "a folder", "folder", "folder" },
+        { pathsOf ({ notUtf8 }), "a name not UTF-8", "not UTF-8", "not UTF-8" },
+        { pathsOf ({ silent }), "no sound", "holds no sound", "holds no sound" },
+    };
+
+    for (const auto& c : cases)
     {
+        LogCatcher log;
         EXPECT_FALSE (target.loadFirstReadable (c.dropped)) << c.what;
         EXPECT_EQ (loadedFile(), first) << c.what;
         EXPECT_FALSE (editor.history.canUndo()) << c.what;
-        EXPECT_TRUE (target.getNote().isNotEmpty()) << c.what;
+        ASSERT_EQ (log.lines.size(), 1) << c.what << ": " << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines[0].contains (c.said)) << log.lines[0];
+        EXPECT_TRUE (target.getNote().contains (c.shown)) << target.getNote();
     }
 
     test::paintToPng (editor, "sample-view-after-failed-load", 1);
+}
+
+// The note is drawn on the part of the sample view that is on screen, however far the view is
+// zoomed and scrolled.
+TEST_F (EditorWithSample, TheNoteOfAFailedLoadShowsOnTheVisiblePartOfTheView)
+{
+    const LanguageTable texts;
+    first = writeSample ("first.wav", 4800);
+    loadDirectly (first);
+
+    // A view four times as wide as its window, scrolled to its third quarter.
+    editor.setSize (400, 200);
+    FrubelLoopGUI wide (&scratcher.getPart(), &scratcher.getLoop());
+    editor.addAndMakeVisible (wide);
+    wide.setBounds (-800, 0, 1600, 200);
+    const auto before = test::snapshot (editor, colourBaseDark);
+
+    EXPECT_FALSE (wide.getPartView().loadFirstReadable (pathsOf ({ temp.file ("gone.wav") })));
+    const auto after = test::paintToPng (editor, "sample-view-note-when-scrolled", 1);
+
+    int changedInTheNoteRow = 0, changedBelow = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            (y < rowHeight ? changedInTheNoteRow : changedBelow) += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changedInTheNoteRow, 200) << "the note's band and text";
+    EXPECT_EQ (changedBelow, 0);
 }
 
 TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
