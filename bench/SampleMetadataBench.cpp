@@ -3,10 +3,20 @@
 // empty cue texts, a file of many small chunks and AIFF marker chunks each counting 65,535
 // markers in two bytes. An iteration is one open by the sample loader's reader; the time must
 // grow in proportion to the metadata, and be small beside decoding the file.
+//
+// Then the forms whose cost grew with what the file claims rather than with the sound: a
+// ten-minute FLAC whose stream information gives no length (streaming writers leave it so),
+// against the same file with its length; a WAV whose INFO list holds a comment of 200 MiB or
+// 10 million entries. Besides the time of an open, "peakMiB" is how far the
+// resident memory rose above what it was while the file was opened.
+#include "bench/TenMinuteSample.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/SampleFileReader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -74,11 +84,16 @@ juce::File sampleFile (Form form, size_t mebibytes)
     return file->getFile();
 }
 
-void BM_OpenSampleWithMetadata (benchmark::State& state)
+void registerFormats()
 {
     auto* formats = vesk::AudioFormatManagerEx::getInstance();
     if (formats->getNumKnownFormats() == 0)
         formats->registerBasicFormats();
+}
+
+void BM_OpenSampleWithMetadata (benchmark::State& state)
+{
+    registerFormats();
 
     const auto file = sampleFile ((Form) state.range (0), (size_t) state.range (1));
     for (auto _ : state)
@@ -96,4 +111,169 @@ BENCHMARK (BM_OpenSampleWithMetadata)
     ->ArgNames ({ "form", "MiB" })
     ->ArgsProduct ({ { deepIxml, emptyCueTexts, smallChunks, overcountedMarkers }, { 1, 4, 16 } })
     ->Unit (benchmark::kMillisecond);
+
+// The ten-minute sample as a FLAC, with its length in the stream information or without.
+const juce::File& tenMinuteFlac (bool withLength)
+{
+    static const std::pair<juce::File, juce::File> files = []
+    {
+        const auto withTotal = tenMinuteWav().withFileExtension ("flac");
+        const auto without = tenMinuteWav().getSiblingFile ("ten-minutes-streamed.flac");
+        {
+            std::unique_ptr<juce::AudioFormatReader> wav (juce::WavAudioFormat().createReaderFor (tenMinuteWav().createInputStream().release(), true));
+            withTotal.deleteFile();
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                juce::FlacAudioFormat().createWriterFor (new juce::FileOutputStream (withTotal), 44100.0, 2, 16, {}, 5));
+            writer->writeFromAudioReader (*wav, 0, -1);
+        }
+        // The stream information's 36-bit total of frames, at bytes 13 to 17 of its block.
+        juce::MemoryBlock bytes;
+        withTotal.loadFileAsData (bytes);
+        auto* info = static_cast<juce::uint8*> (bytes.getData()) + 8;
+        info[13] &= 0xf0;
+        std::memset (info + 14, 0, 4);
+        without.replaceWithData (bytes.getData(), bytes.getSize());
+        return std::make_pair (withTotal, without);
+    }();
+    return withLength ? files.first : files.second;
+}
+
+void BM_OpenTenMinuteFlac (benchmark::State& state)
+{
+    registerFormats();
+    const auto& file = tenMinuteFlac (state.range (0) != 0);
+    for (auto _ : state)
+    {
+        auto reader = vesk::SampleFileReader::open (file);
+        if (reader == nullptr || reader->lengthInSamples != 600 * 44100)
+        {
+            state.SkipWithError ("the sample did not open with its length");
+            break;
+        }
+    }
+}
+BENCHMARK (BM_OpenTenMinuteFlac)->ArgName ("lengthGiven")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+enum InfoForm
+{
+    hugeComment,
+    manyEntries,
+};
+
+const juce::File& wavWithInfo (InfoForm form)
+{
+    static std::map<int, std::unique_ptr<juce::TemporaryFile>> made;
+    auto& file = made[form];
+    if (file != nullptr)
+        return file->getFile();
+
+    file = std::make_unique<juce::TemporaryFile> (".wav");
+    const auto sound = wavWith ({});
+    if (form == hugeComment)
+    {
+        constexpr juce::uint32 commentBytes = 200u << 20;
+        auto head = sound + "LIST" + le32 (commentBytes + 12) + "INFO" + "ICMT" + le32 (commentBytes);
+        head.replace (4, 4, le32 ((juce::uint32) (head.size() - 8 + commentBytes)));
+        juce::FileOutputStream out (file->getFile());
+        out.write (head.data(), head.size());
+        const std::string text (1 << 20, 'x');
+        for (juce::uint32 i = 0; i < commentBytes >> 20; ++i)
+            out.write (text.data(), text.size());
+    }
+    else
+    {
+        constexpr int entries = 10000000;
+        juce::FileOutputStream out (file->getFile());
+        out.write (sound.data(), 4);
+        out.writeInt ((int) (sound.size() - 8 + 12 + (size_t) entries * 12));
+        out.write (sound.data() + 8, sound.size() - 8);
+        out.write ("LIST", 4);
+        out.writeInt (entries * 12 + 4);
+        out.write ("INFO", 4);
+        const auto entry = "ICMT" + le32 (4) + "note";
+        std::string block;
+        for (int i = 0; i < 10000; ++i)
+            block += entry;
+        for (int i = 0; i < entries / 10000; ++i)
+            out.write (block.data(), block.size());
+    }
+    return file->getFile();
+}
+
+// A line of /proc/self/status, in MiB.
+double statusMiB (const char* field)
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith (field))
+            return line.fromFirstOccurrenceOf (":", false, false).getDoubleValue() / 1024.0;
+    return 0.0;
+}
+
+void BM_OpenWavWithInfo (benchmark::State& state)
+{
+    registerFormats();
+    const auto& file = wavWithInfo ((InfoForm) state.range (0));
+    double peakMiB = 0.0;
+    for (auto _ : state)
+    {
+        // The peak of the resident memory is set back to what is resident now.
+        if (const auto fd = ::open ("/proc/self/clear_refs", O_WRONLY); fd >= 0)
+        {
+            const auto written = ::write (fd, "5", 1);
+            juce::ignoreUnused (written);
+            ::close (fd);
+        }
+        const auto before = statusMiB ("VmRSS");
+        auto reader = vesk::SampleFileReader::open (file);
+        if (reader == nullptr || reader->lengthInSamples != 44100)
+        {
+            state.SkipWithError ("the sample did not open");
+            break;
+        }
+        peakMiB = juce::jmax (peakMiB, statusMiB ("VmHWM") - before);
+    }
+    state.counters["peakMiB"] = peakMiB;
+}
+BENCHMARK (BM_OpenWavWithInfo)->ArgName ("form")->Arg (hugeComment)->Arg (manyEntries)->Unit (benchmark::kMillisecond);
+
+void BM_OpenTenMinuteOggVorbis (benchmark::State& state)
+{
+    registerFormats();
+    static const juce::File ogg = []
+    {
+        const auto file = tenMinuteWav().withFileExtension ("ogg");
+        file.deleteFile();
+        std::unique_ptr<juce::AudioFormatReader> wav (juce::WavAudioFormat().createReaderFor (tenMinuteWav().createInputStream().release(), true));
+        juce::OggVorbisAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, format.getQualityOptions().size() - 1));
+        writer->writeFromAudioReader (*wav, 0, -1);
+        return file;
+    }();
+
+    // Checked anew: the file's time of writing changes before each open, so that the check the
+    // reader keeps of a file unchanged is not found.
+    const bool anew = state.range (0) != 0;
+    auto written = ogg.getLastModificationTime();
+    for (auto _ : state)
+    {
+        if (anew)
+        {
+            state.PauseTiming();
+            written = written + juce::RelativeTime::seconds (1);
+            ogg.setLastModificationTime (written);
+            state.ResumeTiming();
+        }
+        auto reader = vesk::SampleFileReader::open (ogg);
+        if (reader == nullptr || reader->lengthInSamples != 600 * 44100)
+        {
+            state.SkipWithError ("the sample did not open with its length");
+            break;
+        }
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * ogg.getSize());
+}
+BENCHMARK (BM_OpenTenMinuteOggVorbis)->ArgName ("checkedAnew")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

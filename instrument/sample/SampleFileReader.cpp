@@ -8,6 +8,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace vesk
 {
@@ -43,6 +47,87 @@ public:
 private:
     std::unique_ptr<juce::InputStream> in;
 };
+
+// What identifies a file's content as it was checked: the file, its size and the time it was
+// last written.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    juce::int64 modified = 0;
+
+    bool operator== (const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+    }
+};
+
+bool identify (const juce::File& file, FileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    identity = { info.st_dev, info.st_ino, info.st_size, (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
+    return true;
+}
+
+// The last checks made in the process, each kept while its file is unchanged: the engine opens
+// a reader on its sample at every edit of its window, and the check of a long Ogg Vorbis file
+// walks all its pages.
+class RecentChecks
+{
+public:
+    std::shared_ptr<const CheckedSampleFile> find (const juce::String& path, const FileIdentity& identity)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto i = entries.begin(); i != entries.end(); ++i)
+            if (i->path == path && i->identity == identity)
+            {
+                entries.splice (entries.begin(), entries, i);
+                return entries.front().checked;
+            }
+        return nullptr;
+    }
+
+    void add (const juce::String& path, const FileIdentity& identity, std::shared_ptr<const CheckedSampleFile> checked)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        entries.push_front ({ path, identity, std::move (checked) });
+        if (entries.size() > maxEntries)
+            entries.pop_back();
+    }
+
+private:
+    struct Entry
+    {
+        juce::String path;
+        FileIdentity identity;
+        std::shared_ptr<const CheckedSampleFile> checked;
+    };
+
+    static constexpr size_t maxEntries = 16;
+    std::mutex mutex;
+    std::list<Entry> entries;
+};
+
+std::shared_ptr<const CheckedSampleFile> checkedSampleFile (const juce::File& file)
+{
+    static RecentChecks recent;
+
+    // The file is identified before it is checked: a change while it is checked identifies it
+    // anew at the next open.
+    FileIdentity identity;
+    const bool identified = identify (file, identity);
+    if (identified)
+        if (auto found = recent.find (file.getFullPathName(), identity))
+            return found;
+
+    auto checked = std::make_shared<const CheckedSampleFile> (checkSampleFile (file));
+    if (identified)
+        recent.add (file.getFullPathName(), identity, checked);
+    return checked;
+}
 
 // The registered decoder of the format, the last registered first (as the format manager
 // chooses one).
@@ -118,7 +203,8 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 
     // Our own check of the file's layout, before any decoder sees it; the decoder is chosen by
     // what the file holds, and reads only the checked view of it.
-    auto checked = checkSampleFile (file);
+    const auto checkedFile = checkedSampleFile (file);
+    const auto& checked = *checkedFile;
     if (checked.isRefused())
     {
         why = checked.refusal;

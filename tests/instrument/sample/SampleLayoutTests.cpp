@@ -125,7 +125,9 @@ std::string wavWithManyInfoEntries()
     std::string entries;
     for (int i = 0; i < 100000; ++i)
         entries += "ICMT" + le32 (4) + "note";
-    return wav16() + "LIST" + le32 ((juce::uint32) entries.size() + 4) + "INFO" + entries;
+    auto bytes = wav16() + "LIST" + le32 ((juce::uint32) entries.size() + 4) + "INFO" + entries;
+    bytes.replace (4, 4, le32 ((juce::uint32) bytes.size() - 8));
+    return bytes;
 }
 
 enum class Expect
@@ -149,11 +151,11 @@ struct LayoutCase
 juce::AudioBuffer<float> asWav (const std::string& bytes) { return decode (juce::WavAudioFormat(), bytes); }
 juce::AudioBuffer<float> asAiff (const std::string& bytes) { return decode (juce::AiffAudioFormat(), bytes); }
 
-// A WAV whose INFO list after the sound holds a comment that claims 200 MiB, all of it a hole in
-// the file.
+// A WAV whose INFO list after the sound holds a comment of 200 MiB, all of it a hole in the file.
 void makeWavWithHugeComment (const juce::File& file)
 {
-    const auto head = wav16() + "LIST" + le32 ((200u << 20) + 12) + "INFO" + "ICMT" + le32 (200u << 20);
+    auto head = wav16() + "LIST" + le32 ((200u << 20) + 12) + "INFO" + "ICMT" + le32 (200u << 20);
+    head.replace (4, 4, le32 ((juce::uint32) (head.size() - 8 + (200u << 20))));
     ASSERT_TRUE (write (file, head));
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) head.size() + (200 << 20)), 0);
 }
