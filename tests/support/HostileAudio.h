@@ -27,7 +27,7 @@ inline std::string soundBytes (int channels, int frames, int bytesPerSample, boo
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
         {
-            const auto v = (juce::uint32) ((i * 977 + c * 131) * 17);
+            const auto v = (juce::uint64) (juce::uint32) ((i * 977 + c * 131) * 17);
             for (int b = 0; b < bytesPerSample; ++b)
                 sound += (char) (v >> (8 * (bigEndian ? bytesPerSample - 1 - b : b)));
         }

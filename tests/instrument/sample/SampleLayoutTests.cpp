@@ -212,8 +212,9 @@ std::vector<LayoutCase> layoutCases()
           "part 2 of its chain has 1 channels where the first has 2" },
         { "Ogg Vorbis chain, stereo then mono at 22.05 kHz", "chain21rate.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000, { 44100.0, 22050.0 })); },
           Expect::refused, "part 2 of its chain has 1 channels" },
-        { "Ogg Vorbis chain, 6 channels then 2", "chain62.ogg", [] { return bytesOf (oggChain ({ 6, 2 }, 4000)); }, Expect::refused,
-          "has 2 channels where the first has 6" },
+        // (Eight channels: Debian's Vorbis encoder leaks a block at every setup of six.)
+        { "Ogg Vorbis chain, 8 channels then 2", "chain82.ogg", [] { return bytesOf (oggChain ({ 8, 2 }, 4000)); }, Expect::refused,
+          "has 2 channels where the first has 8" },
         { "Ogg Vorbis chain, mono then stereo", "chain12.ogg", [] { return bytesOf (oggChain ({ 1, 2 }, 4000)); }, Expect::plays, nullptr,
           [] { return decode (juce::OggVorbisAudioFormat(), bytesOf (oggChain ({ 1, 2 }, 4000))); } },
         { "Ogg Vorbis chain of 257 parts", "long.ogg", [] { return bytesOf (oggChain (std::vector<int> (257, 1), 100)); }, Expect::refused,
