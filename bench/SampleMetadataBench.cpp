@@ -10,6 +10,7 @@
 // 10 million entries. Besides the time of an open, "peakMiB" is how far the
 // resident memory rose above what it was while the file was opened.
 #include "bench/TenMinuteSample.h"
+#include "tests/support/HostileAudio.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/SampleFileReader.h"
 
@@ -211,6 +212,18 @@ double statusMiB (const char* field)
     return 0.0;
 }
 
+// Sets the peak of the resident memory back to what is resident now, and answers that.
+double residentMiBFromNowOn()
+{
+    if (const auto fd = ::open ("/proc/self/clear_refs", O_WRONLY); fd >= 0)
+    {
+        const auto written = ::write (fd, "5", 1);
+        juce::ignoreUnused (written);
+        ::close (fd);
+    }
+    return statusMiB ("VmRSS");
+}
+
 void BM_OpenWavWithInfo (benchmark::State& state)
 {
     registerFormats();
@@ -218,14 +231,7 @@ void BM_OpenWavWithInfo (benchmark::State& state)
     double peakMiB = 0.0;
     for (auto _ : state)
     {
-        // The peak of the resident memory is set back to what is resident now.
-        if (const auto fd = ::open ("/proc/self/clear_refs", O_WRONLY); fd >= 0)
-        {
-            const auto written = ::write (fd, "5", 1);
-            juce::ignoreUnused (written);
-            ::close (fd);
-        }
-        const auto before = statusMiB ("VmRSS");
+        const auto before = residentMiBFromNowOn();
         auto reader = vesk::SampleFileReader::open (file);
         if (reader == nullptr || reader->lengthInSamples != 44100)
         {
@@ -276,4 +282,38 @@ void BM_OpenTenMinuteOggVorbis (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * ogg.getSize());
 }
 BENCHMARK (BM_OpenTenMinuteOggVorbis)->ArgName ("checkedAnew")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+void BM_OpenOggChain (benchmark::State& state)
+{
+    registerFormats();
+    const auto parts = (int) state.range (0);
+    static std::map<int, std::unique_ptr<juce::TemporaryFile>> made;
+    auto& file = made[parts];
+    if (file == nullptr)
+    {
+        file = std::make_unique<juce::TemporaryFile> (".ogg");
+        const auto chain = hostile_audio::oggChain (std::vector<int> ((size_t) parts, 2), 2048);
+        file->getFile().replaceWithData (chain.getData(), chain.getSize());
+    }
+
+    // The refusal's line is not written at every open.
+    struct Quiet : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
+    double peakMiB = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = residentMiBFromNowOn();
+        auto reader = vesk::SampleFileReader::open (file->getFile());
+        benchmark::DoNotOptimize (reader.get());
+        peakMiB = juce::jmax (peakMiB, statusMiB ("VmHWM") - before);
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    state.counters["peakMiB"] = peakMiB;
+    state.counters["fileMiB"] = (double) file->getFile().getSize() / (1 << 20);
+}
+BENCHMARK (BM_OpenOggChain)->ArgName ("parts")->Arg (256)->Arg (6000)->Unit (benchmark::kMillisecond);
 } // namespace
