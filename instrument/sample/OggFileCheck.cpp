@@ -152,12 +152,6 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
                 if (auto why = checkBounds (part.numChannels, (double) part.sampleRate); why.isNotEmpty())
                     return refuse (parts.empty() ? why : partName (parts.size()) + ": " + why);
 
-                // JUCE's decoder copies as many channels as the chain's first part has from
-                // every later part, past the end of a part that has fewer.
-                if (! parts.empty() && part.numChannels < parts.front().numChannels)
-                    return refuse (partName (parts.size()) + " has " + juce::String (part.numChannels) + " channels where the first has "
-                                   + juce::String (parts.front().numChannels) + ", which the Ogg Vorbis decoder does not read");
-
                 part.maxSamplesPerPacket = (1 << longBlock) / 2;
                 parts.push_back (part);
                 partHasVorbis = true;

@@ -10,10 +10,10 @@ namespace vesk
 // only those whose layout our own check (checkSampleFile) takes: the decoder is chosen by what
 // the file holds, and reads a view of it that holds the header we checked and the sound, cut to
 // what the file holds; its metadata is never read (and the WAV and AIFF decoders' patches in
-// cmake/patches pass over metadata chunks unread besides). A file refused is reported in one line to
-// the log saying why. Float samples that are NaN or infinite read as 0, and the others are
-// clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or absurdly
-// large value into the engine's window or the overview.
+// cmake/patches pass over metadata chunks unread besides). A file refused is reported in one
+// line to the log saying why. Float samples that are NaN or infinite read as 0, and the others
+// are clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or
+// absurdly large value into the engine's window or the overview.
 //
 // A compressed file's real end shows only when decoding reaches it: hasReachedEndOfData tells a
 // reader going through the file that the decoder found no more data, so frames asked for past

@@ -148,6 +148,31 @@ struct LayoutCase
     std::function<void (const juce::File&)> make = nullptr;
 };
 
+// What a chained Ogg Vorbis file (hostile_audio::oggChain) reads as: each part as JUCE's decoder
+// reads it alone, one after the other, in as many channels as the first part has; a channel past
+// a part's own reads the part's last.
+juce::AudioBuffer<float> chainReference (const std::vector<int>& channels, int framesPerPart, const std::vector<double>& rates = {})
+{
+    std::vector<juce::AudioBuffer<float>> parts;
+    int total = 0;
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        const auto part = encode (juce::OggVorbisAudioFormat(), tones (channels[i], framesPerPart), i < rates.size() ? rates[i] : 44100.0);
+        parts.push_back (decode (juce::OggVorbisAudioFormat(), bytesOf (part)));
+        total += parts.back().getNumSamples();
+    }
+
+    juce::AudioBuffer<float> chain (channels.front(), total);
+    int at = 0;
+    for (const auto& part : parts)
+    {
+        for (int c = 0; c < chain.getNumChannels(); ++c)
+            chain.copyFrom (c, at, part, juce::jmin (c, part.getNumChannels() - 1), 0, part.getNumSamples());
+        at += part.getNumSamples();
+    }
+    return chain;
+}
+
 juce::AudioBuffer<float> asWav (const std::string& bytes) { return decode (juce::WavAudioFormat(), bytes); }
 juce::AudioBuffer<float> asAiff (const std::string& bytes) { return decode (juce::AiffAudioFormat(), bytes); }
 
@@ -207,16 +232,16 @@ std::vector<LayoutCase> layoutCases()
         { "WAV whose format chunk comes after its sound", "late.wav", wavWithFormatAfterData, Expect::plays, nullptr,
           [] { return asWav (wav16()); } },
 
-        // Chained Ogg Vorbis files.
-        { "Ogg Vorbis chain, stereo then mono", "chain21.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000)); }, Expect::refused,
-          "part 2 of its chain has 1 channels where the first has 2" },
+        // Chained Ogg Vorbis files: each part reads as it does alone, in the first part's channels.
+        { "Ogg Vorbis chain, stereo then mono", "chain21.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000)); }, Expect::plays, nullptr,
+          [] { return chainReference ({ 2, 1 }, 4000); } },
         { "Ogg Vorbis chain, stereo then mono at 22.05 kHz", "chain21rate.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000, { 44100.0, 22050.0 })); },
-          Expect::refused, "part 2 of its chain has 1 channels" },
+          Expect::plays, nullptr, [] { return chainReference ({ 2, 1 }, 4000, { 44100.0, 22050.0 }); } },
         // (Eight channels: Debian's Vorbis encoder leaks a block at every setup of six.)
-        { "Ogg Vorbis chain, 8 channels then 2", "chain82.ogg", [] { return bytesOf (oggChain ({ 8, 2 }, 4000)); }, Expect::refused,
-          "has 2 channels where the first has 8" },
+        { "Ogg Vorbis chain, 8 channels then 2", "chain82.ogg", [] { return bytesOf (oggChain ({ 8, 2 }, 4000)); }, Expect::plays, nullptr,
+          [] { return chainReference ({ 8, 2 }, 4000); } },
         { "Ogg Vorbis chain, mono then stereo", "chain12.ogg", [] { return bytesOf (oggChain ({ 1, 2 }, 4000)); }, Expect::plays, nullptr,
-          [] { return decode (juce::OggVorbisAudioFormat(), bytesOf (oggChain ({ 1, 2 }, 4000))); } },
+          [] { return chainReference ({ 1, 2 }, 4000); } },
         { "Ogg Vorbis chain of 257 parts", "long.ogg", [] { return bytesOf (oggChain (std::vector<int> (257, 1), 100)); }, Expect::refused,
           "more than 256 parts" },
 
