@@ -23,9 +23,10 @@ juce::String whyNotRegularFile (const juce::File& file)
     struct stat info {};
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
     {
-        // A name that was not UTF-8 reaches us with its bytes replaced, and names no file.
+        // A name that was not UTF-8, or that held a NUL, reaches us with those bytes replaced by
+        // U+FFFD, and names no file.
         if (path.containsChar (0xfffd))
-            return "no file has this name: a name that is not UTF-8 cannot be opened";
+            return "no file has this name: a name that held a NUL or bytes that are not UTF-8 names none";
         return "it does not exist";
     }
 

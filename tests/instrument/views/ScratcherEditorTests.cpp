@@ -16,6 +16,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/WindowSystem.h"
+#include "tests/support/XdndSource.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,38 @@ TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
     EXPECT_TRUE (test::pumpUntil ([&] { return loadedFile() == dropped; }));
     EXPECT_TRUE (target.getNote().isEmpty()) << target.getNote();
     EXPECT_EQ (editor.history.getUndoDescriptions(), juce::StringArray ("load sample"));
+
+    editor.removeFromDesktop();
+    test::pumpPending();
+}
+
+// A file manager's URI whose name holds an escaped NUL ("plain.wav%00.wav") names no file: the
+// drop is refused, saying so, where the NUL ended the name and "plain.wav" was loaded.
+TEST_F (EditorWithSample, ADroppedUriWhoseNameHoldsANulIsRefused)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "drops come through a window";
+
+    const LanguageTable texts;
+    auto& target = showFirstSample();
+    const auto plain = writeSample ("plain.wav", 9600);
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    test::pumpPending();
+
+    const auto uri = "file://" + plain.getFullPathName() + "%00.wav\r\n";
+    test::XdndSource source ({ uri.toRawUTF8(), uri.getNumBytesAsUTF8() });
+    ASSERT_TRUE (source.isOpen());
+
+    LogCatcher log;
+    EXPECT_TRUE (source.dropOn (editor.getPeer()->getNativeHandle(), editor.getScreenPosition() + juce::Point<int> (200, 100),
+                                [] { test::pumpPending(); }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return target.getNote().isNotEmpty(); }));
+    EXPECT_EQ (loadedFile(), first);
+    EXPECT_FALSE (editor.history.canUndo());
+    EXPECT_TRUE (target.getNote().contains ("NUL")) << target.getNote();
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines[0].contains ("NUL")) << log.lines[0];
 
     editor.removeFromDesktop();
     test::pumpPending();
