@@ -337,18 +337,31 @@ TEST_F (AudioDataTest, ClientXmlRoundTrips)
     const auto md5 = element->getStringAttribute ("md5");
     EXPECT_EQ (md5.length(), 32);
     EXPECT_TRUE (md5.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (element->getStringAttribute ("size"), juce::String (file.getSize()));
     EXPECT_FALSE (element->hasAttribute ("uid"));
-    EXPECT_EQ (element->getNumAttributes(), 2);
+    EXPECT_EQ (element->getNumAttributes(), 3);
 
-    // Reading takes path and digest from the element, even a digest that doesn't match.
+    // Reading takes path, digest and size from the element, even a digest that doesn't match.
     element->setAttribute ("md5", "00000000000000000000000000000000");
     AudioPart restored (true);
     restored.readXml (*xml);
     EXPECT_EQ (restored.getPath(), file);
     EXPECT_EQ (restored.getMd5(), "00000000000000000000000000000000");
+    EXPECT_EQ (restored.getContentSize(), file.getSize());
     EXPECT_TRUE (restored.isMd5Known());
     EXPECT_EQ (restored.getPart(), nullptr); // reading never requests
-    EXPECT_FALSE (restored.canReceive (file)); // the digest is compared now
+    // A candidate is asked for the digest now; the search compares it.
+    EXPECT_TRUE (restored.canReceive (file));
+    EXPECT_EQ (compareContent (file, restored.getWantedContent()), ContentMatch::otherContent);
+
+    // A size that is no size is not taken: only the digest is compared then.
+    for (const auto* size : { "-1", "12x", "", "99999999999999999999" })
+    {
+        element->setAttribute ("size", size);
+        AudioPart odd (true);
+        odd.readXml (*xml);
+        EXPECT_EQ (odd.getContentSize(), -1) << size;
+    }
 
     restored.request (true);
     EXPECT_EQ (restored.getPart(), saved.getPart());
