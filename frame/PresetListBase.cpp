@@ -753,16 +753,15 @@ bool PresetListBase::isInterestedInTag (TaggedItemBase* item)
 }
 
 //==============================================================================
-PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
-    : list (&l), file (fileToLoad), saved (l.createElement())
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, std::unique_ptr<Preset> presetToApply)
+    : list (&l), preset (std::move (presetToApply)), saved (l.createElement())
 {
     l.saveMembers (saved.get(), xmlMode::preset);
 }
 
-PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, std::unique_ptr<Preset> presetToApply)
-    : UndoablePresetChange (l, juce::File())
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
+    : UndoablePresetChange (l, l.loadPresetFile (fileToLoad))
 {
-    preset = std::move (presetToApply);
 }
 
 PresetListBase::UndoablePresetChange* PresetListBase::UndoablePresetChange::forSnapshot (PresetListBase& l, const Preset& snapshot)
@@ -785,19 +784,14 @@ bool PresetListBase::UndoablePresetChange::apply (PresetListBase& l, std::unique
 
 bool PresetListBase::UndoablePresetChange::perform()
 {
+    // Only the first performance may fail (and so record nothing): a redo that answered false
+    // would make JUCE's history drop every step.
+    const bool redo = performed;
+    performed = true;
+
     auto* l = list.get();
-    if (l == nullptr)
-        return false;
-
-    if (preset == nullptr)
-    {
-        auto loaded = l->loadPresetFile (file);
-        if (loaded == nullptr)
-            return false;
-
-        l->setCurrentPreset (std::move (loaded), nullptr);
-        return true;
-    }
+    if (l == nullptr || preset == nullptr)
+        return redo;
 
     if (! becomesCurrent)
     {
@@ -814,7 +808,7 @@ bool PresetListBase::UndoablePresetChange::perform()
     // The list takes what it is given: it gets a copy, the step keeps the preset for a redo.
     auto copy = l->createPresetFromXml (preset->getElement());
     if (copy == nullptr)
-        return false;
+        return redo;
 
     copy->setFile (preset->getFile());
     l->setCurrentPreset (std::move (copy), nullptr);
@@ -824,10 +818,7 @@ bool PresetListBase::UndoablePresetChange::perform()
 bool PresetListBase::UndoablePresetChange::undo()
 {
     if (auto* l = list.get())
-    {
         l->restoreMembers (saved.get(), xmlMode::preset, nullptr);
-        return true;
-    }
-    return false;
+    return true;
 }
 } // namespace vesk

@@ -199,10 +199,11 @@ public:
         preset and the current file from before it. The listeners apply the preset without a
         history, so the step is all the history records of it.
 
-        From a file, the file is read each time the step is performed; a file that doesn't load
-        is not performed, so no step is recorded. A preset already read (a chosen or stepped-to
-        file, a dropped one) is kept by the step, so that redo brings back what was applied. A
-        snapshot is handed to the listeners without becoming the current preset. */
+        The step keeps the preset it applies (a file is read once, when the step is made), so
+        that a redo brings back what was applied, whatever became of its file since. A preset
+        that couldn't be read is not performed, so no step is recorded; once recorded, a step
+        never answers a redo or an undo with a failure, which would make the history drop every
+        step. A snapshot is handed to the listeners without becoming the current preset. */
     class UndoablePresetChange : public juce::UndoableAction
     {
     public:
@@ -222,9 +223,9 @@ public:
 
     private:
         juce::WeakReference<PresetListBase> list;
-        juce::File file;
         std::unique_ptr<Preset> preset;
         bool becomesCurrent = true;
+        bool performed = false;
         std::unique_ptr<juce::XmlElement> saved;
     };
 

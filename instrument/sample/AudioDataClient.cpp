@@ -379,11 +379,21 @@ LoadFileToSound::LoadFileToSound (const juce::File& file, AudioDataClient* c)
 
 bool LoadFileToSound::perform()
 {
+    const bool redo = performed;
+    performed = true;
+
     auto* c = client.get();
     if (c == nullptr)
         return true;
 
-    return isRegularFile (newFile) && c->setFile (newFile, true, false);
+    if (! redo)
+        return isRegularFile (newFile) && c->setFile (newFile, true, false);
+
+    // A redo never answers false, which would make the history drop every step: a file gone
+    // since is looked for like any missing sample, one that no longer decodes leaves the sample
+    // as it is.
+    c->setFile (newFile, true, false);
+    return true;
 }
 
 bool LoadFileToSound::undo()

@@ -138,7 +138,7 @@ private:
 
 // The undoable "load sample": gives a client a new file, and the previous one back on undo.
 // A file that isn't a regular file, or that no format decodes, is not loaded and the action
-// reports failure, so no undo step is recorded.
+// reports failure, so no undo step is recorded; a redo never reports failure (see perform).
 class LoadFileToSound : public juce::UndoableAction
 {
 public:
@@ -152,5 +152,6 @@ private:
     juce::WeakReference<AudioDataClient> client;
     juce::File oldFile;
     juce::File newFile;
+    bool performed = false;
 };
 } // namespace vesk

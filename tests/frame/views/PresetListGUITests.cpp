@@ -224,6 +224,55 @@ TEST_F (PresetBarTest, EachPresetItAppliesIsOneUndoStep)
     }
 }
 
+// A preset opened from a file is kept by its step: a redo applies what was opened, whether the
+// file is gone since or holds another preset, and the history keeps every step.
+TEST_F (PresetBarTest, ARedoAppliesWhatWasOpenedWhateverBecameOfTheFile)
+{
+    auto& history = instance.frame->getHistory();
+    auto& product = *instance.product;
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+    };
+    const Case cases[] = {
+        { "the file replaced", [&] (const juce::File&) {
+              const auto level = product.level;
+              writePreset ("user", "b", 0.1);
+              product.level = level;
+          } },
+        { "the file removed", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        history.clear();
+        const auto b = writePreset ("user", "b", 0.8);
+        product.level = 0.5;
+        product.editLevel (0.3, "edit");
+
+        ASSERT_TRUE (bar->openPresetFile (b));
+        EXPECT_EQ (product.level, 0.8);
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.3);
+
+        c.change (b);
+        ASSERT_TRUE (history.redo());
+        EXPECT_EQ (product.level, 0.8);
+        EXPECT_EQ (list().getCurrentPresetName(), "b");
+        EXPECT_EQ (list().getCurrentPresetFile(), b);
+
+        // Both steps are still there.
+        EXPECT_EQ (history.getUndoDescription(), "change preset");
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.3);
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.5);
+        EXPECT_FALSE (history.canUndo());
+    }
+}
+
 TEST_F (PresetBarTest, OpeningAForeignFileChangesNothing)
 {
     const auto foreign = list().getUserFolder().getChildFile ("other.xml");

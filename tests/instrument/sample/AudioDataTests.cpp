@@ -452,6 +452,34 @@ TEST_F (AudioDataTest, LoadSampleIsUndoableAndCommitsOnlyOnSuccess)
     delete orphan;
 }
 
+// A redo of "load sample" whose file has gone since keeps the history (a failed redo would
+// make it drop every step): the file is named and looked for like any missing sample.
+TEST_F (AudioDataTest, ARedoWhoseFileHasGoneKeepsTheHistory)
+{
+    const auto first = writeFixture ("first.wav", makeSignal (1, 800));
+    const auto second = writeFixture ("second.wav", makeSignal (1, 900));
+    juce::UndoManager history;
+    AudioPart client (true);
+    for (const auto& file : { first, second })
+    {
+        history.beginNewTransaction ("load sample");
+        ASSERT_TRUE (history.perform (new LoadFileToSound (file, &client)));
+    }
+
+    ASSERT_TRUE (history.undo());
+    ASSERT_TRUE (second.deleteFile());
+    ASSERT_TRUE (history.redo());
+    EXPECT_EQ (client.getPath(), second);
+    EXPECT_EQ (requestsFor (&client), 1);
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (client.getPath(), first);
+    EXPECT_EQ (requestsFor (&client), 0);
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (client.getPart(), nullptr);
+    EXPECT_FALSE (history.canUndo());
+}
+
 TEST_F (AudioDataTest, ListenersHearEveryChangeOfPart)
 {
     const auto file = writeFixture ("a.wav", makeSignal (1, 500));
