@@ -42,7 +42,9 @@ public:
 private:
     friend class WisedFileList;
 
+    // Set on creation; taken away, under the list's lock, when the receiver goes away.
     FileReciever* receiver;
+    bool receiverGone = false;
     juce::String file;
     juce::String note;
     WisedFileList* owner = nullptr;

@@ -144,6 +144,47 @@ WisedFileList::WisedFileList (const juce::Array<juce::File>& filesToRead, const 
     masterReference.getSharedPointer (this);
 }
 
+// A call from the message thread into a request's receiver. While it lasts, a thread taking the
+// receiver's requests out of the list (removeRequestsFor, as the receiver goes away) waits; once
+// they are out, no call starts.
+class WisedFileList::ReceiverCall
+{
+public:
+    ReceiverCall (WisedFileList& l, const WisedFile& request)
+        : list (l)
+    {
+        const juce::ScopedLock sl (list.requestsLock);
+        receiver = request.receiver;
+        gone = request.receiverGone;
+
+        const std::lock_guard<std::mutex> lock (list.callMutex);
+        outer = list.receiverInCall;
+        list.receiverInCall = receiver;
+    }
+
+    ~ReceiverCall()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (list.callMutex);
+            list.receiverInCall = outer;
+        }
+        list.callEnded.notify_all();
+    }
+
+    // The receiver to call, or null when the request has none.
+    FileReciever* get() const { return receiver; }
+    // Whether the request's receiver has gone away: nothing is to be done for the request.
+    bool isGone() const { return gone; }
+
+private:
+    WisedFileList& list;
+    FileReciever* receiver = nullptr;
+    const FileReciever* outer = nullptr;
+    bool gone = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReceiverCall)
+};
+
 // A candidate being read on the list's thread to compare it with the file a request lost.
 struct WisedFileList::Check
 {
@@ -207,7 +248,22 @@ void WisedFileList::removeRequestsFor (const FileReciever* receiver)
         const juce::ScopedLock sl (requestsLock);
         for (auto* request : pending)
             if (request->receiver == receiver)
+            {
+                // No call to the receiver starts from here on (see ReceiverCall).
+                request->receiver = nullptr;
+                request->receiverGone = true;
                 theirs.add (request);
+            }
+    }
+
+    // A receiver going away on another thread (an instance the host destroys) waits for a call
+    // the message thread has made into it (a search's question, "ok" handing it its file) to
+    // end. On the message thread, that call is the one that got here.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && ! messages->isThisTheMessageThread())
+    {
+        std::unique_lock<std::mutex> lock (callMutex);
+        callEnded.wait (lock, [this, receiver] { return receiverInCall != receiver; });
     }
 
     if (! theirs.isEmpty())
@@ -313,7 +369,11 @@ WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File&
 {
     stopCheckFor (request);
 
-    auto* receiver = request.getReceiver();
+    const ReceiverCall call (*this, request);
+    if (call.isGone())
+        return Offer::refused;
+
+    auto* receiver = call.get();
     if (! isRegularFile (candidate))
     {
         refuse (request, quoted (candidate) + (candidate.exists() ? " is not a regular file" : " does not exist"), chosenByHand);
@@ -482,11 +542,16 @@ void WisedFileList::handOver()
     for (int i = requests.size(); --i >= 0;)
     {
         auto* request = requests.getReference (i).get();
-        if (request == nullptr || request->receiver == nullptr)
+        if (request == nullptr)
             continue;
 
-        const auto file = request->getFile();
-        request->receiver->receive (file);
+        {
+            const ReceiverCall call (*this, *request);
+            if (call.get() == nullptr)
+                continue;
+
+            call.get()->receive (request->getFile());
+        }
 
         if (auto* stillThere = requests.getReference (i).get())
             stillThere->sendChangeMessage();

@@ -5,7 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vesk
@@ -40,7 +42,9 @@ public:
 
     // Takes every request whose receiver is the given one (a receiver that is going away) out of
     // the list; they are deleted at once on the message thread, or soon after on it when this is
-    // called on another thread.
+    // called on another thread. There it first waits for a call the message thread is making
+    // into the receiver (a search's question, "ok" handing it its file) to end; no call into it
+    // starts afterwards.
     void removeRequestsFor (const FileReciever* receiver);
 
     int getNumRequests() const;
@@ -137,6 +141,7 @@ public:
 
 private:
     struct Check;
+    class ReceiverCall;
 
     // A check of a candidate has ended (on the message thread).
     void checkFinished (const std::shared_ptr<Check>& check);
@@ -154,8 +159,13 @@ private:
 
     void readFoldersIfNeeded() const;
 
-    // Guards pending; never held while a receiver or a listener is called.
+    // Guards pending and the requests' receivers; never held while a receiver or a listener is
+    // called.
     juce::CriticalSection requestsLock;
+    // The receiver the message thread is calling, if any, and what tells of the call's end.
+    std::mutex callMutex;
+    std::condition_variable callEnded;
+    const FileReciever* receiverInCall = nullptr;
     juce::OwnedArray<WisedFile> pending;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;

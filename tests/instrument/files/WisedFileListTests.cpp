@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vesk
@@ -613,5 +616,46 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
 
     t.list->handOver(); // must not reach the deleted receiver
     EXPECT_EQ (staying.received.size(), 1);
+}
+// An instance the host destroys on a thread of its own while "ok" hands its sample over on the
+// message thread: the receiver's requests go, and it is destroyed, only once the call into it
+// has ended, and no call into it starts afterwards.
+TEST (WisedFileList, AReceiverGoingAwayOnAnotherThreadWaitsForTheCallIntoItAndGetsNoMore)
+{
+    ListInTemp t;
+    struct Leaving : public RecordingReceiver
+    {
+        void receive (const juce::File& f) override
+        {
+            RecordingReceiver::receive (f);
+            inCall = true;
+            // Gives the other thread time to go on past removeRequestsFor, as it would without
+            // waiting for this call (the bound holds a hang off, never a speed).
+            const auto until = juce::Time::getMillisecondCounter() + 250;
+            while (! gone && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep (1);
+            if (gone)
+                ++callsAfterGone;
+        }
+        std::atomic<bool> inCall { false }, gone { false };
+        std::atomic<int> callsAfterGone { 0 };
+    } leaving;
+    // Two requests: "ok" hands the second over (last first) while the receiver goes away.
+    t.request (juce::File ("/gone/1.wav"), &leaving);
+    t.request (juce::File ("/gone/2.wav"), &leaving);
+
+    std::thread host ([&] {
+        while (! leaving.inCall)
+            juce::Thread::sleep (1);
+        t.list->removeRequestsFor (&leaving);
+        leaving.gone = true; // the receiver is destroyed here
+    });
+    t.list->handOver();
+    host.join();
+    test::pumpPending();
+
+    EXPECT_EQ (leaving.received.size(), 1);
+    EXPECT_EQ (leaving.callsAfterGone.load(), 0);
+    EXPECT_EQ (t.list->getNumRequests(), 0);
 }
 } // namespace vesk
