@@ -4,14 +4,19 @@
 // are not timed.
 // "PresetBarAfterEdit" is the time from one recorded edit until the preset bar shows it, with
 // the editor open: the history's change message delivered to the preset list and the bar.
+// "StepPastFilesThatAreNoPresets" is one step with next or previous between two presets with
+// files that are no presets between them: the first step of a fresh instance, which reads each of
+// them, and the steps after, which pass over them unread while they stay as they are.
 //
-// The user folder is a throwaway one: XDG_CONFIG_HOME points at a temporary folder for the run.
+// The user folder is a throwaway one: HOME points at a temporary folder for the run (JUCE finds
+// the user's application-data folder under HOME, whatever XDG_CONFIG_HOME says).
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -21,13 +26,18 @@ namespace
 // the instrument's own preset with a padding child that the instrument ignores.
 struct FullPresetFolder
 {
-    FullPresetFolder (int count, int bytesEach)
+    // The user folder filled by fill, given the folder and the text of the instrument's own preset
+    // with the name "@NAME@".
+    using Fill = std::function<void (const juce::File& folder, const juce::String& presetText)>;
+
+    explicit FullPresetFolder (const Fill& fill)
         : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("quelix-bench-presets-" + juce::Uuid().toString()))
     {
-        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
+        if (const char* old = std::getenv ("HOME"))
             previous = old;
-        ::setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
         std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
         auto* list = productOf (*instance).getPresetList();
@@ -36,7 +46,18 @@ struct FullPresetFolder
 
         std::unique_ptr<vesk::Preset> preset (productOf (*instance).createPreset());
         preset->setName ("@NAME@");
-        auto text = preset->getElement().toString();
+        fill (folder, preset->getElement().toString());
+    }
+
+    FullPresetFolder (int count, int bytesEach)
+        : FullPresetFolder ([count, bytesEach] (const juce::File& folder, juce::String text) {
+              fillWithPresets (folder, text, count, bytesEach);
+          })
+    {
+    }
+
+    static void fillWithPresets (const juce::File& folder, juce::String text, int count, int bytesEach)
+    {
         if (bytesEach > text.length())
         {
             // Rows of 64 characters, each an element of its own, as a large state would be.
@@ -59,9 +80,9 @@ struct FullPresetFolder
     ~FullPresetFolder()
     {
         if (previous.isNotEmpty())
-            ::setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+            ::setenv ("HOME", previous.toRawUTF8(), 1);
         else
-            ::unsetenv ("XDG_CONFIG_HOME");
+            ::unsetenv ("HOME");
         home.deleteRecursively();
     }
 
@@ -126,4 +147,72 @@ void PresetBarAfterEdit (benchmark::State& state)
     }
 }
 BENCHMARK (PresetBarAfterEdit)->Apply (fullFolders);
+
+// Presets "a" and "c" with count files between them that are no presets (text of bytesEach bytes
+// that is not XML).
+void filesBetween (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "between", "bytes" })->Args ({ 1000, 100 })->Args ({ 100, 1024 * 1024 })->Args ({ 0, 0 });
+    b->Unit (benchmark::kMillisecond);
+}
+
+FullPresetFolder::Fill presetsAround (int count, int bytesEach)
+{
+    return [count, bytesEach] (const juce::File& folder, const juce::String& text) {
+        folder.getChildFile ("a.xml").replaceWithText (text.replace ("@NAME@", "a"));
+        folder.getChildFile ("c.xml").replaceWithText (text.replace ("@NAME@", "c"));
+        const auto junk = juce::String::repeatedString ("x", juce::jmax (1, bytesEach));
+        for (int i = 0; i < count; ++i)
+            folder.getChildFile ("b" + juce::String (i).paddedLeft ('0', 5) + ".xml").replaceWithText (junk);
+    };
+}
+
+void StepPastFilesThatAreNoPresets (benchmark::State& state, bool first)
+{
+    FullPresetFolder folder (presetsAround ((int) state.range (0), (int) state.range (1)));
+
+    std::unique_ptr<juce::AudioProcessor> instance;
+    vesk::PresetListBase* list = nullptr;
+    auto makeInstance = [&] {
+        instance.reset (createPluginFilter());
+        list = FullPresetFolder::productOf (*instance).getPresetList();
+        list->setCurrentPreset (std::make_unique<vesk::Preset> (list->getUserFolder().getChildFile ("a.xml")), nullptr);
+    };
+    makeInstance();
+
+    // What the log is told goes nowhere here.
+    struct Quiet : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
+    // The steps after the first: each file has been read once already.
+    if (! first)
+    {
+        list->nextPreset (nullptr);
+        list->previousPreset (nullptr);
+    }
+
+    bool forward = true;
+    for (auto _ : state)
+    {
+        if (first)
+        {
+            state.PauseTiming();
+            makeInstance();
+            state.ResumeTiming();
+        }
+
+        const bool stepped = forward ? list->nextPreset (nullptr) : list->previousPreset (nullptr);
+        if (! stepped)
+            state.SkipWithError ("the step reached no preset");
+        if (! first)
+            forward = ! forward;
+    }
+
+    juce::Logger::setCurrentLogger (nullptr);
+}
+BENCHMARK_CAPTURE (StepPastFilesThatAreNoPresets, first, true)->Apply (filesBetween)->Iterations (3);
+BENCHMARK_CAPTURE (StepPastFilesThatAreNoPresets, later, false)->Apply (filesBetween);
 } // namespace

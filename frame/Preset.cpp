@@ -109,9 +109,9 @@ bool isReadablePresetFile (const juce::File& file)
     return S_ISREG (info.st_mode) && info.st_size <= maxPresetFileBytes;
 }
 
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly)
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly, juce::String* whyRefused)
 {
-    auto root = readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly);
+    auto root = readWholeXmlFile (file, maxPresetFileBytes, outerElementOnly, whyRefused);
     if (root != nullptr)
         dropTextBesideElements (*root);
 
@@ -119,17 +119,35 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool ou
     juce::String why;
     if (root != nullptr && ! outerElementOnly && ! presetFitsInState (*root, &why))
     {
-        reportIgnored (file.getFullPathName(), why);
+        if (whyRefused != nullptr)
+            *whyRefused = why;
+        else
+            reportIgnored (file.getFullPathName(), why);
         return nullptr;
     }
     return root;
 }
 
-bool writePresetXml (const juce::XmlElement& element, const juce::File& file)
+juce::Result writePresetXml (const juce::XmlElement& element, const juce::File& file)
 {
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
-    return element.writeTo (file, format);
+
+    juce::TemporaryFile temporary (file, file.getParentDirectory().getNonexistentChildFile (".preset", ".tmp", false));
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return out.getStatus();
+
+        element.writeTo (out, format);
+        out.flush();
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("it could not replace the file");
+    return juce::Result::ok();
 }
 
 //==============================================================================

@@ -86,10 +86,13 @@ bool isReadablePresetFile (const juce::File& file);
     DTD, entity or runaway nesting reaches JUCE's parser. With outerElementOnly only the root's
     tag and attributes are parsed. Text beside the preset's elements is dropped
     (dropTextBesideElements). Null when the file isn't readable (see isReadablePresetFile),
-    is refused or doesn't parse. */
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly = false);
+    is refused or doesn't parse: one line to the log says why, or with whyRefused, that says it
+    instead (it stays empty for a missing file). */
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file, bool outerElementOnly = false,
+                                                 juce::String* whyRefused = nullptr);
 
 /** Writes a preset element as a UTF-8 document with line width 60 and no DTD. The target is
-    replaced only once the whole text is written; false when anything failed. */
-bool writePresetXml (const juce::XmlElement& element, const juce::File& file);
+    replaced only once the whole text is written, to a file of a short name beside it (so that a
+    name as long as a file's may be still leaves room for it); a failure says what failed. */
+juce::Result writePresetXml (const juce::XmlElement& element, const juce::File& file);
 } // namespace vesk

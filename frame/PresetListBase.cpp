@@ -89,6 +89,9 @@ void PresetListBase::loadInitPreset()
     // A missing file is passed over quietly; one that is refused (not a regular file, too
     // large, not a preset of the product) is reported once, here.
     const auto init = getInitPresetFile();
+    if (! init.exists())
+        return;
+
     auto preset = loadPresetFile (init);
     if (preset == nullptr)
         return;
@@ -305,7 +308,8 @@ juce::Range<int> PresetListBase::buildPresetMenu (juce::PopupMenu& menu, juce::S
     return { firstId, firstId + files.size() + 1 };
 }
 
-void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen, juce::PopupMenu::Options where)
+void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onChosen, juce::PopupMenu::Options where,
+                                   RefusalCallback onRefused)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::PopupMenu menu;
@@ -317,7 +321,7 @@ void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onC
     const bool withHistory = historyToUse != nullptr;
 
     menu.showMenuAsync (where,
-                        [self, weakHistory, withHistory, files, ids, onChosen] (int result) {
+                        [self, weakHistory, withHistory, files, ids, onChosen, onRefused] (int result) {
                             auto* list = self.get();
                             const int index = result - ids.getStart();
                             if (list == nullptr || result == 0 || ! juce::isPositiveAndBelow (index, files.size()))
@@ -325,15 +329,19 @@ void PresetListBase::choosePreset (VeskHistory* historyToUse, PresetCallback onC
                             // The history may have gone with its editor while the menu was open.
                             if (withHistory && weakHistory == nullptr)
                                 return;
-                            list->presetChosen (juce::File (files[index]), weakHistory.get(), onChosen);
+                            list->presetChosen (juce::File (files[index]), weakHistory.get(), onChosen, onRefused);
                         });
 }
 
-void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyToUse, const PresetCallback& onChosen)
+void PresetListBase::presetChosen (const juce::File& file, VeskHistory* historyToUse, const PresetCallback& onChosen,
+                                   const RefusalCallback& onRefused)
 {
-    auto preset = loadPresetFile (file);
+    juce::String why;
+    auto preset = loadPresetFile (file, &why);
     if (preset == nullptr)
     {
+        if (onRefused)
+            onRefused (file, why);
         if (onChosen)
             onChosen (nullptr);
         return;
@@ -385,61 +393,132 @@ bool PresetListBase::hasPreviousPreset()
 
 juce::File PresetListBase::getNextPresetFile()
 {
-    const auto files = getPresetFiles();
-    const int index = indexOfCurrentFile (files);
-    return index != -1 && index + 1 < files.size() ? juce::File (files[index + 1]) : juce::File();
+    return neighbourPresetFile (1);
 }
 
 juce::File PresetListBase::getPreviousPresetFile()
 {
-    const auto files = getPresetFiles();
-    const int index = indexOfCurrentFile (files);
-    return index > 0 ? juce::File (files[index - 1]) : juce::File();
+    return neighbourPresetFile (-1);
 }
 
-std::unique_ptr<Preset> PresetListBase::loadPresetFile (const juce::File& file)
+juce::File PresetListBase::neighbourPresetFile (int direction)
 {
-    // A file that exists but can't be read or parsed has been reported by the reader.
-    auto preset = createPresetFromFile (file);
-    if (preset == nullptr || ! preset->wasLoaded())
-        return nullptr;
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto files = getPresetFiles();
+    const int index = indexOfCurrentFile (files);
+    if (index == -1)
+        return {};
 
-    if (! isOwnPresetRoot (preset->getElement()))
+    for (int i = index + direction; juce::isPositiveAndBelow (i, files.size()); i += direction)
+        if (verdictOn (files[i]).isPreset)
+            return juce::File (files[i]);
+    return {};
+}
+
+std::unique_ptr<Preset> PresetListBase::examinePresetFile (const juce::File& file, juce::String& whyNot)
+{
+    whyNot = {};
+    auto root = readPresetXml (file, false, &whyNot);
+    if (root == nullptr)
     {
-        reportIgnored (file.getFullPathName(), "it is not a preset of " + name);
+        if (whyNot.isEmpty())
+            whyNot = "it does not exist";
         return nullptr;
+    }
+
+    if (! isOwnPresetRoot (*root))
+    {
+        whyNot = "it is not a preset of " + name;
+        return nullptr;
+    }
+
+    auto preset = createPresetFromXml (*root);
+    if (preset == nullptr)
+    {
+        whyNot = "it could not be read";
+        return nullptr;
+    }
+    preset->setFile (file);
+    return preset;
+}
+
+std::unique_ptr<Preset> PresetListBase::loadPresetFile (const juce::File& file, juce::String* whyNot)
+{
+    juce::String why;
+    auto preset = examinePresetFile (file, why);
+    if (preset == nullptr)
+    {
+        reportIgnored (file.getFullPathName(), why);
+        if (whyNot != nullptr)
+            *whyNot = why;
     }
     return preset;
 }
 
-void PresetListBase::stepBy (int direction, VeskHistory* historyToUse)
+PresetListBase::Verdict& PresetListBase::verdictOn (const juce::String& path, std::unique_ptr<Preset>* preset)
+{
+    auto& verdict = verdicts[path];
+    if (preset == nullptr && verdict.stamp.path == path && verdict.stamp.isCurrent())
+        return verdict;
+
+    // Stamped before reading: a file that changes meanwhile is read again next time.
+    const auto stamp = PathStamp::of (path);
+    juce::String why;
+    auto read = examinePresetFile (juce::File (path), why);
+
+    // The same file found the same way again has been said already.
+    const bool unchanged = verdict.stamp == stamp && verdict.whyNot == why;
+    verdict.said = unchanged && verdict.said;
+    verdict.stamp = stamp;
+    verdict.isPreset = read != nullptr;
+    verdict.whyNot = why;
+
+    if (preset != nullptr)
+        *preset = std::move (read);
+    return verdict;
+}
+
+bool PresetListBase::stepBy (int direction, VeskHistory* historyToUse)
 {
     const auto files = getPresetFiles();
     const int index = indexOfCurrentFile (files);
     if (index == -1)
-        return;
+        return false;
 
-    for (int i = index + direction, tried = 0; juce::isPositiveAndBelow (i, files.size()) && tried < maxFilesPassedOver;
-         i += direction, ++tried)
+    for (int i = index + direction; juce::isPositiveAndBelow (i, files.size()); i += direction)
     {
-        if (auto preset = loadPresetFile (juce::File (files[i])))
+        // A file known to be no preset is passed over without reading it again; one that is a
+        // preset is read now, to be applied.
+        auto* verdict = &verdictOn (files[i]);
+        std::unique_ptr<Preset> preset;
+        if (verdict->isPreset)
+            verdict = &verdictOn (files[i], &preset);
+
+        if (preset != nullptr)
         {
             UndoablePresetChange::apply (*this, std::move (preset), historyToUse);
-            return;
+            return true;
+        }
+
+        if (! verdict->said)
+        {
+            reportIgnored (files[i], verdict->whyNot);
+            verdict->said = true;
         }
     }
+    return false;
 }
 
-void PresetListBase::nextPreset (VeskHistory* historyToUse)
+bool PresetListBase::nextPreset (VeskHistory* historyToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    stepBy (1, historyToUse);
+    return stepBy (1, historyToUse);
 }
 
-void PresetListBase::previousPreset (VeskHistory* historyToUse)
+bool PresetListBase::previousPreset (VeskHistory* historyToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    stepBy (-1, historyToUse);
+    return stepBy (-1, historyToUse);
 }
 
 //==============================================================================
@@ -450,22 +529,35 @@ juce::File PresetListBase::withPresetExtension (const juce::File& chosen)
     return chosen.getSiblingFile (chosen.getFileName() + ".xml");
 }
 
-Preset* PresetListBase::savePresetToFile (const juce::File& file)
+Preset* PresetListBase::savePresetToFile (const juce::File& file, juce::String* whyNot)
 {
+    const auto fail = [whyNot] (const juce::String& why) -> Preset* {
+        if (whyNot != nullptr)
+            *whyNot = why;
+        return nullptr;
+    };
+
     auto* source = findPresetSource();
     if (source == nullptr || file == juce::File())
-        return nullptr;
+        return fail ("there is no state to save");
+
+    const auto target = withPresetExtension (file);
+    const auto nameBytes = (int) target.getFileName().getNumBytesAsUTF8();
+    if (nameBytes > maxFileNameBytes)
+        return fail ("its file name would take " + juce::String (nameBytes) + " bytes, and a file name may take at most "
+                     + juce::String (maxFileNameBytes));
 
     auto preset = presetOfState (*source);
     if (preset == nullptr)
-        return nullptr;
+        return fail ("there is no state to save");
 
-    const auto target = withPresetExtension (file);
     preset->setFile (target);
     preset->setName (target.getFileNameWithoutExtension());
 
-    if (! target.getParentDirectory().createDirectory() || ! writePresetXml (preset->getElement(), target))
-        return nullptr;
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+        return fail ("its folder could not be made (" + made.getErrorMessage() + ")");
+    if (const auto written = writePresetXml (preset->getElement(), target); written.failed())
+        return fail ("it could not be written (" + written.getErrorMessage() + ")");
 
     auto* saved = preset.get();
     makeCurrent (std::move (preset), PathStamp::of (target), target);
@@ -483,7 +575,7 @@ juce::File PresetListBase::getSaveDialogStart() const
     return file.isAChildOf (factoryFolder) ? userFolder.getChildFile (file.getFileName()) : file;
 }
 
-void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
+void PresetListBase::savePresetWithDialog (PresetCallback onSaved, RefusalCallback onFailed)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (findPresetSource() == nullptr)
@@ -501,7 +593,7 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    chooser->launchAsync (flags, [self, onSaved] (const juce::FileChooser& fc) {
+    chooser->launchAsync (flags, [self, onSaved, onFailed] (const juce::FileChooser& fc) {
         auto* list = self.get();
         const auto chosen = fc.getResult();
         if (list == nullptr || chosen == juce::File() || isChosenFileTooLong (chosen))
@@ -514,7 +606,7 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
         const auto target = withPresetExtension (chosen);
         if (target == chosen || ! target.exists())
         {
-            list->saveChosenFile (target, onSaved);
+            list->saveChosenFile (target, onSaved, onFailed);
             return;
         }
 
@@ -525,26 +617,33 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved)
                            .withMessage ("\"" + target.getFileName() + "\" already exists. Replace it?")
                            .withButton ("replace")
                            .withButton ("cancel");
-        juce::AlertWindow::showAsync (options, [self, target, onSaved] (int button) {
+        juce::AlertWindow::showAsync (options, [self, target, onSaved, onFailed] (int button) {
             auto* l = self.get();
             if (l != nullptr && button == 1)
-                l->saveChosenFile (target, onSaved);
+                l->saveChosenFile (target, onSaved, onFailed);
             else if (onSaved)
                 onSaved (nullptr);
         });
     });
 }
 
-void PresetListBase::saveChosenFile (const juce::File& file, const PresetCallback& onSaved)
+void PresetListBase::saveChosenFile (const juce::File& file, const PresetCallback& onSaved, const RefusalCallback& onFailed)
 {
-    auto* saved = savePresetToFile (file);
+    juce::String why;
+    auto* saved = savePresetToFile (file, &why);
     if (saved == nullptr)
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("save preset")
-                                          .withMessage ("The preset could not be written to \"" + file.getFullPathName() + "\".")
-                                          .withButton ("OK"),
-                                      nullptr);
+    {
+        writeLogLine ("Quelix: the preset " + quoteForLog (file.getFullPathName()) + " was not saved: " + why + ".");
+        if (onFailed)
+            onFailed (file, why);
+        else
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle ("save preset")
+                                              .withMessage ("The preset was not saved: " + why + ".")
+                                              .withButton ("OK"),
+                                          nullptr);
+    }
     if (onSaved)
         onSaved (saved);
 }
@@ -753,16 +852,15 @@ bool PresetListBase::isInterestedInTag (TaggedItemBase* item)
 }
 
 //==============================================================================
-PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
-    : list (&l), file (fileToLoad), saved (l.createElement())
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, std::unique_ptr<Preset> presetToApply)
+    : list (&l), preset (std::move (presetToApply)), saved (l.createElement())
 {
     l.saveMembers (saved.get(), xmlMode::preset);
 }
 
-PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, std::unique_ptr<Preset> presetToApply)
-    : UndoablePresetChange (l, juce::File())
+PresetListBase::UndoablePresetChange::UndoablePresetChange (PresetListBase& l, const juce::File& fileToLoad)
+    : UndoablePresetChange (l, l.loadPresetFile (fileToLoad))
 {
-    preset = std::move (presetToApply);
 }
 
 PresetListBase::UndoablePresetChange* PresetListBase::UndoablePresetChange::forSnapshot (PresetListBase& l, const Preset& snapshot)
@@ -785,19 +883,14 @@ bool PresetListBase::UndoablePresetChange::apply (PresetListBase& l, std::unique
 
 bool PresetListBase::UndoablePresetChange::perform()
 {
+    // Only the first performance may fail (and so record nothing): a redo that answered false
+    // would make JUCE's history drop every step.
+    const bool redo = performed;
+    performed = true;
+
     auto* l = list.get();
-    if (l == nullptr)
-        return false;
-
-    if (preset == nullptr)
-    {
-        auto loaded = l->loadPresetFile (file);
-        if (loaded == nullptr)
-            return false;
-
-        l->setCurrentPreset (std::move (loaded), nullptr);
-        return true;
-    }
+    if (l == nullptr || preset == nullptr)
+        return redo;
 
     if (! becomesCurrent)
     {
@@ -814,7 +907,7 @@ bool PresetListBase::UndoablePresetChange::perform()
     // The list takes what it is given: it gets a copy, the step keeps the preset for a redo.
     auto copy = l->createPresetFromXml (preset->getElement());
     if (copy == nullptr)
-        return false;
+        return redo;
 
     copy->setFile (preset->getFile());
     l->setCurrentPreset (std::move (copy), nullptr);
@@ -824,10 +917,7 @@ bool PresetListBase::UndoablePresetChange::perform()
 bool PresetListBase::UndoablePresetChange::undo()
 {
     if (auto* l = list.get())
-    {
         l->restoreMembers (saved.get(), xmlMode::preset, nullptr);
-        return true;
-    }
-    return false;
+    return true;
 }
 } // namespace vesk

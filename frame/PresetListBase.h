@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 #include "frame/Preset.h"
 #include "frame/PresetFolderScan.h"
 #include "framework/objects/DraggableObject.h"
@@ -38,6 +40,10 @@ class PresetListBase : public XmlAble,
 public:
     /** Answers a chosen, loaded or saved preset; null when there was none. */
     using PresetCallback = std::function<void (Preset*)>;
+
+    /** Answers a file that was not taken (not loaded, not written) and why, as a clause ("it is
+        not a preset of Quelix"): what the view that asked shows the person. */
+    using RefusalCallback = std::function<void (const juce::File& file, const juce::String& why)>;
 
     /** The list of a product: named after it, the product as its preset source and listener,
         listening to the product's frame history; the factory folder is "<name>/presets" under
@@ -110,34 +116,49 @@ public:
     /** Shows the preset menu with the given options (where it opens). A chosen file is handed
         to presetChosen. */
     void choosePreset (VeskHistory* history, PresetCallback onChosen = {},
-                       juce::PopupMenu::Options where = juce::PopupMenu::Options());
+                       juce::PopupMenu::Options where = juce::PopupMenu::Options(), RefusalCallback onRefused = {});
 
     /** What a choice from the preset menu does: the file is loaded; with a history it becomes
         the current preset (applied with the history) and is answered; without one it is only
         answered (it lives for the callback's duration). A file that doesn't load changes
-        nothing and answers null. */
-    void presetChosen (const juce::File& file, VeskHistory* history, const PresetCallback& onChosen);
+        nothing and answers null, after onRefused (when given) has been told why (see
+        loadPresetFile). */
+    void presetChosen (const juce::File& file, VeskHistory* history, const PresetCallback& onChosen,
+                       const RefusalCallback& onRefused = {});
+
+    /** The preset in file, read once. Null when it can't be taken: when it does not exist, is
+        not a regular file, is too large, is not UTF-8 text, does not parse (or nests too deep),
+        is not a preset of the product, or would make a state too large to be read again. Then
+        one line in the log says why, and whyNot (when given) holds the same reason for the
+        screen. */
+    std::unique_ptr<Preset> loadPresetFile (const juce::File& file, juce::String* whyNot = nullptr);
 
     /** The preset files of both folders in menu order: user files, then factory files. The
         folders are walked again only when one of the folders walked has changed since. */
     juce::StringArray getPresetFiles();
+
+    /** Whether stepping would reach a preset, and the file it would reach: the nearest file in
+        that direction that loads, past any number of files that don't. What each file is (a
+        preset or why not) is kept while the file is unchanged, so a file is read once however
+        often the question is asked; nothing is said here. */
     bool hasNextPreset();
     bool hasPreviousPreset();
     juce::File getNextPresetFile();
     juce::File getPreviousPresetFile();
-    /** Step to the neighbouring preset file, if there is one; there is no wrap-around. Files
-        that turn out not to be presets of the product are passed over (at most
-        maxFilesPassedOver of them in one step). */
-    void nextPreset (VeskHistory* history);
-    void previousPreset (VeskHistory* history);
-    static constexpr int maxFilesPassedOver = 32;
+
+    /** Steps to that file, if there is one; there is no wrap-around. Every file passed over is
+        reported once in the log (with why it is not taken), not again at later steps while it
+        stays as it is. Answers whether a preset was applied. */
+    bool nextPreset (VeskHistory* history);
+    bool previousPreset (VeskHistory* history);
 
     //==============================================================================
     /** Asks for a file in the user folder and saves the current state there (see
         savePresetToFile). A name without ".xml" gets it appended; when that names a file
         that exists, the user is asked before it is replaced. Answers the saved preset, or
-        null when cancelled or when writing failed (which the user is told). */
-    void savePresetWithDialog (PresetCallback onSaved = {});
+        null when cancelled or when writing failed. A failure is said in one line to the log
+        and handed to onFailed, or without one, told in an alert window. */
+    void savePresetWithDialog (PresetCallback onSaved = {}, RefusalCallback onFailed = {});
 
     /** Where the save dialog starts: the current preset's file when it has one that exists,
         except that a file in the factory folder (shared by every user, and usually not
@@ -147,8 +168,12 @@ public:
     /** Writes a preset of the current state to file (".xml" appended unless it has that
         extension), named after the file; it becomes the current preset and file. Listeners
         are not told: the state already is what the preset holds. Answers null, changing
-        nothing, without a preset source or when the file couldn't be written. */
-    Preset* savePresetToFile (const juce::File& file);
+        nothing, without a preset source or when the file couldn't be written (a name longer
+        than a file name may be among the reasons); whyNot (when given) then says why. */
+    Preset* savePresetToFile (const juce::File& file, juce::String* whyNot = nullptr);
+
+    /** The most bytes of UTF-8 a file's name may hold. */
+    static constexpr int maxFileNameBytes = 255;
 
     /** The file a preset chosen under this name is written to: the name itself when it ends
         in ".xml" (any case), else the name with ".xml" appended. */
@@ -199,10 +224,11 @@ public:
         preset and the current file from before it. The listeners apply the preset without a
         history, so the step is all the history records of it.
 
-        From a file, the file is read each time the step is performed; a file that doesn't load
-        is not performed, so no step is recorded. A preset already read (a chosen or stepped-to
-        file, a dropped one) is kept by the step, so that redo brings back what was applied. A
-        snapshot is handed to the listeners without becoming the current preset. */
+        The step keeps the preset it applies (a file is read once, when the step is made), so
+        that a redo brings back what was applied, whatever became of its file since. A preset
+        that couldn't be read is not performed, so no step is recorded; once recorded, a step
+        never answers a redo or an undo with a failure, which would make the history drop every
+        step. A snapshot is handed to the listeners without becoming the current preset. */
     class UndoablePresetChange : public juce::UndoableAction
     {
     public:
@@ -222,9 +248,9 @@ public:
 
     private:
         juce::WeakReference<PresetListBase> list;
-        juce::File file;
         std::unique_ptr<Preset> preset;
         bool becomesCurrent = true;
+        bool performed = false;
         std::unique_ptr<juce::XmlElement> saved;
     };
 
@@ -237,9 +263,21 @@ private:
     void addToMenu (juce::PopupMenu& menu, juce::StringArray& files, const PresetFolderEntry& entry, int firstId);
     int indexOfCurrentFile (const juce::StringArray& files);
     static std::unique_ptr<juce::Drawable> createMenuIcon (const juce::String& iconId);
-    // The preset in file; null (with a line to the log saying why) when it doesn't load or is
-    // not a preset of the product.
-    std::unique_ptr<Preset> loadPresetFile (const juce::File& file);
+    // The preset in file, or null and why not; nothing is said.
+    std::unique_ptr<Preset> examinePresetFile (const juce::File& file, juce::String& whyNot);
+
+    // What a preset file was found to be, while it stays as it was when read.
+    struct Verdict
+    {
+        PathStamp stamp;
+        bool isPreset = false;
+        juce::String whyNot;
+        bool said = false;
+    };
+    // The verdict on a file, reading it only when it is unknown or has changed; with preset,
+    // the preset read when the file was read now.
+    Verdict& verdictOn (const juce::String& path, std::unique_ptr<Preset>* preset = nullptr);
+    juce::File neighbourPresetFile (int direction);
     // What the file holds, for the state test (see isCurrentPresetUnchanged). Message thread.
     std::shared_ptr<const Preset> presetOfFile (const juce::File& file);
     std::shared_ptr<Preset> holdCurrentPreset() const;
@@ -253,8 +291,8 @@ private:
     // These two with currentLock held.
     void setCurrentFileLocked (const juce::File& file);
     void forgetStateTest();
-    void stepBy (int direction, VeskHistory* history);
-    void saveChosenFile (const juce::File& file, const PresetCallback& onSaved);
+    bool stepBy (int direction, VeskHistory* history);
+    void saveChosenFile (const juce::File& file, const PresetCallback& onSaved, const RefusalCallback& onFailed);
     void notifyListeners (juce::XmlElement* element, VeskHistory* history);
 
     juce::OwnedArray<Preset> snapshots;
@@ -278,6 +316,8 @@ private:
     // (empty for a preset that came from anywhere else), and the current file as last read.
     PathStamp currentPresetStamp, fileContentStamp;
     std::shared_ptr<Preset> fileContent;
+    // Message thread only.
+    std::map<juce::String, Verdict> verdicts;
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListBase)

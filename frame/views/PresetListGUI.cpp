@@ -4,6 +4,7 @@
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
+#include "framework/gui/EditorAlert.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/PresetListListener.h"
@@ -151,10 +152,15 @@ void PresetListGUI::buttonClicked (juce::Button* button)
         // The saved preset becomes the current one, whose name and file the host saves; the
         // history records nothing of it.
         juce::WeakReference<PresetListGUI> self (this);
-        l->savePresetWithDialog ([self] (Preset* saved) {
-            if (saved != nullptr && self != nullptr)
-                self->tellHostOfStateChange();
-        });
+        l->savePresetWithDialog (
+            [self] (Preset* saved) {
+                if (saved != nullptr && self != nullptr)
+                    self->tellHostOfStateChange();
+            },
+            [self] (const juce::File& file, const juce::String& why) {
+                if (self != nullptr)
+                    self->showRefusal ("save preset", file, "saved", why);
+            });
     }
     else if (button == &nextButton || button == &previousButton || button == &nameButton)
     {
@@ -170,8 +176,12 @@ void PresetListGUI::buttonClicked (juce::Button* button)
             // At the press of the click that opened it: the mouse's position now, as the system
             // reports it, may already be elsewhere.
             const auto press = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition();
-            l->choosePreset (history, {}, menuAt (press.roundToInt()));
+            l->choosePreset (history, {}, menuAt (press.roundToInt()), refusalOfMenuChoice());
         }
+
+        // A step may have found files it passed over not to be presets after all.
+        if (button != &nameButton)
+            changeListenerCallback (nullptr);
     }
 }
 
@@ -202,10 +212,11 @@ bool PresetListGUI::openPresetFile (const juce::File& file)
     if (l == nullptr)
         return false;
 
-    if (! l->isOwnPresetFile (file))
+    juce::String why;
+    auto preset = l->loadPresetFile (file, &why);
+    if (preset == nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "open preset",
-                                                file.getFullPathName() + "\nis not a preset of " + l->getName() + ".");
+        showRefusal ("open preset", file, "opened", why);
         return false;
     }
 
@@ -214,7 +225,22 @@ bool PresetListGUI::openPresetFile (const juce::File& file)
         return false;
 
     history->beginNewTransaction ("change preset");
-    return history->perform (new PresetListBase::UndoablePresetChange (*l, file));
+    return PresetListBase::UndoablePresetChange::apply (*l, std::move (preset), history);
+}
+
+PresetListBase::RefusalCallback PresetListGUI::refusalOfMenuChoice()
+{
+    juce::WeakReference<PresetListGUI> self (this);
+    return [self] (const juce::File& file, const juce::String& why) {
+        if (self != nullptr)
+            self->showRefusal ("load preset", file, "loaded", why);
+    };
+}
+
+juce::AlertWindow* PresetListGUI::showRefusal (const juce::String& title, const juce::File& file, const juce::String& notDone,
+                                               const juce::String& why)
+{
+    return showAlertOver (this, title, "\"" + shownName (file.getFileName()) + "\" was not " + notDone + ": " + why + ".");
 }
 
 void PresetListGUI::mouseUp (const juce::MouseEvent& e)
@@ -326,45 +352,63 @@ void PresetListGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* 
     if (l == nullptr || payload == nullptr)
         return;
 
-    // Of the files dropped from outside only those named ".xml" are read to see whether they are
-    // presets of the product (a sound file is not read as XML); a tag names a preset file itself.
-    auto isPreset = [l] (const juce::File& f, bool dropped) {
-        if ((! dropped || f.hasFileExtension ("xml")) && l->isOwnPresetFile (f))
-            return true;
-        reportIgnored (f.getFullPathName(), "it is not a preset of " + l->getName());
-        return false;
-    };
-
     // A tagged preset, else the first of the dropped files that is one of the product's presets.
-    juce::File file;
+    // Of the files dropped from outside only those named ".xml" are read (a sound file is not
+    // read as XML). Each file refused says so in one line; the first refusal is shown too when
+    // nothing was loaded.
+    juce::Array<juce::File> candidates;
+    bool dropped = false;
     const auto tagged = payload->getTagValue (l->getName());
     if (tagged.isNotEmpty() && juce::File::isAbsolutePath (tagged))
     {
-        if (! isPreset (juce::File (tagged), false))
-            return;
-        file = juce::File (tagged);
+        candidates.add (juce::File (tagged));
     }
     else
     {
+        dropped = true;
         for (const auto& path : payload->getFiles())
-            if (juce::File::isAbsolutePath (path) && isPreset (juce::File (path), true))
-            {
-                file = juce::File (path);
-                break;
-            }
+            if (juce::File::isAbsolutePath (path))
+                candidates.add (juce::File (path));
     }
 
-    if (file == juce::File())
-        return;
+    juce::File refused;
+    juce::String whyRefused;
+    int refusals = 0;
+    for (const auto& file : candidates)
+    {
+        juce::String why;
+        std::unique_ptr<Preset> preset;
+        if (dropped && ! file.hasFileExtension ("xml"))
+        {
+            why = "it is not a preset of " + l->getName();
+            reportIgnored (file.getFullPathName(), why);
+        }
+        else
+        {
+            preset = l->loadPresetFile (file, &why);
+        }
 
-    auto preset = l->createPresetFromFile (file);
-    if (preset == nullptr || ! preset->wasLoaded())
-        return;
+        if (preset != nullptr)
+        {
+            auto* history = findHistory();
+            if (history != nullptr)
+                history->beginNewTransaction ("load preset");
 
-    auto* history = findHistory();
-    if (history != nullptr)
-        history->beginNewTransaction ("load preset");
+            PresetListBase::UndoablePresetChange::apply (*l, std::move (preset), history);
+            return;
+        }
 
-    PresetListBase::UndoablePresetChange::apply (*l, std::move (preset), history);
+        if (refusals++ == 0)
+        {
+            refused = file;
+            whyRefused = why;
+        }
+    }
+
+    if (refusals == 1)
+        showRefusal ("load preset", refused, "loaded", whyRefused);
+    else if (refusals > 1)
+        showRefusal ("load preset", refused, "loaded",
+                     whyRefused + ", nor is any of the other " + juce::String (refusals - 1) + " files dropped");
 }
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/PresetListBase.h"
 #include "framework/gui/AudioDragAndDropTarget.h"
 #include "framework/gui/SVGIcon.h"
 
@@ -44,8 +45,9 @@ public:
     bool isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload) override;
     using MarduneDragAndDropTarget::isInterestedInDragSource;
     // Loads the dropped preset as one undo step "load preset". Anything that is not a preset file
-    // of the product (a tag naming another file, dropped files of any other kind) is ignored, with
-    // a line to the log saying that it is not a preset; files not named ".xml" are not opened.
+    // of the product (a tag naming another file, dropped files of any other kind) is not loaded:
+    // one line to the log for each such file says why, and when nothing was loaded, an alert over
+    // the editor says it too; files not named ".xml" are not opened.
     void itemDropped (int x, int y, MarduneTreeItemDragAndDropComponent* payload) override;
     using MarduneDragAndDropTarget::itemDropped;
 
@@ -62,9 +64,17 @@ public:
     void snapshotChosen (int id, bool deleteMode);
 
     // What the load button does with the chosen file: a preset file of this list's product is
-    // loaded as one undo step "change preset"; any other file changes nothing and the user is
-    // told. Answers whether the file was loaded.
+    // loaded as one undo step "change preset"; any other file changes nothing, and the user is
+    // told why over the editor (and in one line to the log). Answers whether the file was loaded.
     bool openPresetFile (const juce::File& file);
+
+    // What the preset menu opened from the name does with a chosen file the list refused: it
+    // tells the user why over the editor.
+    PresetListBase::RefusalCallback refusalOfMenuChoice();
+
+    // Tells the user over the editor that file was not notDone (opened, loaded, saved) and why.
+    juce::AlertWindow* showRefusal (const juce::String& title, const juce::File& file, const juce::String& notDone,
+                                    const juce::String& why);
 
     IconButton& getSnapshotButton() { return snapshotButton; }
     IconButton& getLoadButton() { return loadButton; }

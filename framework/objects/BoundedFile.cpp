@@ -34,16 +34,19 @@ juce::String findFileRefusal (const struct stat& info, juce::int64 maxBytes)
 }
 } // namespace
 
-bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String* whyNotRead)
 {
     juce::MemoryBlock bytes;
-    if (! readBoundedFile (file, maxBytes, bytes))
+    if (! readBoundedFile (file, maxBytes, bytes, whyNotRead))
         return false;
 
     juce::String why;
     if (! decodeUtf8Text (bytes.getData(), bytes.getSize(), text, &why))
     {
-        reportIgnored (file.getFullPathName(), why);
+        if (whyNotRead != nullptr)
+            *whyNotRead = why;
+        else
+            reportIgnored (file.getFullPathName(), why);
         return false;
     }
     return true;

@@ -8,8 +8,10 @@ namespace vesk
 // text, decoded with decodeUtf8Text. Only a regular file (after following links) of at most
 // maxBytes is read: a device such as /dev/zero would never end and a FIFO would block until a
 // writer appears. False when the file is missing (quietly), is not such a file or is not UTF-8
-// text (reported with reportIgnored).
-bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+// text (reported with reportIgnored; with whyNotRead, said there instead, as readBoundedFile
+// does).
+bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text,
+                          juce::String* whyNotRead = nullptr);
 
 // The same for a file read as bytes. The file is opened without blocking and what was opened is
 // checked, so a FIFO in the file's place is never waited on. With whyNotRead, a file that exists

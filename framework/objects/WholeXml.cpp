@@ -652,15 +652,21 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeI
     return parseWholeXml (text, false, whyRefused);
 }
 
-std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes, bool outerElementOnly)
+std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes, bool outerElementOnly,
+                                                    juce::String* whyRefused)
 {
     juce::String text, why;
-    if (! readBoundedTextFile (file, maxBytes, text))
+    if (! readBoundedTextFile (file, maxBytes, text, whyRefused))
         return nullptr;
 
     auto element = parseWholeXml (text, outerElementOnly, &why);
     if (element == nullptr)
-        reportIgnored (file.getFullPathName(), why);
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = why;
+        else
+            reportIgnored (file.getFullPathName(), why);
+    }
     return element;
 }
 } // namespace vesk

@@ -58,7 +58,8 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeI
 
 // Reads a file as one XML document through parseWholeXml; only a regular file of at most maxBytes
 // is read, and only as UTF-8 (readBoundedTextFile). Null when the file is missing, not such a file, refused or
-// unparsable; a file that exists but is not read is reported (reportIgnored).
+// unparsable; a file that exists but is not read is reported (reportIgnored), or with
+// whyRefused, said there instead (which stays empty for a missing file).
 std::unique_ptr<juce::XmlElement> readWholeXmlFile (const juce::File& file, juce::int64 maxBytes,
-                                                    bool outerElementOnly = false);
+                                                    bool outerElementOnly = false, juce::String* whyRefused = nullptr);
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +11,18 @@ namespace vesk
 {
 bool isRegularFile (const juce::File& file)
 {
+    return sizeOfRegularFile (file) >= 0;
+}
+
+juce::int64 sizeOfRegularFile (const juce::File& file)
+{
     if (file.getFullPathName().isEmpty())
-        return false;
+        return -1;
 
     struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return -1;
+    return (juce::int64) info.st_size;
 }
 
 juce::String whyNotRegularFile (const juce::File& file)
@@ -56,49 +64,131 @@ bool isReadableRegularFile (const juce::File& file)
 
 namespace
 {
-// Reads through another stream until asked to stop; then it reads as ended.
-class StoppableInput : public juce::InputStream
+// Reads an open file through a buffer of its own, at most a given number of bytes, asking
+// between reads whether to stop; a read error, or a stop, reads as the end.
+class BoundedDescriptorInput : public juce::InputStream
 {
 public:
-    StoppableInput (juce::InputStream& in, const std::function<bool()>& stop) : source (in), shouldStop (stop) {}
+    BoundedDescriptorInput (int descriptor, juce::int64 bytesToRead, const std::function<bool()>& stop)
+        : fd (descriptor), length (bytesToRead), shouldStop (stop)
+    {
+    }
 
-    juce::int64 getTotalLength() override { return source.getTotalLength(); }
-    bool isExhausted() override { return stopped || source.isExhausted(); }
-    juce::int64 getPosition() override { return source.getPosition(); }
-    bool setPosition (juce::int64 position) override { return source.setPosition (position); }
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length || failed || stopped; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
 
     int read (void* dest, int numBytes) override
     {
-        stopped = stopped || (shouldStop && shouldStop());
-        return stopped ? 0 : source.read (dest, numBytes);
+        int copied = 0;
+        while (copied < numBytes && ! isExhausted())
+        {
+            if (bufferStart == bufferEnd && ! fill())
+                break;
+
+            const auto n = juce::jmin (numBytes - copied, bufferEnd - bufferStart);
+            std::memcpy (static_cast<char*> (dest) + copied, buffer.getData() + bufferStart, (size_t) n);
+            bufferStart += n;
+            copied += n;
+            position += n;
+        }
+        return copied;
     }
 
-    bool stopped = false;
+    bool failed = false, stopped = false;
 
 private:
-    juce::InputStream& source;
+    bool fill()
+    {
+        if (shouldStop && shouldStop())
+        {
+            stopped = true;
+            return false;
+        }
+
+        const auto wanted = (size_t) juce::jmin ((juce::int64) bufferSize, length - position);
+        for (;;)
+        {
+            const auto n = ::read (fd, buffer.getData(), wanted);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                // An error, or a file that ended before the size it had when opened.
+                failed = true;
+                return false;
+            }
+            bufferStart = 0;
+            bufferEnd = (int) n;
+            return true;
+        }
+    }
+
+    static constexpr int bufferSize = 1 << 16;
+    int fd;
+    juce::int64 length, position = 0;
     const std::function<bool()>& shouldStop;
+    juce::HeapBlock<char> buffer { (size_t) bufferSize };
+    int bufferStart = 0, bufferEnd = 0;
+};
+
+// Closes a file descriptor when it goes.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
 };
 } // namespace
 
+FileContent contentOfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return {};
+
+    // Opened without blocking (a FIFO would wait for a writer), then what was opened is checked.
+    Descriptor in;
+    in.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    BoundedDescriptorInput input (in.fd, (juce::int64) info.st_size, shouldStop);
+    const juce::MD5 digest (input, (juce::int64) info.st_size);
+
+    // A read error, a file cut short or a stop would digest part of the file.
+    if (input.failed || input.stopped || input.getPosition() != (juce::int64) info.st_size)
+        return {};
+
+    return { digest.toHexString(), (juce::int64) info.st_size };
+}
+
 juce::String md5OfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    if (! isRegularFile (file))
-        return {};
+    return contentOfRegularFile (file, shouldStop).md5;
+}
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return {};
+ContentMatch compareContent (const juce::File& file, const FileContent& wanted, const std::function<bool()>& shouldStop)
+{
+    const auto size = sizeOfRegularFile (file);
+    if (size < 0)
+        return ContentMatch::notRegular;
+    if (wanted.size >= 0 && size != wanted.size)
+        return ContentMatch::otherSize;
 
-    // The digest reads a few hundred bytes at a time; the buffer makes those reads large.
-    juce::BufferedInputStream buffered (stream, 65536);
-    StoppableInput stoppable (buffered, shouldStop);
-    const juce::MD5 digest (stoppable);
-
-    // A read error or a stop ends the stream early, which would digest part of the file.
-    if (stream.getStatus().failed() || stoppable.stopped)
-        return {};
-
-    return digest.toHexString();
+    bool stopped = false;
+    const auto content = contentOfRegularFile (file, [&] { return stopped = shouldStop && shouldStop(); });
+    if (stopped)
+        return ContentMatch::stopped;
+    if (! content.isKnown())
+        return ContentMatch::unreadable;
+    if (wanted.size >= 0 && content.size != wanted.size)
+        return ContentMatch::otherSize;
+    return content.md5 == wanted.md5 ? ContentMatch::same : ContentMatch::otherContent;
 }
 } // namespace vesk

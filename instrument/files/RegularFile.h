@@ -19,8 +19,44 @@ juce::String whyNotRegularFile (const juce::File& file);
 // True when the path names a regular file that this process may open for reading.
 bool isReadableRegularFile (const juce::File& file);
 
-// The MD5 digest of the file's whole content as 32 lower-case hexadecimal digits, or an
-// empty string when the path is not a regular file or cannot be opened for reading, or when
-// shouldStop (asked between reads) answers true.
+// The size in bytes of the regular file the path names, or -1 when it names none.
+juce::int64 sizeOfRegularFile (const juce::File& file);
+
+// What is known of a file's content: the MD5 digest of all of it (32 lower-case hexadecimal
+// digits, empty when unknown) and its size in bytes (-1 when unknown).
+struct FileContent
+{
+    juce::String md5;
+    juce::int64 size = -1;
+
+    bool isKnown() const { return md5.isNotEmpty(); }
+};
+
+// The content of a regular file, read once from start to end. The file is opened without
+// blocking and what was opened is checked to be a regular file; exactly as many bytes as it
+// held when it was opened are read, so a file that grows meanwhile (or one of the kernel's
+// files that reports no size) cannot make the read go on for ever. Unknown (empty digest, size
+// -1) when the path is no regular file, cannot be read whole, or shouldStop (asked between
+// reads) answers true.
+FileContent contentOfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop = nullptr);
+
+// The digest of contentOfRegularFile, or an empty string.
 juce::String md5OfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop = nullptr);
+
+// How a file compares with the content wanted of it.
+enum class ContentMatch
+{
+    same,           // the same size (where one is known) and the same digest
+    notRegular,     // missing, or no regular file
+    otherSize,      // another size: not read at all
+    otherContent,   // read whole: another digest
+    unreadable,     // could not be read whole
+    stopped         // shouldStop answered true before the end
+};
+
+// Compares the file with wanted (whose digest must be known): the size first, from the file
+// system, and only when that matches (or none is known) the digest of the whole file, read as
+// contentOfRegularFile reads it.
+ContentMatch compareContent (const juce::File& file, const FileContent& wanted,
+                             const std::function<bool()>& shouldStop = nullptr);
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "instrument/files/WisedFile.h"
 
 #include "instrument/files/RegularFile.h"
+#include "instrument/files/WisedFileList.h"
 
 namespace vesk
 {
@@ -17,7 +18,13 @@ void WisedFile::filenameComponentChanged (juce::FilenameComponent* component)
         return;
 
     const auto chosen = component->getCurrentFile();
-    if (canReceive (chosen))
+    if (owner != nullptr)
+    {
+        owner->offer (*this, chosen, true);
+        return;
+    }
+
+    if (canReceive (chosen) && (receiver == nullptr || ! receiver->getWantedContent().isKnown()))
         setFile (chosen);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
+#include "instrument/files/RegularFile.h"
 
 #include <algorithm>
 #include <map>
@@ -43,15 +44,40 @@ struct SearchBudget
     bool exhausted = false;
 };
 
-// The entries found so far for each name searched for; a name with two entries is settled.
+// The files found so far for each name searched for; a name found in as many places as a note
+// names is settled.
 using Matches = std::map<juce::String, juce::Array<juce::File>>;
+
+bool isSettled (const juce::Array<juce::File>& found)
+{
+    return found.size() >= WisedFileList::maxPlacesNamed;
+}
 
 bool allSettled (const Matches& matches)
 {
     for (const auto& [name, found] : matches)
-        if (found.size() < 2)
+        if (! isSettled (found))
             return false;
     return true;
+}
+
+// A path as a note quotes it.
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+
+// The note of a request whose file was found in several places.
+juce::String foundInSeveralPlaces (const juce::String& name, const juce::Array<juce::File>& found)
+{
+    juce::StringArray places;
+    for (const auto& f : found)
+        places.add (quoted (f));
+
+    const auto count = found.size() >= WisedFileList::maxPlacesNamed ? juce::String (found.size()) + " or more"
+                                                                      : juce::String (found.size());
+    return name + " was found in " + count + " places, " + places.joinIntoString (", ")
+         + ": choose one in its row";
 }
 
 // Walks one search folder (and its subfolders when recursive), depth first in directory order,
@@ -87,7 +113,8 @@ void collectEntries (const juce::File& top, bool recursive, SearchBudget& budget
 
             const auto file = entry.getFile();
             const auto match = matches.find (file.getFileName());
-            if (match != matches.end() && match->second.size() < 2)
+            // A folder, FIFO or device of the name is no candidate (and never opened).
+            if (match != matches.end() && ! isSettled (match->second) && ! entry.isDirectory() && isRegularFile (file))
             {
                 match->second.addIfNotAlreadyThere (file);
                 if (allSettled (matches))
@@ -117,8 +144,66 @@ WisedFileList::WisedFileList (const juce::Array<juce::File>& filesToRead, const 
     masterReference.getSharedPointer (this);
 }
 
+// A call from the message thread into a request's receiver. While it lasts, a thread taking the
+// receiver's requests out of the list (removeRequestsFor, as the receiver goes away) waits; once
+// they are out, no call starts.
+class WisedFileList::ReceiverCall
+{
+public:
+    ReceiverCall (WisedFileList& l, const WisedFile& request)
+        : list (l)
+    {
+        const juce::ScopedLock sl (list.requestsLock);
+        receiver = request.receiver;
+        gone = request.receiverGone;
+
+        const std::lock_guard<std::mutex> lock (list.callMutex);
+        outer = list.receiverInCall;
+        list.receiverInCall = receiver;
+    }
+
+    ~ReceiverCall()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (list.callMutex);
+            list.receiverInCall = outer;
+        }
+        list.callEnded.notify_all();
+    }
+
+    // The receiver to call, or null when the request has none.
+    FileReciever* get() const { return receiver; }
+    // Whether the request's receiver has gone away: nothing is to be done for the request.
+    bool isGone() const { return gone; }
+
+private:
+    WisedFileList& list;
+    FileReciever* receiver = nullptr;
+    const FileReciever* outer = nullptr;
+    bool gone = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReceiverCall)
+};
+
+// A candidate being read on the list's thread to compare it with the file a request lost.
+struct WisedFileList::Check
+{
+    juce::WeakReference<WisedFile> request;
+    juce::File candidate;
+    FileContent wanted;
+    bool chosenByHand = false;
+    // The search it belongs to, or 0 for a choice by hand.
+    juce::uint32 search = 0;
+    std::atomic<bool> stop { false };
+    ContentMatch result = ContentMatch::stopped;
+};
+
 WisedFileList::~WisedFileList()
 {
+    stopChecks();
+    // Waits for the check under way, which ends within one read.
+    checkThread.reset();
+
     if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
         writePathFile (pathFileToWrite, folders);
 
@@ -136,6 +221,7 @@ void WisedFileList::addFile (WisedFile* request)
     if (request == nullptr)
         return;
 
+    request->owner = this;
     {
         const juce::ScopedLock sl (requestsLock);
         pending.add (request);
@@ -162,7 +248,22 @@ void WisedFileList::removeRequestsFor (const FileReciever* receiver)
         const juce::ScopedLock sl (requestsLock);
         for (auto* request : pending)
             if (request->receiver == receiver)
+            {
+                // No call to the receiver starts from here on (see ReceiverCall).
+                request->receiver = nullptr;
+                request->receiverGone = true;
                 theirs.add (request);
+            }
+    }
+
+    // A receiver going away on another thread (an instance the host destroys) waits for a call
+    // the message thread has made into it (a search's question, "ok" handing it its file) to
+    // end. On the message thread, that call is the one that got here.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && ! messages->isThisTheMessageThread())
+    {
+        std::unique_lock<std::mutex> lock (callMutex);
+        callEnded.wait (lock, [this, receiver] { return receiverInCall != receiver; });
     }
 
     if (! theirs.isEmpty())
@@ -195,8 +296,14 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
-    SearchResult result;
+    // A new search replaces the comparisons of the last one, and what it said.
+    stopChecks();
     const auto requests = weakRequests();
+    for (auto& request : requests)
+        if (auto* r = request.get())
+            r->note = {};
+
+    SearchResult result;
     result.searched = requests.size();
 
     Matches matches;
@@ -210,21 +317,6 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
         // Each search folder is searched whole, even when an earlier one contained it.
         collectEntries (searchFolders[i], recursive, budget, matches);
 
-    // A receiver asked here may change the list; walk a copy.
-    for (auto& reference : requests)
-    {
-        auto* request = reference.get();
-        if (request == nullptr)
-            continue;
-
-        const auto match = matches.find (request->getFile().getFileName());
-        if (match != matches.end() && match->second.size() == 1 && request->canReceive (match->second.getFirst()))
-        {
-            request->setFile (match->second.getFirst());
-            ++result.found;
-        }
-    }
-
     if (budget.exhausted)
         writeLogLine ("Quelix: the search for missing files stopped after looking at "
                       + juce::String (maxFoldersPerSearch - budget.folders) + " folders and "
@@ -232,22 +324,234 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
                       + " entries; fewer search folders, or no subfolders, let it look everywhere.");
 
     result.complete = ! budget.exhausted;
-    return result;
+    lastSearch = result;
+    searched = true;
+    ++searchNumber;
+
+    // A receiver asked here may change the list; walk a copy.
+    for (auto& reference : weakRequests())
+    {
+        auto* request = reference.get();
+        if (request == nullptr)
+            continue;
+
+        const auto name = request->getFile().getFileName();
+        const auto match = matches.find (name);
+        if (match == matches.end() || match->second.isEmpty())
+            continue;
+
+        if (match->second.size() > 1)
+        {
+            request->note = foundInSeveralPlaces (name, match->second);
+            continue;
+        }
+
+        // The file the request names already is found again: it was taken once.
+        const auto& found = match->second.getFirst();
+        if (found == request->getFile())
+        {
+            ++lastSearch.found;
+            continue;
+        }
+
+        const auto outcome = offer (*request, found, false);
+        if (outcome == Offer::taken)
+            ++lastSearch.found;
+        else if (outcome == Offer::checking)
+            ++lastSearch.checking;
+    }
+
+    sendChangeMessage();
+    return lastSearch;
+}
+
+WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File& candidate, bool chosenByHand)
+{
+    stopCheckFor (request);
+
+    const ReceiverCall call (*this, request);
+    if (call.isGone())
+        return Offer::refused;
+
+    auto* receiver = call.get();
+    if (! isRegularFile (candidate))
+    {
+        refuse (request, quoted (candidate) + (candidate.exists() ? " is not a regular file" : " does not exist"), chosenByHand);
+        return Offer::refused;
+    }
+
+    if (receiver != nullptr && ! receiver->canReceive (candidate))
+    {
+        refuse (request, quoted (candidate) + " " + receiver->describeRefusal (candidate), chosenByHand);
+        return Offer::refused;
+    }
+
+    const auto wanted = receiver != nullptr ? receiver->getWantedContent() : FileContent();
+    if (! wanted.isKnown())
+    {
+        take (request, candidate);
+        return Offer::taken;
+    }
+
+    // The size tells most other files apart without reading them.
+    const auto size = sizeOfRegularFile (candidate);
+    if (wanted.size >= 0 && size != wanted.size)
+    {
+        refuse (request,
+                quoted (candidate) + " is not the same file: it holds " + juce::String (size) + " bytes, the missing one held "
+                    + juce::String (wanted.size),
+                chosenByHand);
+        return Offer::refused;
+    }
+
+    auto check = std::make_shared<Check>();
+    check->request = &request;
+    check->candidate = candidate;
+    check->wanted = wanted;
+    check->chosenByHand = chosenByHand;
+    check->search = chosenByHand ? 0 : searchNumber;
+    checks.push_back (check);
+    request.note = "reading " + quoted (candidate) + " to compare it with the missing file";
+
+    if (checkThread == nullptr)
+        checkThread = std::make_unique<juce::ThreadPool> (1, 0, juce::Thread::Priority::low);
+
+    juce::WeakReference<WisedFileList> self (this);
+    checkThread->addJob ([self, check] {
+        check->result = compareContent (check->candidate, check->wanted, [&check] { return check->stop.load(); });
+        juce::MessageManager::callAsync ([self, check] {
+            if (auto* list = self.get())
+                list->checkFinished (check);
+        });
+    });
+
+    sendChangeMessage();
+    return Offer::checking;
+}
+
+void WisedFileList::checkFinished (const std::shared_ptr<Check>& check)
+{
+    // A check stopped meanwhile, or replaced by a newer one, says nothing.
+    const auto known = std::find (checks.begin(), checks.end(), check);
+    if (known == checks.end())
+        return;
+    checks.erase (known);
+
+    const bool current = check->search != 0 && check->search == searchNumber;
+    if (current)
+        --lastSearch.checking;
+
+    auto* request = check->request.get();
+    if (request == nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    const auto what = quoted (check->candidate);
+    switch (check->result)
+    {
+        case ContentMatch::same:
+            take (*request, check->candidate);
+            if (current)
+                ++lastSearch.found;
+            break;
+        case ContentMatch::otherContent:
+        case ContentMatch::otherSize:
+            refuse (*request, what + " is not the same file: its content differs from the missing one's", check->chosenByHand);
+            break;
+        case ContentMatch::notRegular:
+            refuse (*request, what + " is gone", check->chosenByHand);
+            break;
+        case ContentMatch::unreadable:
+            refuse (*request, what + " could not be read", check->chosenByHand);
+            break;
+        case ContentMatch::stopped:
+            request->note = {};
+            break;
+    }
+
+    sendChangeMessage();
+}
+
+void WisedFileList::take (WisedFile& request, const juce::File& candidate)
+{
+    request.note = {};
+    request.setFile (candidate);
+    sendChangeMessage();
+}
+
+void WisedFileList::refuse (WisedFile& request, const juce::String& why, bool chosenByHand)
+{
+    request.note = why;
+
+    // The row of a choice by hand shows the request's own file again.
+    if (chosenByHand)
+        request.sendChangeMessage();
+    sendChangeMessage();
+}
+
+void WisedFileList::stopCheckFor (const WisedFile& request)
+{
+    for (auto it = checks.begin(); it != checks.end();)
+    {
+        if ((*it)->request.get() == &request)
+        {
+            (*it)->stop = true;
+            if ((*it)->search != 0 && (*it)->search == searchNumber)
+                --lastSearch.checking;
+            it = checks.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void WisedFileList::stopChecks()
+{
+    for (auto& check : checks)
+    {
+        check->stop = true;
+        if (auto* request = check->request.get())
+            request->note = quoted (check->candidate) + " was not compared to the end: the search was stopped";
+    }
+
+    if (! checks.empty())
+    {
+        checks.clear();
+        lastSearch.checking = 0;
+        sendChangeMessage();
+    }
+}
+
+bool WisedFileList::isReadingCandidates() const
+{
+    return checkThread != nullptr && checkThread->getNumJobs() > 0;
 }
 
 void WisedFileList::handOver()
 {
+    // What is still being compared is not taken.
+    stopChecks();
+
     // A receiver that takes its file may drop its own requests, or file new ones, meanwhile.
     const auto requests = weakRequests();
 
     for (int i = requests.size(); --i >= 0;)
     {
         auto* request = requests.getReference (i).get();
-        if (request == nullptr || request->receiver == nullptr)
+        if (request == nullptr)
             continue;
 
-        const auto file = request->getFile();
-        request->receiver->receive (file);
+        {
+            const ReceiverCall call (*this, *request);
+            if (call.get() == nullptr)
+                continue;
+
+            call.get()->receive (request->getFile());
+        }
 
         if (auto* stillThere = requests.getReference (i).get())
             stillThere->sendChangeMessage();
@@ -264,6 +568,8 @@ void WisedFileList::handOver()
 
 void WisedFileList::dropAll()
 {
+    stopChecks();
+
     juce::Array<WisedFile*> requests;
     {
         const juce::ScopedLock sl (requestsLock);
@@ -306,7 +612,11 @@ void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)
     // be delivered, they go with it.
     const auto rebuildAndDelete = [list = juce::WeakReference<WisedFileList> (this), taken] {
         if (auto* l = list.get())
+        {
+            for (auto* request : *taken)
+                l->stopCheckFor (*request);
             l->sendSynchronousChangeMessage();
+        }
         while (! taken->isEmpty())
             taken->removeLast();
     };

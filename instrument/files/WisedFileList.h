@@ -4,6 +4,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace vesk
 {
 class LayoutSlotProvider;
@@ -13,7 +19,8 @@ class LayoutSlotProvider;
 // name; "ok" hands the results to the receivers, "cancel" drops the requests. Requests are
 // filed and dropped by instances that hosts restore and destroy on threads of their own, so the
 // list of requests changes only under its lock; a request is deleted only on the message thread,
-// where the dialog shows it. The search, its folders and the dialog are the message thread's.
+// where the dialog shows it. The search, its folders and the dialog are the message thread's;
+// candidates are read on a thread of the list's own.
 class WisedFileList : public juce::ListBoxModel,
                       public juce::ChangeBroadcaster,
                       public juce::DeletedAtShutdown
@@ -35,7 +42,9 @@ public:
 
     // Takes every request whose receiver is the given one (a receiver that is going away) out of
     // the list; they are deleted at once on the message thread, or soon after on it when this is
-    // called on another thread.
+    // called on another thread. There it first waits for a call the message thread is making
+    // into the receiver (a search's question, "ok" handing it its file) to end; no call into it
+    // starts afterwards.
     void removeRequestsFor (const FileReciever* receiver);
 
     int getNumRequests() const;
@@ -55,22 +64,53 @@ public:
     static constexpr int maxFoldersPerSearch = 10000;
     static constexpr int maxEntriesPerSearch = 200000;
 
-    // What one search did: of the requests it looked for, how many found their file, and
-    // whether it looked everywhere or stopped at the limits above.
+    // The most places a search names for a file it found in several.
+    static constexpr int maxPlacesNamed = 3;
+
+    // What one search did: of the requests it looked for, how many found their file, how many
+    // candidates are still being read to compare them with the missing file, and whether it
+    // looked everywhere or stopped at the limits above.
     struct SearchResult
     {
         int found = 0;
         int searched = 0;
         bool complete = true;
+        int checking = 0;
     };
 
-    // Looks for every request's file name (matched literally, files and folders alike) in
+    // Looks for every request's file name (matched literally; only regular files count) in
     // the given folders, and in their subfolders when recursive is set, in one walk for all
     // requests. Symbolic links are followed, but no folder is visited twice from one search
-    // folder. A request takes the one match found when its receiver accepts it; none or several
-    // matches change nothing. A walk that stopped at the limits above before it had looked
-    // everywhere says so in a line to JUCE's logger too.
+    // folder. The one file found for a request is offered to it (see offer); a request whose
+    // name was found several times keeps its file, and its note names the places. A walk that
+    // stopped at the limits above before it had looked everywhere says so in a line to JUCE's
+    // logger too. The candidates being compared still (see offer) count in the result the
+    // list keeps (getLastSearch), which follows them.
     SearchResult search (const juce::FileSearchPath& searchFolders, bool recursive);
+
+    // The result of the last search as it stands now, and whether there was one.
+    const SearchResult& getLastSearch() const { return lastSearch; }
+    bool hasSearched() const { return searched; }
+
+    // Offers the request a candidate (found by a search, or chosen by hand in its row). It is
+    // refused when it is no regular file, when the receiver's canReceive refuses it, or when
+    // the receiver knows the content it wants and the candidate's size differs from it; it is
+    // taken when the receiver wants no particular content. Otherwise it is read on the list's
+    // own thread and compared (see compareContent), and taken once found to be the same file;
+    // the message thread goes on meanwhile. The request's note says what became of it; a
+    // refused choice by hand makes the request send a change message, so that its row shows
+    // the request's file again. A new offer for the request replaces one still being read.
+    enum class Offer { taken, refused, checking };
+    Offer offer (WisedFile& request, const juce::File& candidate, bool chosenByHand);
+
+    // Stops reading every candidate; none of them is taken. "ok", "cancel", a new search and
+    // closing the dialog stop them.
+    void stopChecks();
+
+    // Whether a candidate is being compared, and whether the list's thread is still reading one
+    // (it stops within one read of a stop).
+    bool isChecking() const { return ! checks.empty(); }
+    bool isReadingCandidates() const;
 
     // Hands every request's current file to its receiver, last first, then deletes those
     // requests. Requests filed while handing over stay pending.
@@ -100,6 +140,15 @@ public:
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
 private:
+    struct Check;
+    class ReceiverCall;
+
+    // A check of a candidate has ended (on the message thread).
+    void checkFinished (const std::shared_ptr<Check>& check);
+    void stopCheckFor (const WisedFile& request);
+    void take (WisedFile& request, const juce::File& candidate);
+    void refuse (WisedFile& request, const juce::String& why, bool chosenByHand);
+
     // Takes the given requests out of the list, lets listeners (the rows of a dialog) refresh
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
@@ -110,14 +159,25 @@ private:
 
     void readFoldersIfNeeded() const;
 
-    // Guards pending; never held while a receiver or a listener is called.
+    // Guards pending and the requests' receivers; never held while a receiver or a listener is
+    // called.
     juce::CriticalSection requestsLock;
+    // The receiver the message thread is calling, if any, and what tells of the call's end.
+    std::mutex callMutex;
+    std::condition_variable callEnded;
+    const FileReciever* receiverInCall = nullptr;
     juce::OwnedArray<WisedFile> pending;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;
     mutable juce::FileSearchPath folders;
     mutable juce::String foldersAsRead;
     juce::File pathFileToWrite;
+
+    SearchResult lastSearch;
+    bool searched = false;
+    juce::uint32 searchNumber = 0;
+    std::vector<std::shared_ptr<Check>> checks;
+    std::unique_ptr<juce::ThreadPool> checkThread;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WisedFileList)
     JUCE_DECLARE_NON_COPYABLE (WisedFileList)

@@ -31,6 +31,14 @@ public:
 };
 
 JUCE_IMPLEMENT_SINGLETON (DigestThread)
+
+// A saved file size: decimal digits only, within what a file's size can be; -1 otherwise.
+juce::int64 readContentSize (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 18 || ! text.containsOnly ("0123456789"))
+        return -1;
+    return text.getLargeIntValue();
+}
 } // namespace
 
 // A digest of one file being computed on the digest thread. The client drops it (and tells it
@@ -40,20 +48,21 @@ struct AudioDataClient::DigestInProgress
     juce::File file;
     std::atomic<bool> stop { false };
     std::atomic<bool> done { false };
-    juce::String result;
+    FileContent result;
 };
 
 void AudioDataClient::startDigest (const juce::File& file)
 {
     cancelDigest();
     md5 = {};
+    contentSize = -1;
 
     auto job = std::make_shared<DigestInProgress>();
     job->file = file;
     digestInProgress = job;
     DigestThread::getInstance()->addJob ([job]
     {
-        job->result = md5OfRegularFile (job->file, [&job] { return job->stop.load(); });
+        job->result = contentOfRegularFile (job->file, [&job] { return job->stop.load(); });
         job->done.store (true, std::memory_order_release);
     });
 }
@@ -69,7 +78,8 @@ void AudioDataClient::collectDigest() const
 {
     if (digestInProgress != nullptr && digestInProgress->done.load (std::memory_order_acquire))
     {
-        md5 = digestInProgress->result;
+        md5 = digestInProgress->result.md5;
+        contentSize = digestInProgress->result.size;
         digestInProgress.reset();
     }
 }
@@ -78,6 +88,12 @@ const juce::String& AudioDataClient::getMd5() const
 {
     collectDigest();
     return md5;
+}
+
+juce::int64 AudioDataClient::getContentSize() const
+{
+    collectDigest();
+    return md5.isNotEmpty() ? contentSize : -1;
 }
 
 AudioDataClient::~AudioDataClient()
@@ -120,6 +136,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         unusablePath = {};
         cancelDigest();
         md5 = {};
+        contentSize = -1;
         md5Known = false;
         release();
         return true;
@@ -253,10 +270,6 @@ bool AudioDataClient::canReceive (const juce::File& file)
     if (! isRegularFile (file))
         return false;
 
-    // An empty digest (a state saved before it was ready) compares with nothing.
-    if (md5Known && getMd5().isNotEmpty() && md5OfRegularFile (file) != getMd5())
-        return false;
-
     auto* formats = AudioFormatManagerEx::getInstance();
     if (formats == nullptr)
         return false;
@@ -268,11 +281,26 @@ bool AudioDataClient::canReceive (const juce::File& file)
     return false;
 }
 
+juce::String AudioDataClient::describeRefusal (const juce::File& file)
+{
+    return isRegularFile (file) ? "is not of an audio format this plug-in reads" : "is not a regular file";
+}
+
+FileContent AudioDataClient::getWantedContent()
+{
+    // An empty digest (a state saved before it was ready) compares with nothing.
+    if (! md5Known || getMd5().isEmpty())
+        return {};
+    return { getMd5(), getContentSize() };
+}
+
 std::unique_ptr<juce::XmlElement> AudioDataClient::createXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("audiodataclient");
     element->setAttribute ("path", getPathName());
     element->setAttribute ("md5", getMd5());
+    if (const auto size = getContentSize(); size >= 0)
+        element->setAttribute ("size", juce::String (size));
     if (! uid.isNull())
         element->setAttribute ("uid", uid.toString());
     return element;
@@ -319,6 +347,7 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
 
         cancelDigest();
         md5 = element.getStringAttribute ("md5");
+        contentSize = readContentSize (element.getStringAttribute ("size"));
         md5Known = true;
     }
     else if (element.hasAttribute ("uid"))
@@ -350,11 +379,21 @@ LoadFileToSound::LoadFileToSound (const juce::File& file, AudioDataClient* c)
 
 bool LoadFileToSound::perform()
 {
+    const bool redo = performed;
+    performed = true;
+
     auto* c = client.get();
     if (c == nullptr)
         return true;
 
-    return isRegularFile (newFile) && c->setFile (newFile, true, false);
+    if (! redo)
+        return isRegularFile (newFile) && c->setFile (newFile, true, false);
+
+    // A redo never answers false, which would make the history drop every step: a file gone
+    // since is looked for like any missing sample, one that no longer decodes leaves the sample
+    // as it is.
+    c->setFile (newFile, true, false);
+    return true;
 }
 
 bool LoadFileToSound::undo()

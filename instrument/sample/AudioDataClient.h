@@ -28,10 +28,11 @@ public:
     virtual ~AudioDataClientListener() = default;
 };
 
-// One object's reference to audio data: a file remembered by its path and the MD5 digest of
-// its content, attached to the one shared AudioDataPart of that file. A missing file becomes a
-// request in the WisedFileList; a candidate found for it is accepted only when its content has
-// the saved digest. Message thread only; the lock guards the part pointer against readers.
+// One object's reference to audio data: a file remembered by its path and the MD5 digest and
+// size of its content, attached to the one shared AudioDataPart of that file. A missing file
+// becomes a request in the WisedFileList; a candidate found for it is accepted only when its
+// content has the saved digest (and size, when one was saved). Message thread only; the lock
+// guards the part pointer against readers.
 class AudioDataClient : public ResourceClient,
                         public ClassMessageListener,
                         public FileReciever,
@@ -60,6 +61,9 @@ public:
     juce::String getPathName() const { return unusablePath.isNotEmpty() ? unusablePath : path.getFullPathName(); }
     // The file's digest: computed off the caller's thread after setFile, empty until ready.
     const juce::String& getMd5() const;
+    // The size in bytes of the file the digest was taken of (or the one a state saved with
+    // it); -1 while unknown.
+    juce::int64 getContentSize() const;
     bool isMd5Known() const { return md5Known; }
     juce::Uuid getUid() const { return uid; }
     juce::CriticalSection& getLock() { return lock; }
@@ -73,8 +77,9 @@ public:
     // Asked before a part is adopted.
     virtual bool acceptResource (AudioDataPart*) { return true; }
 
-    // XML: an element "audiodataclient" with "path" (read as savedTextToPath reads paths), "md5"
-    // and, when set, "uid".
+    // XML: an element "audiodataclient" with "path" (read as savedTextToPath reads paths), "md5",
+    // "size" (the file's size in bytes, written with a digest, which it belongs to) and, when
+    // set, "uid".
     virtual std::unique_ptr<juce::XmlElement> createXml() const;
     // Reads such an element. Never requests the part; the owner does that afterwards.
     virtual void readXml (const juce::XmlElement& element);
@@ -85,9 +90,11 @@ public:
     // The client is written through createXml above, which its owner calls; nothing more here.
     void saveMembers (juce::XmlElement*, int) override {}
 
-    // FileReciever: a candidate must be a regular file with the saved digest (when one was
-    // saved) whose name a registered format claims.
+    // FileReciever: a candidate must be a regular file whose name a registered format claims,
+    // and have the saved digest and size (when they were saved): the search compares them.
     bool canReceive (const juce::File& file) override;
+    juce::String describeRefusal (const juce::File& file) override;
+    FileContent getWantedContent() override;
     void receive (const juce::File& file) override;
 
     // Overview messages concern its views only; the client follows its part by change messages.
@@ -112,6 +119,7 @@ private:
     bool md5Known = false;
     bool noMemoryData;
     mutable juce::String md5;
+    mutable juce::int64 contentSize = -1;
     mutable std::shared_ptr<DigestInProgress> digestInProgress;
     juce::Uuid uid { juce::Uuid::null() };
     juce::File path;
@@ -130,7 +138,7 @@ private:
 
 // The undoable "load sample": gives a client a new file, and the previous one back on undo.
 // A file that isn't a regular file, or that no format decodes, is not loaded and the action
-// reports failure, so no undo step is recorded.
+// reports failure, so no undo step is recorded; a redo never reports failure (see perform).
 class LoadFileToSound : public juce::UndoableAction
 {
 public:
@@ -144,5 +152,6 @@ private:
     juce::WeakReference<AudioDataClient> client;
     juce::File oldFile;
     juce::File newFile;
+    bool performed = false;
 };
 } // namespace vesk

@@ -131,10 +131,21 @@ WisedFileDialog::~WisedFileDialog()
     {
         l->removeChangeListener (this);
         l->setSearchFolders (folderEditor.getPath());
+        // Nobody is left to hear what a candidate still being read turns out to be.
+        if (! closing)
+            l->stopChecks();
     }
 
     // Rows go while the requests they show still exist.
     listBox.setModel (nullptr);
+}
+
+void WisedFileDialog::parentHierarchyChanged()
+{
+    // A dialog that closed itself stopped them already; a later dialog's are not its own.
+    if (getParentComponent() == nullptr && ! closing)
+        if (auto* l = list.get())
+            l->stopChecks();
 }
 
 void WisedFileDialog::paint (juce::Graphics& g)
@@ -152,24 +163,52 @@ void WisedFileDialog::resized()
     subfoldersButton.setBounds (searchButton.getRight(), h - rowHeight, buttonWidth, rowHeight);
     okButton.setBounds (subfoldersButton.getRight(), h - rowHeight, buttonWidth, rowHeight);
     cancelButton.setBounds (okButton.getRight(), h - rowHeight, w - okButton.getRight(), rowHeight);
-    searchNote.setBounds (0, h - 2 * rowHeight, w, rowHeight);
+    searchNote.setBounds (0, h - (noteRows + 1) * rowHeight, w, noteRows * rowHeight);
     folderEditor.setBounds (0, listBox.getBottom(), w, searchNote.getY() - listBox.getBottom());
 }
 
 juce::String WisedFileDialog::describe (const WisedFileList::SearchResult& result)
 {
     const auto counted = "found " + juce::String (result.found) + " of " + juce::String (result.searched)
-                         + " missing files";
+                         + " missing files" + (result.checking > 0 ? ", still checking " + juce::String (result.checking) : juce::String());
 
     if (! result.complete)
         return "the search stopped at its limits, " + counted;
 
-    return result.found == 0 ? juce::String ("nothing found") : counted;
+    return result.found == 0 && result.checking == 0 ? juce::String ("nothing found") : counted;
+}
+
+juce::String WisedFileDialog::describeState() const
+{
+    auto* l = list.get();
+    if (l == nullptr)
+        return {};
+
+    juce::StringArray lines;
+    if (searchedHere && l->hasSearched())
+        lines.add (describe (l->getLastSearch()));
+    for (int i = 0; i < l->getNumRequests(); ++i)
+        if (const auto& note = l->getRequest (i)->getNote(); note.isNotEmpty())
+            lines.add (note);
+    return lines.joinIntoString ("\n");
 }
 
 void WisedFileDialog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     listBox.updateContent();
+
+    const auto note = describeState();
+    searchNote.setText (note, juce::dontSendNotification);
+    searchNote.setTooltip (note);
+
+    if (auto* l = list.get(); l != nullptr && l->getNumRequests() == 0)
+        triggerAsyncUpdate();
+}
+
+void WisedFileDialog::handleAsyncUpdate()
+{
+    if (auto* l = list.get(); l != nullptr && l->getNumRequests() == 0)
+        close();
 }
 
 void WisedFileDialog::buttonClicked (juce::Button* button)
@@ -179,8 +218,11 @@ void WisedFileDialog::buttonClicked (juce::Button* button)
     if (button == &searchButton)
     {
         if (l != nullptr && l->getNumRequests() > 0)
-            searchNote.setText (describe (l->search (folderEditor.getPath(), subfoldersButton.getToggleState())),
-                                juce::dontSendNotification);
+        {
+            searchedHere = true;
+            l->search (folderEditor.getPath(), subfoldersButton.getToggleState());
+            searchNote.setText (describeState(), juce::dontSendNotification);
+        }
     }
     else if (button == &okButton)
     {
@@ -198,12 +240,16 @@ void WisedFileDialog::buttonClicked (juce::Button* button)
 
 void WisedFileDialog::close()
 {
+    if (closing)
+        return;
+    closing = true;
     setVisible (false);
 
     // Closing the modal display takes the backdrop away with the dialog; the store deletes the
-    // dialog once this click is over.
+    // dialog once this click is over. What another owner shows meanwhile stays.
     if (auto* provider = LayoutSlotProvider::findFor (this))
-        provider->showModal (nullptr, nullptr, {}, {});
+        if (auto* store = provider->getLayoutStore(); store != nullptr && store->getModalComponent() == this)
+            provider->showModal (nullptr, nullptr, {}, {});
 }
 
 //==============================================================================

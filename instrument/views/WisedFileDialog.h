@@ -37,20 +37,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WisedFileComponent)
 };
 
-// The dialog that finds missing files: a row per pending request, the search folders, a line
-// that says what the last search did, and the buttons "search" (looks for every request's file
-// name in the folders, with their subfolders when "include subfolders" is on), "ok" (hands the
-// results to the waiting clients) and "cancel" (drops the requests). Folder edits become the
-// list's search folders when the dialog goes. "ok" and "cancel" close the editor's modal
-// display that shows the dialog.
+// The dialog that finds missing files: a row per pending request, the search folders, a few
+// lines that say what the last search did and what became of candidates (found in several
+// places, not the same file, still being read), and the buttons "search" (looks for every
+// request's file name in the folders, with their subfolders when "include subfolders" is on),
+// "ok" (hands the results to the waiting clients) and "cancel" (drops the requests). Folder
+// edits become the list's search folders when the dialog goes. "ok" and "cancel" close the
+// editor's modal display that shows the dialog, and so does the list once nothing is missing
+// any more. A dialog that goes stops the reading of candidates.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
-                        public juce::ChangeListener
+                        public juce::ChangeListener,
+                        private juce::AsyncUpdater
 {
 public:
     // The dialog fills the editor's content area less this margin on every side, whenever it
     // is opened, and follows the area when the editor is resized.
     static constexpr int contentMargin = 10;
+
+    // Rows of text the note about the last search has.
+    static constexpr int noteRows = 3;
 
     // The line shown after a search.
     static juce::String describe (const WisedFileList::SearchResult& result);
@@ -60,9 +66,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Taken off the editor (which is closing): candidates are no longer read.
+    void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* button) override;
-    // The list changed: rows follow, before any request they show is deleted.
+    // The list changed: rows follow, before any request they show is deleted, and so does the
+    // note; with no request left the dialog closes (once the change is over: a request that is
+    // replaced is dropped before its successor is filed).
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // The note as it stands: what the last search did, then the notes of the requests.
+    juce::String describeState() const;
 
     juce::ListBox& getListBox() { return listBox; }
     juce::FileSearchPathListComponent& getFolderEditor() { return folderEditor; }
@@ -86,6 +99,11 @@ private:
     };
 
     void close();
+    void handleAsyncUpdate() override;
+
+    bool closing = false;
+    // Whether "search" was clicked here: a search of an earlier dialog says nothing here.
+    bool searchedHere = false;
 
     juce::WeakReference<WisedFileList> list;
     Rows rows;

@@ -324,6 +324,62 @@ TEST_F (PresetListTest, UserFilesThenFactoryFilesWithSteppingAndNoWrap)
     EXPECT_FALSE (l.hasPreviousPreset());
 }
 
+// However many files that are no presets stand between two presets, a step reaches the next
+// preset, and the arrows say whether there is one. Each file passed over is said once in the log,
+// not again at the steps after, until it changes.
+TEST_F (PresetListTest, StepsReachTheNextPresetPastAnyNumberOfFilesThatAreNotPresets)
+{
+    const auto a = writePreset (user, "a.xml", "a", 0.1);
+    juce::StringArray refused;
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto name = "b" + juce::String (i).paddedLeft ('0', 3) + ".xml";
+        refused.add (i % 2 == 0 ? write (user, name, presetText ("other", 0.5, "Other")).getFullPathName()
+                                : write (user, name, "not xml").getFullPathName());
+    }
+    const auto c = writePreset (user, "c.xml", "c", 0.3);
+    auto& l = makeList();
+    l.setCurrentPreset (std::make_unique<Preset> (a), nullptr);
+
+    LogCatcher log;
+    EXPECT_TRUE (l.hasNextPreset());
+    EXPECT_EQ (l.getNextPresetFile(), c);
+    EXPECT_TRUE (log.lines.isEmpty()) << "the arrows say nothing";
+
+    ASSERT_TRUE (l.nextPreset (&history));
+    EXPECT_EQ (l.getCurrentPresetFile(), c);
+    EXPECT_EQ (instrument.value, 0.3);
+    ASSERT_EQ (log.lines.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE (log.lines[i].startsWith ("Quelix: " + refused[i] + " was ignored: it ")) << log.lines[i];
+
+    // Back and forth: nothing more is said.
+    ASSERT_TRUE (l.previousPreset (&history));
+    EXPECT_EQ (l.getCurrentPresetFile(), a);
+    ASSERT_TRUE (l.nextPreset (&history));
+    EXPECT_EQ (l.getCurrentPresetFile(), c);
+    EXPECT_EQ (log.lines.size(), refused.size());
+
+    // A file that changes is looked at again, and said again when it is still no preset.
+    write (user, "b050.xml", presetText ("b50", 0.7));
+    write (user, "b051.xml", "still not xml, but longer");
+    ASSERT_TRUE (l.previousPreset (&history));
+    EXPECT_EQ (l.getCurrentPresetFile(), user.getChildFile ("b050.xml"));
+    EXPECT_EQ (log.lines.size(), refused.size() + 1);
+    EXPECT_TRUE (log.lines[log.lines.size() - 1].startsWith ("Quelix: " + refused[51] + " was ignored: ")) << log.lines[log.lines.size() - 1];
+
+    // With no preset after it, the arrow says so and a step goes nowhere.
+    ASSERT_TRUE (c.deleteFile());
+    for (int i = 51; i < refused.size(); ++i)
+        juce::File (refused[i]).deleteFile();
+    write (user, "z.xml", "not xml");
+    l.setCurrentPreset (std::make_unique<Preset> (user.getChildFile ("b050.xml")), nullptr);
+    EXPECT_FALSE (l.hasNextPreset());
+    EXPECT_FALSE (l.nextPreset (&history));
+    EXPECT_EQ (l.getCurrentPresetFile(), user.getChildFile ("b050.xml"));
+    EXPECT_TRUE (l.hasPreviousPreset());
+}
+
 TEST_F (PresetListTest, LinkLoopsAndSpecialFilesEndTheScan)
 {
     const auto a = writePreset (factory, "a.xml", "a", 1);
@@ -466,7 +522,7 @@ TEST_F (PresetListTest, LoadingIsOneUndoStep)
 TEST_F (PresetListTest, SavingAppendsTheExtension)
 {
     auto& l = makeList();
-    struct Case { const char* chosen; const char* written; const char* name; };
+    struct Case { juce::String chosen, written, name; };
     const Case cases[] = {
         { "plain", "plain.xml", "plain" },
         { "v1.2", "v1.2.xml", "v1.2" },
@@ -474,8 +530,12 @@ TEST_F (PresetListTest, SavingAppendsTheExtension)
         { "Upper.XML", "Upper.XML", "Upper" },
         { "new/folders/deep.xml", "new/folders/deep.xml", "deep" },
     };
+    // The longest name a file may have: written all the same, though a temporary file beside it
+    // can't have a name longer still.
+    const auto longest = juce::String::repeatedString ("n", PresetListBase::maxFileNameBytes - 4);
+    const Case longestCase { longest, longest + ".xml", longest };
 
-    for (auto& c : cases)
+    for (auto& c : { cases[0], cases[1], cases[2], cases[3], cases[4], longestCase })
     {
         instrument.value += 1;
         const int applied = instrument.applied;
@@ -514,11 +574,21 @@ TEST_F (PresetListTest, FailedSaveChangesNothing)
 
     for (auto& target : targets)
     {
-        EXPECT_EQ (l.savePresetToFile (target), nullptr) << target.getFullPathName();
+        juce::String why;
+        EXPECT_EQ (l.savePresetToFile (target, &why), nullptr) << target.getFullPathName();
+        EXPECT_TRUE (why.startsWith ("its folder could not be made (") || why.startsWith ("it could not be written (")) << why;
         EXPECT_FALSE (target.exists());
         EXPECT_EQ (l.getCurrentPresetFile(), init);
         EXPECT_EQ (l.getCurrentPresetName(), "init");
     }
+
+    // A name longer than a file's may be says so.
+    juce::String why;
+    const auto tooLong = user.getChildFile (juce::String::repeatedString ("n", 252));
+    EXPECT_EQ (l.savePresetToFile (tooLong, &why), nullptr);
+    EXPECT_EQ (why, "its file name would take 256 bytes, and a file name may take at most 255");
+    EXPECT_EQ (l.getCurrentPresetFile(), init);
+    EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
 
     // Without anything to make a preset of the state there is nothing to save.
     PresetList<Preset> bare ("Quelix", nullptr, nullptr, nullptr, factory, user);

@@ -5,11 +5,14 @@
 #include "tests/support/PeerMouse.h"
 #include "tests/support/PixelChecks.h"
 #include "tests/support/TestOutput.h"
+#include "tests/support/TextPixels.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/FrameToolbar.h"
 #include "frame/views/PresetListGUI.h"
+#include "framework/gui/EditorAlert.h"
 #include "framework/gui/FrubelLook.h"
+#include "framework/objects/BoundedFile.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
 using namespace frame_test;
@@ -224,26 +227,216 @@ TEST_F (PresetBarTest, EachPresetItAppliesIsOneUndoStep)
     }
 }
 
-TEST_F (PresetBarTest, OpeningAForeignFileChangesNothing)
+// A preset opened from a file is kept by its step: a redo applies what was opened, whether the
+// file is gone since or holds another preset, and the history keeps every step.
+TEST_F (PresetBarTest, ARedoAppliesWhatWasOpenedWhateverBecameOfTheFile)
 {
-    const auto foreign = list().getUserFolder().getChildFile ("other.xml");
-    foreign.getParentDirectory().createDirectory();
-    foreign.replaceWithText ("<preset type=\"Otherthing\" name=\"x\" level=\"0.9\"/>");
-    const auto notXml = list().getUserFolder().getChildFile ("noise.xml");
-    notXml.replaceWithText ("this is not xml");
-
-    for (const auto& file : { foreign, notXml, list().getUserFolder().getChildFile ("missing.xml") })
+    auto& history = instance.frame->getHistory();
+    auto& product = *instance.product;
+    struct Case
     {
-        EXPECT_FALSE (bar->openPresetFile (file)) << file.getFileName();
+        const char* what;
+        std::function<void (const juce::File&)> change;
+    };
+    const Case cases[] = {
+        { "the file replaced", [&] (const juce::File&) {
+              const auto level = product.level;
+              writePreset ("user", "b", 0.1);
+              product.level = level;
+          } },
+        { "the file removed", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        history.clear();
+        const auto b = writePreset ("user", "b", 0.8);
+        product.level = 0.5;
+        product.editLevel (0.3, "edit");
+
+        ASSERT_TRUE (bar->openPresetFile (b));
+        EXPECT_EQ (product.level, 0.8);
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.3);
+
+        c.change (b);
+        ASSERT_TRUE (history.redo());
+        EXPECT_EQ (product.level, 0.8);
+        EXPECT_EQ (list().getCurrentPresetName(), "b");
+        EXPECT_EQ (list().getCurrentPresetFile(), b);
+
+        // Both steps are still there.
+        EXPECT_EQ (history.getUndoDescription(), "change preset");
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.3);
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (product.level, 0.5);
+        EXPECT_FALSE (history.canUndo());
+    }
+}
+
+// Every road by which the bar takes a preset file refuses a file that is no preset of the product
+// the same way: nothing changes, one line in the log says why, and an alert over the editor, no
+// wider than it, says the same.
+TEST_F (PresetBarTest, ARefusedFileSaysItsOneReasonOnceInTheLogAndOverTheEditor)
+{
+    const auto folder = list().getUserFolder();
+    folder.createDirectory();
+    const auto write = [&folder] (const juce::String& name, const juce::String& text) {
+        const auto f = folder.getChildFile (name);
+        f.replaceWithText (text);
+        return f;
+    };
+    const auto foreign = write ("other.xml", "<preset type=\"Otherthing\" name=\"x\" level=\"0.9\"/>");
+    const auto notXml = write ("noise.xml", "this is not xml");
+    const auto deep = write ("deep.xml", "<preset type=\"Testrument\" name=\"deep\">" + juce::String::repeatedString ("<a>", 10000)
+                                             + juce::String::repeatedString ("</a>", 10000) + "</preset>");
+    const auto large = write ("large.xml", "<preset type=\"Testrument\" name=\"" + juce::String::repeatedString (">", 6 << 20) + "\"/>");
+    const auto wav = folder.getChildFile ("loop.wav");
+    wav.replaceWithData ("RIFF\x24\0\0\0WAVEfmt ", 16);
+
+    const auto open = [this] (const juce::File& f) { bar->openPresetFile (f); };
+    const auto menu = [this] (const juce::File& f) {
+        instance.frame->getHistory().beginNewTransaction ("change preset");
+        list().presetChosen (f, &instance.frame->getHistory(), {}, bar->refusalOfMenuChoice());
+    };
+    const auto drop = [this] (const juce::String& tagType, const juce::File& f) {
+        auto* payload = vesk::MarduneTreeItemDragAndDropComponent::beginNewPayload();
+        vesk::SimpleTaggedItem tag (f.getFullPathName(), tagType, "tag");
+        if (tagType.isNotEmpty())
+            payload->addObject (&tag);
+        else
+            payload->addFile (f.getFullPathName());
+        bar->itemDropped (0, 0, payload);
+        payload->clear();
+    };
+    const auto dropTag = [&drop] (const juce::File& f) { drop ("Testrument", f); };
+    const auto dropFile = [&drop] (const juce::File& f) { drop ({}, f); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> act;
+        juce::File file;
+        juce::String title, done, why;
+    };
+    const juce::String notAPreset = "it is not a preset of Testrument";
+    const Case cases[] = {
+        { "open: another product's", open, foreign, "open preset", "opened", notAPreset },
+        { "open: not XML", open, notXml, "open preset", "opened", "it is not well-formed XML" },
+        { "open: missing", open, folder.getChildFile ("missing.xml"), "open preset", "opened", "it does not exist" },
+        { "open: nested 10,000 deep", open, deep, "open preset", "opened", "its elements nest deeper than 256 levels" },
+        { "open: too large once written back", open, large, "open preset", "opened", "written back it takes " },
+        { "menu: nested 10,000 deep", menu, deep, "load preset", "loaded", "its elements nest deeper than 256 levels" },
+        { "menu: too large once written back", menu, large, "load preset", "loaded", "written back it takes " },
+        { "dropped tag: another product's", dropTag, foreign, "load preset", "loaded", notAPreset },
+        { "dropped tag: nested 10,000 deep", dropTag, deep, "load preset", "loaded", "its elements nest deeper than 256 levels" },
+        { "dropped file: another product's", dropFile, foreign, "load preset", "loaded", notAPreset },
+        { "dropped file: a sound", dropFile, wav, "load preset", "loaded", notAPreset },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LogCatcher log;
+        c.act (c.file);
+
         EXPECT_EQ (instance.product->level, 0.5);
         EXPECT_FALSE (instance.frame->getHistory().canUndo());
         EXPECT_EQ (list().getCurrentPreset(), nullptr);
-        // The user is told.
-        if (vesk::test::hasDisplay())
-        {
-            EXPECT_TRUE (answerAlert (1)) << file.getFileName();
-        }
+
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        const auto logged = "Quelix: " + c.file.getFullPathName() + " was ignored: " + c.why;
+        EXPECT_TRUE (log.lines[0].startsWith (logged)) << log.lines[0];
+        const auto why = log.lines[0].fromFirstOccurrenceOf (" was ignored: ", false, false).dropLastCharacters (1);
+
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), c.title);
+        EXPECT_EQ (alert->getParentComponent(), instance.editor.get());
+        EXPECT_TRUE (instance.editor->getLocalBounds().contains (alert->getBounds())) << alert->getBounds().toString();
+        EXPECT_EQ (alert->getDescription().replaceCharacter ('\n', ' '),
+                   c.title + ". \"" + c.file.getFileName() + "\" was not " + c.done + ": " + why + ".");
+        EXPECT_TRUE (answerAlert (1));
     }
+}
+
+// A name too long for a file fails with the reason, in an alert that fits the editor even at its
+// narrowest; a name of the longest a file's may be is saved.
+TEST_F (PresetBarTest, SavingUnderANameTooLongForAFileSaysWhyInAnAlertThatFitsTheEditor)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the save dialog needs a display";
+
+    showOnScreen();
+    struct Case
+    {
+        int editorWidth;
+        int nameLength;
+        bool saved;
+    };
+    for (const auto& c : { Case { 800, 252, false }, Case { vesk::VeskFrameGUI::minimumWidth, 252, false }, Case { 800, 251, true } })
+    {
+        SCOPED_TRACE (juce::String (c.editorWidth) + " " + juce::String (c.nameLength));
+        instance.editor->setSize (c.editorWidth, 400);
+        const auto name = juce::String::repeatedString ("n", c.nameLength);
+        LogCatcher log;
+
+        bar->getSaveButton().triggerClick();
+        juce::FileBrowserComponent* browser = nullptr;
+        ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
+            browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
+            return browser != nullptr;
+        }));
+        find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); })->setText (name);
+        find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
+                                [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); })
+            ->triggerClick();
+
+        if (c.saved)
+        {
+            ASSERT_TRUE (vesk::test::pumpUntil ([&] { return list().getCurrentPresetName() == name; }));
+            EXPECT_TRUE (list().getUserFolder().getChildFile (name + ".xml").existsAsFile());
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+            continue;
+        }
+
+        ASSERT_TRUE (vesk::test::pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        const auto why = juce::String ("its file name would take 256 bytes, and a file name may take at most 255");
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_EQ (log.lines[0], "Quelix: the preset " + vesk::quoteForLog (list().getUserFolder().getChildFile (name + ".xml").getFullPathName())
+                                     + " was not saved: " + why + ".");
+        EXPECT_EQ (alert->getName(), "save preset");
+        // The message, its name shortened, broken into lines (between words, and inside a word
+        // too long for a line).
+        const auto message = alert->getDescription().fromFirstOccurrenceOf ("save preset. ", false, false);
+        const auto shown = "\"" + vesk::shownName (name + ".xml") + "\" was not saved: " + why + ".";
+        EXPECT_EQ (message.removeCharacters ("\n "), shown.removeCharacters (" ")) << message;
+
+        // Inside the editor, and every line of its text narrower than the alert.
+        EXPECT_EQ (alert->getParentComponent(), instance.editor.get());
+        EXPECT_TRUE (instance.editor->getLocalBounds().contains (alert->getBounds())) << alert->getBounds().toString();
+        const auto font = alert->getLookAndFeel().getAlertWindowMessageFont();
+        for (const auto& line : juce::StringArray::fromLines (message))
+            EXPECT_LE (font.getStringWidthFloat (line), (float) alert->getWidth() - 20.0f) << line;
+
+        // The picture shows the alert's text within it, on the alert's own colour.
+        const auto picture = savePicture (*instance.editor, "preset-bar-save-refused-" + juce::String (c.editorWidth));
+        const auto area = vesk::test::areaIn (*instance.editor, *alert);
+        EXPECT_GE (vesk::test::readText (picture, area.reduced (4)).contrast, 4.5);
+        // Its height is its text's: not cut to what the editor leaves.
+        EXPECT_LT (alert->getHeight(), instance.editor->getHeight() - 50);
+        EXPECT_EQ (vesk::test::readText (picture, area.withX (area.getRight()).withWidth (instance.editor->getWidth() - area.getRight())).lines.size(), 0)
+            << "no text beside the alert";
+
+        EXPECT_TRUE (answerAlert (1));
+        EXPECT_NE (list().getCurrentPresetName(), name);
+    }
+
+    instance.parent.removeFromDesktop();
+    vesk::test::pumpPending();
 }
 
 // Both menus of the bar open where the click was: the preset menu from a click on the name, the
@@ -518,6 +711,8 @@ TEST_F (PresetBarTest, DropsLoadOnlyTheProductsPresets)
         EXPECT_EQ (bar->isInterestedInDragSource (payload), c.interested);
         bar->itemDropped (0, 0, payload);
         payload->clear();
+        // What was refused is told (see above).
+        answerAlert (1);
 
         EXPECT_EQ (instance.product->level, c.loads ? 0.8 : 0.5);
         EXPECT_EQ (instance.frame->getHistory().canUndo(), c.loads);
@@ -531,23 +726,6 @@ TEST_F (PresetBarTest, DropsLoadOnlyTheProductsPresets)
             EXPECT_EQ (list().getCurrentPreset(), nullptr);
         }
     }
-}
-
-// A sound file dropped on the bar is not read as XML: the log says it is not a preset.
-TEST_F (PresetBarTest, ADroppedSoundFileIsNotAPreset)
-{
-    const auto wav = list().getUserFolder().getChildFile ("loop.wav");
-    wav.getParentDirectory().createDirectory();
-    wav.replaceWithData ("RIFF\x24\0\0\0WAVEfmt ", 16);
-
-    LogCatcher log;
-    auto* payload = vesk::MarduneTreeItemDragAndDropComponent::beginNewPayload();
-    payload->addFile (wav.getFullPathName());
-    bar->itemDropped (0, 0, payload);
-    payload->clear();
-
-    EXPECT_EQ (log.lines, juce::StringArray ("Quelix: " + wav.getFullPathName() + " was ignored: it is not a preset of Testrument."));
-    EXPECT_FALSE (instance.frame->getHistory().canUndo());
 }
 
 TEST_F (PresetBarTest, PaintsAsTheUserSeesIt)

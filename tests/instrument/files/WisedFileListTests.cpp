@@ -7,8 +7,12 @@
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -39,6 +43,14 @@ juce::FileSearchPath foldersOf (std::initializer_list<juce::File> dirs)
         path.add (d);
     return path;
 }
+
+// A receiver that knows the content of the file it lost, as an audio data client restored from
+// a state does.
+struct WantingReceiver : public RecordingReceiver
+{
+    FileContent getWantedContent() override { return wanted; }
+    FileContent wanted;
+};
 
 // A list that reads and writes "path.xml" in a temporary folder.
 struct ListInTemp
@@ -302,6 +314,112 @@ TEST (WisedFileList, SearchAcceptsOneMatchOnly)
     EXPECT_EQ (refused->getFile(), gone.getChildFile ("xy.wav"));
 }
 
+// Only regular files of the name count; a name found in several places keeps its request as it
+// was, and its note says where (naming no more than maxPlacesNamed of them).
+TEST (WisedFileList, SearchCountsRegularFilesAndSaysWhereANameWasFoundSeveralTimes)
+{
+    ListInTemp t;
+    juce::Array<juce::File> dirs;
+    for (int i = 0; i < 4; ++i)
+    {
+        dirs.add (t.temp.file ("d" + juce::String (i)));
+        ASSERT_TRUE (dirs.getLast().createDirectory());
+    }
+
+    // kick.wav: a file beside a folder and a FIFO of that name; snare.wav: a file in two folders;
+    // hat.wav: in all four.
+    dirs[0].getChildFile ("kick.wav").replaceWithText ("k");
+    ASSERT_TRUE (dirs[1].getChildFile ("kick.wav").createDirectory());
+    ASSERT_TRUE (makeFifo (dirs[2].getChildFile ("kick.wav")));
+    dirs[1].getChildFile ("snare.wav").replaceWithText ("s1");
+    dirs[3].getChildFile ("snare.wav").replaceWithText ("s2");
+    for (const auto& d : dirs)
+        d.getChildFile ("hat.wav").replaceWithText ("h");
+
+    RecordingReceiver receiver;
+    auto* kick = t.request (juce::File ("/gone/kick.wav"), &receiver);
+    auto* snare = t.request (juce::File ("/gone/snare.wav"), &receiver);
+    auto* hat = t.request (juce::File ("/gone/hat.wav"), &receiver);
+
+    const auto result = t.list->search (foldersOf ({ dirs[0], dirs[1], dirs[2], dirs[3] }), false);
+    EXPECT_EQ (result.found, 1);
+    EXPECT_EQ (kick->getFile(), dirs[0].getChildFile ("kick.wav"));
+    EXPECT_EQ (kick->getNote(), "");
+    EXPECT_EQ (receiver.asked, juce::Array<juce::File> { dirs[0].getChildFile ("kick.wav") });
+
+    const auto quote = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; };
+    EXPECT_EQ (snare->getFile(), juce::File ("/gone/snare.wav"));
+    EXPECT_EQ (snare->getNote(), "snare.wav was found in 2 places, " + quote (dirs[1].getChildFile ("snare.wav")) + ", "
+                                     + quote (dirs[3].getChildFile ("snare.wav")) + ": choose one in its row");
+    EXPECT_EQ (hat->getFile(), juce::File ("/gone/hat.wav"));
+    EXPECT_EQ (hat->getNote(), "hat.wav was found in 3 or more places, " + quote (dirs[0].getChildFile ("hat.wav")) + ", "
+                                   + quote (dirs[1].getChildFile ("hat.wav")) + ", " + quote (dirs[2].getChildFile ("hat.wav"))
+                                   + ": choose one in its row");
+
+    // A search of one folder finds one of each there: the notes go.
+    EXPECT_EQ (t.list->search (foldersOf ({ dirs[3] }), false).found, 2);
+    EXPECT_EQ (hat->getNote(), "");
+    EXPECT_EQ (snare->getFile(), dirs[3].getChildFile ("snare.wav"));
+}
+
+// A receiver that knows the content it wants gets a candidate only once its content has been
+// compared: a candidate of another size is refused at once, without reading it; one of the same
+// size (or of a size not known) is read on the list's own thread, and the search's result follows.
+TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
+{
+    TempFolder samples;
+    const auto original = samples.file ("kick.wav");
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 3000)));
+    const auto content = contentOfRegularFile (original);
+    ASSERT_TRUE (content.isKnown());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (original.loadFileAsData (bytes));
+    static_cast<char*> (bytes.getData())[bytes.getSize() - 1] ^= 1;
+
+    struct Case
+    {
+        const char* what;
+        juce::int64 recordedSize;
+        std::function<void (const juce::File&)> write;
+        bool read, taken;
+        juce::String note;
+    };
+    const auto quoteOf = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; };
+    const Case cases[] = {
+        { "the same file", content.size, [&] (const juce::File& f) { original.copyFileTo (f); }, true, true, {} },
+        { "the same file, no size recorded", -1, [&] (const juce::File& f) { original.copyFileTo (f); }, true, true, {} },
+        { "one byte more", content.size, [&] (const juce::File& f) { original.copyFileTo (f); f.appendText ("x"); }, false, false,
+          " is not the same file: it holds " + juce::String (content.size + 1) + " bytes, the missing one held " + juce::String (content.size) },
+        { "one bit other", content.size, [&] (const juce::File& f) { f.replaceWithData (bytes.getData(), bytes.getSize()); }, true, false,
+          " is not the same file: its content differs from the missing one's" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ListInTemp t;
+        const auto candidate = t.temp.file ("found/kick.wav");
+        candidate.getParentDirectory().createDirectory();
+        c.write (candidate);
+
+        WantingReceiver receiver;
+        receiver.wanted = { content.md5, c.recordedSize };
+        auto* request = t.request (juce::File ("/gone/kick.wav"), &receiver);
+
+        const auto result = t.list->search (foldersOf ({ candidate.getParentDirectory() }), false);
+        EXPECT_EQ (result.checking, c.read ? 1 : 0);
+        EXPECT_EQ (t.list->isChecking(), c.read);
+        EXPECT_EQ (request->getFile(), juce::File ("/gone/kick.wav")) << "nothing taken before it is compared";
+
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! t.list->isChecking(); }, 20000));
+        EXPECT_EQ (request->getFile(), c.taken ? candidate : juce::File ("/gone/kick.wav"));
+        EXPECT_EQ (t.list->getLastSearch().found, c.taken ? 1 : 0);
+        EXPECT_EQ (t.list->getLastSearch().checking, 0);
+        EXPECT_EQ (request->getNote(), c.note.isEmpty() ? juce::String() : quoteOf (candidate) + c.note);
+    }
+}
+
 // Names that are not UTF-8 text in a searched folder (and a folder of such a name) are left out,
 // with one line for each folder that held them: the wanted file is found, no other file is taken
 // for it (not even one whose name reads the same once its stray bytes are read as U+FFFD), and
@@ -498,5 +616,46 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
 
     t.list->handOver(); // must not reach the deleted receiver
     EXPECT_EQ (staying.received.size(), 1);
+}
+// An instance the host destroys on a thread of its own while "ok" hands its sample over on the
+// message thread: the receiver's requests go, and it is destroyed, only once the call into it
+// has ended, and no call into it starts afterwards.
+TEST (WisedFileList, AReceiverGoingAwayOnAnotherThreadWaitsForTheCallIntoItAndGetsNoMore)
+{
+    ListInTemp t;
+    struct Leaving : public RecordingReceiver
+    {
+        void receive (const juce::File& f) override
+        {
+            RecordingReceiver::receive (f);
+            inCall = true;
+            // Gives the other thread time to go on past removeRequestsFor, as it would without
+            // waiting for this call (the bound holds a hang off, never a speed).
+            const auto until = juce::Time::getMillisecondCounter() + 250;
+            while (! gone && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep (1);
+            if (gone)
+                ++callsAfterGone;
+        }
+        std::atomic<bool> inCall { false }, gone { false };
+        std::atomic<int> callsAfterGone { 0 };
+    } leaving;
+    // Two requests: "ok" hands the second over (last first) while the receiver goes away.
+    t.request (juce::File ("/gone/1.wav"), &leaving);
+    t.request (juce::File ("/gone/2.wav"), &leaving);
+
+    std::thread host ([&] {
+        while (! leaving.inCall)
+            juce::Thread::sleep (1);
+        t.list->removeRequestsFor (&leaving);
+        leaving.gone = true; // the receiver is destroyed here
+    });
+    t.list->handOver();
+    host.join();
+    test::pumpPending();
+
+    EXPECT_EQ (leaving.received.size(), 1);
+    EXPECT_EQ (leaving.callsAfterGone.load(), 0);
+    EXPECT_EQ (t.list->getNumRequests(), 0);
 }
 } // namespace vesk

@@ -337,18 +337,31 @@ TEST_F (AudioDataTest, ClientXmlRoundTrips)
     const auto md5 = element->getStringAttribute ("md5");
     EXPECT_EQ (md5.length(), 32);
     EXPECT_TRUE (md5.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (element->getStringAttribute ("size"), juce::String (file.getSize()));
     EXPECT_FALSE (element->hasAttribute ("uid"));
-    EXPECT_EQ (element->getNumAttributes(), 2);
+    EXPECT_EQ (element->getNumAttributes(), 3);
 
-    // Reading takes path and digest from the element, even a digest that doesn't match.
+    // Reading takes path, digest and size from the element, even a digest that doesn't match.
     element->setAttribute ("md5", "00000000000000000000000000000000");
     AudioPart restored (true);
     restored.readXml (*xml);
     EXPECT_EQ (restored.getPath(), file);
     EXPECT_EQ (restored.getMd5(), "00000000000000000000000000000000");
+    EXPECT_EQ (restored.getContentSize(), file.getSize());
     EXPECT_TRUE (restored.isMd5Known());
     EXPECT_EQ (restored.getPart(), nullptr); // reading never requests
-    EXPECT_FALSE (restored.canReceive (file)); // the digest is compared now
+    // A candidate is asked for the digest now; the search compares it.
+    EXPECT_TRUE (restored.canReceive (file));
+    EXPECT_EQ (compareContent (file, restored.getWantedContent()), ContentMatch::otherContent);
+
+    // A size that is no size is not taken: only the digest is compared then.
+    for (const auto* size : { "-1", "12x", "", "99999999999999999999" })
+    {
+        element->setAttribute ("size", size);
+        AudioPart odd (true);
+        odd.readXml (*xml);
+        EXPECT_EQ (odd.getContentSize(), -1) << size;
+    }
 
     restored.request (true);
     EXPECT_EQ (restored.getPart(), saved.getPart());
@@ -437,6 +450,34 @@ TEST_F (AudioDataTest, LoadSampleIsUndoableAndCommitsOnlyOnSuccess)
     auto* orphan = new LoadFileToSound (second, nullptr);
     EXPECT_TRUE (orphan->perform());
     delete orphan;
+}
+
+// A redo of "load sample" whose file has gone since keeps the history (a failed redo would
+// make it drop every step): the file is named and looked for like any missing sample.
+TEST_F (AudioDataTest, ARedoWhoseFileHasGoneKeepsTheHistory)
+{
+    const auto first = writeFixture ("first.wav", makeSignal (1, 800));
+    const auto second = writeFixture ("second.wav", makeSignal (1, 900));
+    juce::UndoManager history;
+    AudioPart client (true);
+    for (const auto& file : { first, second })
+    {
+        history.beginNewTransaction ("load sample");
+        ASSERT_TRUE (history.perform (new LoadFileToSound (file, &client)));
+    }
+
+    ASSERT_TRUE (history.undo());
+    ASSERT_TRUE (second.deleteFile());
+    ASSERT_TRUE (history.redo());
+    EXPECT_EQ (client.getPath(), second);
+    EXPECT_EQ (requestsFor (&client), 1);
+
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (client.getPath(), first);
+    EXPECT_EQ (requestsFor (&client), 0);
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (client.getPart(), nullptr);
+    EXPECT_FALSE (history.canUndo());
 }
 
 TEST_F (AudioDataTest, ListenersHearEveryChangeOfPart)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vesk
@@ -29,6 +31,14 @@ struct WaitingClient : FileReciever
 {
     void receive (const juce::File& f) override { handed.add (f.getFullPathName()); }
     juce::StringArray handed;
+};
+
+// A client that lost a file whose content it knows (its digest and size), as an instrument
+// restored from a saved state does.
+struct WantingClient : WaitingClient
+{
+    FileContent getWantedContent() override { return wanted; }
+    FileContent wanted;
 };
 
 // An editor of 800 x 600 with its own layout store, as the plug-in's editor has: a tool bar two
@@ -131,16 +141,16 @@ TEST_F (MissingFileDialog, ShowsOnceInsideTheEditorAndListsLaterRequestsItself)
     rows.updateContent();
     EXPECT_EQ (rows.getComponentForRowNumber (1), second);
 
-    // Layout of the 780 x 526 dialog: rows over 60 % of the height, the folders below, the line
-    // about the last search, four buttons along the bottom.
+    // Layout of the 780 x 526 dialog: rows over 60 % of the height, the folders below, three
+    // lines about the last search, four buttons along the bottom.
     struct Case
     {
         juce::Component& child;
         juce::Rectangle<int> bounds;
     };
     for (auto c : { Case { rows, { 0, 0, 780, 315 } },
-                    Case { dialog->getFolderEditor(), { 0, 315, 780, 175 } },
-                    Case { dialog->getSearchNote(), { 0, 490, 780, 18 } },
+                    Case { dialog->getFolderEditor(), { 0, 315, 780, 139 } },
+                    Case { dialog->getSearchNote(), { 0, 454, 780, 54 } },
                     Case { dialog->getSearchButton(), { 0, 508, 195, 18 } },
                     Case { dialog->getSubfoldersButton(), { 195, 508, 195, 18 } },
                     Case { dialog->getOkButton(), { 390, 508, 195, 18 } },
@@ -188,7 +198,7 @@ TEST_F (MissingFileDialog, IsOpaqueInTheLooksColours)
 }
 
 // The plug-in's own editor, open while a state naming a missing sample is restored (twice: as a
-// session is reopened and as a preset is loaded later).
+// session is reopened and as a preset is loaded later), and then one without a sample.
 TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHidesWhatIsBeneath)
 {
     TemporaryHome home;
@@ -249,6 +259,20 @@ TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHid
         ASSERT_TRUE (test::pumpUntil ([&] { return dialog == nullptr; }));
     }
     EXPECT_EQ (placements[0], placements[1]);
+
+    // A state without a sample leaves nothing missing: the dialog goes by itself.
+    juce::MemoryBlock withoutSample;
+    {
+        std::unique_ptr<juce::AudioProcessor> plain (createPluginFilter());
+        plain->getStateInformation (withoutSample);
+    }
+    instance->setStateInformation (states[0].getData(), (int) states[0].getSize());
+    WisedFileList::getInstance()->dispatchPendingMessages();
+    juce::Component::SafePointer<WisedFileDialog> dialog (dynamic_cast<WisedFileDialog*> (store->getModalComponent()));
+    ASSERT_NE (dialog, nullptr);
+    instance->setStateInformation (withoutSample.getData(), (int) withoutSample.getSize());
+    ASSERT_TRUE (test::pumpUntil ([&] { return dialog == nullptr; }));
+    EXPECT_EQ (store->getModalComponent(), nullptr);
 
     editor.reset();
     instance.reset();
@@ -368,6 +392,125 @@ TEST_F (MissingFileDialog, ADialogWhoseListIsGoneOnlyCloses)
     click (dialog->getOkButton());
     EXPECT_EQ (dialog, nullptr);
     EXPECT_TRUE (client.handed.isEmpty());
+}
+// A candidate of the missing file's name and size is read whole to compare it: for a large file
+// that takes long, and the editor goes on answering meanwhile; "cancel", or closing the editor,
+// stops the reading. The file is sparse: it takes no room on the disk.
+TEST_F (MissingFileDialog, ALargeCandidateIsReadWhileTheEditorAnswersAndCancelOrClosingStopsIt)
+{
+    const auto candidate = temp.file ("samples/kick.wav");
+    ASSERT_TRUE (candidate.getParentDirectory().createDirectory());
+    ASSERT_TRUE (candidate.create());
+    const juce::int64 size = (juce::int64) 16 << 30;
+    ASSERT_EQ (::truncate (candidate.getFullPathName().toRawUTF8(), (off_t) size), 0);
+    juce::FileSearchPath folders;
+    folders.add (candidate.getParentDirectory());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (WisedFileDialog&)> stop;
+    };
+    const Case cases[] = {
+        { "cancel", [] (WisedFileDialog& d) { d.getCancelButton().triggerClick(); } },
+        { "closing the editor", [this] (WisedFileDialog&) { editor.reset(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (editor == nullptr)
+            editor = std::make_unique<Editor> (store);
+
+        WantingClient wanting;
+        wanting.wanted = { "0123456789abcdef0123456789abcdef", size };
+        request ("/gone/kick.wav", &wanting);
+        list->showSearchDialog (editor.get());
+        juce::Component::SafePointer<WisedFileDialog> dialog (shownDialog());
+        ASSERT_NE (dialog, nullptr);
+        dialog->getFolderEditor().setPath (folders);
+
+        click (dialog->getSearchButton());
+        ASSERT_TRUE (list->isReadingCandidates()) << "the click came back before the candidate was read";
+        EXPECT_TRUE (dialog->getSearchNote().getText().contains ("reading \"" + candidate.getFullPathName() + "\""))
+            << dialog->getSearchNote().getText();
+
+        // Another click is answered while the candidate is read.
+        const auto clicked = juce::Time::getMillisecondCounterHiRes();
+        dialog->getSubfoldersButton().triggerClick();
+        ASSERT_TRUE (test::pumpUntil ([&] { return dialog->getSubfoldersButton().getToggleState(); }, 5000));
+        RecordProperty (std::string ("click answered after ms, ") + c.what, juce::String (juce::Time::getMillisecondCounterHiRes() - clicked, 1).toStdString());
+        EXPECT_TRUE (list->isReadingCandidates());
+
+        const auto stopped = juce::Time::getMillisecondCounterHiRes();
+        c.stop (*dialog);
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! list->isReadingCandidates(); }, 5000));
+        RecordProperty (std::string ("reading stopped after ms, ") + c.what, juce::String (juce::Time::getMillisecondCounterHiRes() - stopped, 1).toStdString());
+        EXPECT_TRUE (wanting.handed.isEmpty());
+        list->dropAll();
+        test::pumpPending();
+    }
+}
+
+// Another size is told at once, and a typed path the request does not take is not shown as if it
+// were: the row shows the request's file again and the note says why.
+TEST_F (MissingFileDialog, ACandidateThatIsNotTheSameFileIsToldAndARefusedTypedPathIsNotKept)
+{
+    const auto found = temp.file ("samples/kick.wav");
+    ASSERT_TRUE (found.getParentDirectory().createDirectory());
+    ASSERT_TRUE (found.replaceWithText ("not the sample"));
+    WantingClient wanting;
+    wanting.wanted = { "0123456789abcdef0123456789abcdef", 1000 };
+    auto* r = request ("/gone/kick.wav", &wanting);
+    list->showSearchDialog (editor.get());
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    juce::FileSearchPath folders;
+    folders.add (found.getParentDirectory());
+    dialog->getFolderEditor().setPath (folders);
+
+    click (dialog->getSearchButton());
+    EXPECT_FALSE (list->isChecking()) << "another size needs no reading";
+    const auto why = "\"" + found.getFullPathName() + "\" is not the same file: it holds 14 bytes, the missing one held 1000";
+    EXPECT_EQ (dialog->getSearchNote().getText(), "nothing found\n" + juce::String (why));
+    EXPECT_EQ (r->getFile(), juce::File ("/gone/kick.wav"));
+
+    auto* row = dynamic_cast<WisedFileComponent*> (dialog->getListBox().getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+    struct Typed
+    {
+        juce::File file;
+        juce::String note;
+    };
+    for (const auto& typed : { Typed { found, why }, Typed { temp.dir, "\"" + temp.dir.getFullPathName() + "\" is not a regular file" } })
+    {
+        row->setCurrentFile (typed.file, false, juce::sendNotificationSync);
+        test::pumpPending();
+        EXPECT_EQ (row->getCurrentFile(), juce::File ("/gone/kick.wav")) << typed.file.getFullPathName();
+        EXPECT_EQ (r->getNote(), typed.note);
+        EXPECT_TRUE (dialog->getSearchNote().getText().endsWith (typed.note));
+    }
+}
+
+// The dialog goes once nothing is missing any more (an undo, a preset or snapshot without a
+// sample drops the requests), but not while a request is replaced by a newer one.
+TEST_F (MissingFileDialog, ClosesWhenNothingIsMissing)
+{
+    request ("/gone/kick.wav", &client);
+    list->showSearchDialog (editor.get());
+    juce::Component::SafePointer<WisedFileDialog> dialog (shownDialog());
+    ASSERT_NE (dialog, nullptr);
+
+    // Replaced: dropped, and a newer request filed at once.
+    list->removeRequestsFor (&client);
+    request ("/gone/snare.wav", &client);
+    test::pumpPending();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_EQ (dialog->getListBox().getModel()->getNumRows(), 1);
+
+    list->removeRequestsFor (&client);
+    ASSERT_TRUE (test::pumpUntil ([&] { return dialog == nullptr; }));
+    EXPECT_EQ (store.getModalComponent(), nullptr);
 }
 } // namespace
 } // namespace vesk
