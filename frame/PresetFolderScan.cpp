@@ -2,6 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -191,9 +192,10 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
         if (namesLeftOut)
             reportNamesLeftOut (next.path);
 
-        // Listed by name, as people expect of a menu and of stepping through it.
+        // Listed by name as a person reads them, as people expect of a menu and of stepping through
+        // it.
         std::sort (found.begin(), found.end(),
-                   [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+                   [] (const auto& a, const auto& b) { return compareAsRead (a.first, b.first) < 0; });
 
         auto& children = next.entry->children;
         children.reserve (found.size());

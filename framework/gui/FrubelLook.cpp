@@ -1,6 +1,7 @@
 #include "framework/gui/FrubelLook.h"
 
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
 
 #include <atomic>
 
@@ -597,9 +598,10 @@ void FrubelLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, c
                                      const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                                      int itemIndex, juce::DirectoryContentsDisplayComponent& list)
 {
-    // JUCE draws the icon and the name; the two columns it shows for files in rows wider than
-    // 450 pixels, in the places it leaves them, follow here.
-    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+    // JUCE draws the icon and the name (on one line: a file's name may hold a line break); the
+    // two columns it shows for files in rows wider than 450 pixels, in the places it leaves
+    // them, follow here.
+    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, onOneLine (filename), icon, {}, {}, isDirectory, isItemSelected,
                                               itemIndex, list);
     if (width <= 450 || isDirectory)
         return;

@@ -264,6 +264,31 @@ TEST (FrubelLook, HorizontalScrollbarButtonsShowOnlyTheirBevel)
 } // namespace
 // The text typed into a file chooser's boxes and into a file name box becomes a file inside JUCE:
 // a paste of many "/." segments must not reach it longer than a path to a file may be.
+// A file chooser's row shows a name that holds line breaks on one line, as if they were spaces.
+TEST (FrubelLook, FileChooserRowsShowANameOnOneLine)
+{
+    FrubelLook look;
+    juce::TimeSliceThread thread ("unused");
+    juce::DirectoryContentsList contents (nullptr, thread);
+    juce::FileListComponent list (contents);
+    list.setLookAndFeel (&look);
+
+    const auto row = [&] (const juce::String& name) {
+        juce::Image image (juce::Image::ARGB, 300, 22, true);
+        juce::Graphics g (image);
+        look.drawFileBrowserRow (g, 300, 22, juce::File ("/x/" + name), name, nullptr, {}, {}, false, false, 0, list);
+        return image;
+    };
+    const auto oneLine = row ("two lines and more.xml");
+    const auto broken = row ("two\nlines\r\nand\tmore.xml");
+    bool same = true;
+    for (int y = 0; y < oneLine.getHeight(); ++y)
+        for (int x = 0; x < oneLine.getWidth(); ++x)
+            same = same && oneLine.getPixelAt (x, y) == broken.getPixelAt (x, y);
+    EXPECT_TRUE (same);
+    list.setLookAndFeel (nullptr);
+}
+
 TEST (FrubelLook, FileNameBoxesTakeNoLongerTextThanAPathToAFile)
 {
     FrubelLook look;
