@@ -532,10 +532,42 @@ juce::Button* FrubelLook::createDocumentWindowButton (int buttonType)
     if (buttonType == juce::DocumentWindow::closeButton)
         return new juce::TextButton ("x", "close");
 
+    // A minus sign, as wide as the close button's "x": a hyphen drew a tick of a pixel or two.
     if (buttonType == juce::DocumentWindow::minimiseButton)
-        return new juce::TextButton ("-", "minimize");
+    {
+        auto* minimise = new juce::TextButton ("-", "minimize");
+        minimise->setButtonText (juce::String::charToString (0x2212));
+        return minimise;
+    }
 
     return new juce::TextButton ("O", "maximize");
+}
+
+void FrubelLook::positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                                int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                                juce::Button* closeButton, bool positionTitleBarButtonsOnLeft)
+{
+    // As JUCE places them, a quarter of a button apart from the close button, but square.
+    const int side = titleBarH;
+    const int step = positionTitleBarButtonsOnLeft ? side : -side;
+    int x = positionTitleBarButtonsOnLeft ? titleBarX + 4 : titleBarX + titleBarW - side - side / 4;
+
+    if (closeButton != nullptr)
+    {
+        closeButton->setBounds (x, titleBarY, side, side);
+        x += positionTitleBarButtonsOnLeft ? side : -(side + side / 4);
+    }
+
+    if (positionTitleBarButtonsOnLeft)
+        std::swap (minimiseButton, maximiseButton);
+
+    for (auto* button : { maximiseButton, minimiseButton })
+    {
+        if (button == nullptr)
+            continue;
+        button->setBounds (x, titleBarY, side, side);
+        x += step;
+    }
 }
 
 int FrubelLook::getTabButtonSpaceAroundImage()
