@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
+#include <type_traits>
 
 namespace juce
 {
@@ -33,10 +38,59 @@ int hexValue (char c)
 [[maybe_unused]] const bool walksReportNamesLeftOut = (juce::fileNamesLeftOutHandler = &reportNamesLeftOut, true);
 } // namespace
 
+JUCE_IMPLEMENT_SINGLETON (NamesLeftOutNotice)
+
+NamesLeftOutNotice::~NamesLeftOutNotice()
+{
+    clearSingletonInstance();
+}
+
+juce::String NamesLeftOutNotice::getText() const
+{
+    const juce::ScopedLock sl (lock);
+    return text;
+}
+
+void NamesLeftOutNotice::post (const juce::String& newText)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        text = newText;
+    }
+    sendChangeMessage();
+}
+
 void reportNamesLeftOut (const juce::String& folder)
 {
-    writeLogLine ("Quelix: names in " + folder + " that are not UTF-8 text were left out of its listing:"
-                  " no file can be opened under such a name.");
+    const auto notice = "names in " + folder + " that are not UTF-8 text were left out of its listing:"
+                        " no file can be opened under such a name.";
+
+    // The folder as it stands: a name added, removed or renamed in it changes its modification
+    // time (and its status change time).
+    struct stat info {};
+    const bool known = ::stat (folder.toRawUTF8(), &info) == 0;
+    const auto state = std::make_tuple (info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                                        info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    bool said = false;
+    {
+        static std::mutex reportedLock;
+        static std::map<std::string, std::decay_t<decltype (state)>> reported;
+        const std::lock_guard<std::mutex> sl (reportedLock);
+        const auto key = folder.toStdString();
+        if (const auto found = reported.find (key); known && found != reported.end() && found->second == state)
+            said = true;
+        else if (known)
+        {
+            if (reported.size() >= 1000) // folders of such names are few: a bound, not a cache
+                reported.clear();
+            reported[key] = state;
+        }
+    }
+    if (! said)
+        writeLogLine ("Quelix: " + notice);
+
+    if (auto* n = NamesLeftOutNotice::getInstance())
+        n->post (notice);
 }
 
 bool isWellFormedUtf8 (const char* text, size_t numBytes)
