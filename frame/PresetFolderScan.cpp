@@ -3,6 +3,7 @@
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/ShownNames.h"
+#include "framework/objects/Utf8Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -147,7 +148,7 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
 
             // A name that is not UTF-8 text is left out: no juce::String holds it, so no preset
             // could be opened under it.
-            if (! isWellFormedUtf8 (d->d_name, std::strlen (d->d_name)))
+            if (findUtf8Fault (d->d_name, std::strlen (d->d_name)) >= 0)
             {
                 namesLeftOut = true;
                 continue;

@@ -45,10 +45,6 @@ juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juc
 // written there.
 bool isChosenFileTooLong (const juce::File& chosen);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF, no NUL).
-bool isWellFormedUtf8 (const char* bytes, size_t numBytes);
-
 // Says, in one log line, that names in the folder that are not UTF-8 text were left out of its
 // listing. Every walk of a folder leaves such names out, ours and JUCE's (whose walk calls this
 // through its checked copy): no juce::String can hold them, so no file could be opened under them.
