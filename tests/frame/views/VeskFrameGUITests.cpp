@@ -510,6 +510,7 @@ TEST (EditorWindow, TheStandaloneShowsNamesLeftOutOfAListingInItsHelpBar)
         {
             EXPECT_EQ (shownText (editor), "names in " + folder.getFullPathName()
                                                + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name.");
+            ASSERT_NE (editor.getHelpBar()->getChildComponent (0), nullptr);
             EXPECT_EQ (editor.getHelpBar()->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
         }
         else
