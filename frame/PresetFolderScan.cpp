@@ -2,6 +2,8 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
+#include "framework/objects/Utf8Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -146,7 +148,7 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
 
             // A name that is not UTF-8 text is left out: no juce::String holds it, so no preset
             // could be opened under it.
-            if (! isWellFormedUtf8 (d->d_name, std::strlen (d->d_name)))
+            if (findUtf8Fault (d->d_name, std::strlen (d->d_name)) >= 0)
             {
                 namesLeftOut = true;
                 continue;
@@ -191,9 +193,10 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
         if (namesLeftOut)
             reportNamesLeftOut (next.path);
 
-        // Listed by name, as people expect of a menu and of stepping through it.
+        // Listed by name as a person reads them, as people expect of a menu and of stepping through
+        // it.
         std::sort (found.begin(), found.end(),
-                   [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+                   [] (const auto& a, const auto& b) { return compareAsRead (a.first, b.first) < 0; });
 
         auto& children = next.entry->children;
         children.reserve (found.size());

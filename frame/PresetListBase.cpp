@@ -2,6 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
@@ -279,11 +280,12 @@ void PresetListBase::addToMenu (juce::PopupMenu& menu, juce::StringArray& files,
         {
             juce::PopupMenu sub;
             addToMenu (sub, files, child, firstId);
-            menu.addSubMenu (child.text, std::move (sub));
+            menu.addSubMenu (onOneLine (child.text), std::move (sub));
             continue;
         }
 
-        juce::PopupMenu::Item item (child.text);
+        // A name may hold a line break; the menu shows it on one line.
+        juce::PopupMenu::Item item (onOneLine (child.text));
         item.setID (firstId + files.size());
         if (current != juce::File() && child.file == current)
             item.setImage (createMenuIcon (unchanged ? "checked" : "semiChecked"));

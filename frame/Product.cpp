@@ -3,6 +3,10 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
+#include "framework/objects/BoundedFile.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vesk
 {
@@ -94,7 +98,7 @@ void Product::saveDefault()
     JUCE_ASSERT_MESSAGE_THREAD
     if (! getDefaultFile().existsAsFile())
     {
-        writeDefaultFile();
+        saveDefaultAndSayWhyNot();
         return;
     }
 
@@ -104,15 +108,43 @@ void Product::saveDefault()
     juce::WeakReference<Product> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options(), [self] (int result) {
         if (result == 1 && self != nullptr)
-            self->writeDefaultFile();
+            self->saveDefaultAndSayWhyNot();
     });
 }
 
-bool Product::writeDefaultFile()
+void Product::saveDefaultAndSayWhyNot()
+{
+    const auto written = writeDefaultFile();
+    if (written.wasOk())
+        return;
+
+    const auto path = getDefaultFile().getFullPathName();
+    writeLogLine ("Quelix: the current state could not be saved as the default state in " + quoteForLog (path) + ": "
+                  + written.getErrorMessage() + ".");
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("save current state as default")
+                                      .withMessage ("The current state could not be saved as the default state in \""
+                                                    + path + "\": " + written.getErrorMessage() + ".")
+                                      .withButton ("OK"),
+                                  nullptr);
+}
+
+juce::Result Product::writeDefaultFile()
 {
     const auto file = getDefaultFile();
-    if (! file.existsAsFile() && ! file.create().wasOk())
-        return false;
+
+    // What stands at the path may not take a file: the state written beside it could not be put
+    // in its place.
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ELOOP)
+        return juce::Result::fail ("it is a link that leads back to itself");
+    if (file.isDirectory())
+        return juce::Result::fail ("it is a folder");
+
+    if (! file.existsAsFile())
+        if (const auto made = file.create(); made.failed())
+            return juce::Result::fail ("it could not be made (" + made.getErrorMessage() + ")");
 
     std::unique_ptr<juce::XmlElement> root (createElement());
     {
@@ -120,7 +152,7 @@ bool Product::writeDefaultFile()
         const ScopedStateLock sl (*this);
         addToXml (root.get(), xmlMode::preset);
     }
-    return root->writeTo (file);
+    return root->writeTo (file) ? juce::Result::ok() : juce::Result::fail ("it could not be written");
 }
 
 void Product::loadDefault()

@@ -96,14 +96,16 @@ public:
     virtual PresetListBase* getPresetList() { return nullptr; }
 
     // Saves the current state as "default.xml" in the user's product folder; when the file
-    // exists, asks first (one menu item) and writes only when the user confirms.
+    // exists, asks first (one menu item) and writes only when the user confirms. A state that
+    // cannot be saved there (a folder or a loop of links stands at the path, say) is said in one
+    // line and in an alert.
     virtual void saveDefault();
 
     // Restores the state saved by saveDefault; a missing or unreadable file changes nothing.
     virtual void loadDefault();
 
-    // Writes "default.xml" without asking; answers whether the file was written.
-    bool writeDefaultFile();
+    // Writes "default.xml" without asking; answers why not when the file was not written.
+    juce::Result writeDefaultFile();
 
     // The product's folder under the common maker folder (factory files, the language file) and
     // its "default.xml".
@@ -127,6 +129,8 @@ public:
     };
 
 private:
+    void saveDefaultAndSayWhyNot();
+
     SimpleParameter helpDelay;
     juce::WeakReference<VeskFrame> frame;
 

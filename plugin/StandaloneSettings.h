@@ -44,16 +44,21 @@ constexpr int refusedSettingsFilesKept = 10;
 // saved back in JUCE's XML settings form three seconds after a change (as JUCE's settings class
 // does) and by saveIfNeeded. A save writes a new file beside the old one and renames it over it,
 // so the old file stays whole until the new one is; where the folder takes no new file (it is
-// read-only) the file is rewritten in place, once the space for it is set aside. A save that
-// fails leaves the file as it was; saveIfNeeded (which the program runs at exit) then says so in
-// one line, since the session's changes, the instrument's state among them, are lost. Used on
-// the message thread.
+// read-only) the file is rewritten in place, once the space for it is set aside. The new file
+// takes on the old one's permissions (a file kept private stays private) and, where the program
+// has the rights, its owner; it is on the disk before the rename, and the rename before the save
+// counts as done, so a power loss right after a save finds the old file or the new one, never an
+// empty one. What a save that never ended (the program killed half way) left beside the file is
+// removed at the next start, with one line. A save that fails leaves the file as it was;
+// saveIfNeeded (which the program runs at exit) then says so in one line, since the session's
+// changes, the instrument's state among them, are lost. Used on the message thread.
 class StandaloneSettings : public juce::PropertySet, private juce::Timer
 {
 public:
     // The program's settings at a settings path: the link there followed (followSettingsLink),
-    // the file read once (setAsideRefusedSettings) and saved back where it was read, or never
-    // saved when it was refused and could not be moved aside.
+    // what unfinished saves left beside the file removed, the file read once
+    // (setAsideRefusedSettings) and saved back where it was read, or never saved when it was
+    // refused and could not be moved aside.
     static std::unique_ptr<StandaloneSettings> open (const juce::File& settingsPath);
 
     // Settings saved to file, or never saved when file is none.

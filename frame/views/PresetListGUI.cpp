@@ -9,6 +9,7 @@
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/PresetListListener.h"
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
 #include "framework/objects/VeskHistory.h"
 
 namespace vesk
@@ -25,7 +26,7 @@ PresetListGUI::PresetListGUI (PresetListBase* listToShow, PresetListListener* li
 {
     if (listToShow != nullptr)
     {
-        nameButton.setButtonText (listToShow->getCurrentPresetName());
+        nameButton.setButtonText (onOneLine (listToShow->getCurrentPresetName()));
 
         if (extraListener != nullptr)
             listToShow->addListener (extraListener);
@@ -131,7 +132,7 @@ void PresetListGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 
     nextButton.setEnabledState (l->hasNextPreset());
     previousButton.setEnabledState (l->hasPreviousPreset());
-    nameButton.setButtonText (l->getCurrentPresetName());
+    nameButton.setButtonText (onOneLine (l->getCurrentPresetName()));
     nameButton.setAlpha (l->isCurrentPresetUnchanged() ? 1.0f : 0.5f);
 }
 

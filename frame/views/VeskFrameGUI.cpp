@@ -60,6 +60,12 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     if (helpBar != nullptr)
         addAndMakeVisible (*helpBar);
 
+    // The Standalone's log goes to a console its user does not see: what a listing left out is
+    // said in the help bar too, from before the preset bar first lists its folders.
+    if (frame.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        if (auto* notice = NamesLeftOutNotice::getInstance())
+            notice->addChangeListener (this);
+
     changeListenerCallback (&frame);
 
     addMouseListener (this, true);
@@ -77,6 +83,8 @@ VeskFrameGUI::~VeskFrameGUI()
 {
     openGLContext.detach();
     frame.removeChangeListener (this);
+    if (auto* notice = NamesLeftOutNotice::getInstanceWithoutCreating())
+        notice->removeChangeListener (this);
 
     if (auto* window = desktopWindow.getComponent())
         window->removeKeyListener (frame.getKeyMappings());
@@ -143,8 +151,14 @@ int VeskFrameGUI::getToolbarHeightForWidth (int width) const
 }
 
 //==============================================================================
-void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster*)
+void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (auto* notice = NamesLeftOutNotice::getInstanceWithoutCreating(); notice != nullptr && source == notice)
+    {
+        showNotice (notice->getText());
+        return;
+    }
+
     if (desktopWindow != nullptr)
         resizeCorner.setVisible (! frame.isFullScreen());
 
@@ -357,6 +371,14 @@ void VeskFrameGUI::renderHelpFor (juce::Component* component)
     showInHelpBar (label);
 }
 
+void VeskFrameGUI::showNotice (const juce::String& text)
+{
+    if (helpBar == nullptr || text.isEmpty())
+        return;
+
+    showInHelpBar (new juce::Label ({}, text));
+}
+
 void VeskFrameGUI::renderHelpFor (HelpCompSource* source)
 {
     if (helpBar == nullptr || source == nullptr)
@@ -480,6 +502,8 @@ void VeskFrameGUI::parentHierarchyChanged()
             desktopWindow = window;
             window->addKeyListener (frame.getKeyMappings());
             frame.registerAllCommandsForTarget (this);
+            // In a window of its own the corner is the window's resizer, and shows as one.
+            resizeCorner.setAlpha (1.0f);
             resizeCorner.setVisible (! frame.isFullScreen());
         }
     }

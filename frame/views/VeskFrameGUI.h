@@ -20,7 +20,7 @@ class VeskFrame;
 class VeskHistory;
 
 // The plug-in's editor. It stacks the product's toolbar, content view and help bar, adds a
-// resize corner, sizes itself from the content view or from the size kept in the frame, and
+// resize corner (shown in a window of its own, the Standalone's), sizes itself from the content view or from the size kept in the frame, and
 // writes back to the frame the sizes a person gives it (telling the host when one changes the
 // size kept): a drag of the corner, or a size its window is given once the editor has settled
 // there. The sizes a host passes the editor through while it embeds it are laid out only. For
@@ -105,6 +105,10 @@ public:
     void componentBroughtToFront (juce::Component&) override;
 
     int getDelay() override;
+    // Shows a line in the help bar until help replaces it: what a person must learn of, beside
+    // the log (the Standalone's notice of names a listing left out).
+    void showNotice (const juce::String& text);
+
     void renderHelpFor (HelpCompSource* source) override;
     void renderHelpFor (juce::Component* component) override;
     void clearHelpDisplay() override;

@@ -1,6 +1,7 @@
 #include "framework/gui/FrubelLook.h"
 
 #include "framework/objects/SavedPath.h"
+#include "framework/objects/ShownNames.h"
 
 #include <atomic>
 
@@ -531,10 +532,42 @@ juce::Button* FrubelLook::createDocumentWindowButton (int buttonType)
     if (buttonType == juce::DocumentWindow::closeButton)
         return new juce::TextButton ("x", "close");
 
+    // A minus sign, as wide as the close button's "x": a hyphen drew a tick of a pixel or two.
     if (buttonType == juce::DocumentWindow::minimiseButton)
-        return new juce::TextButton ("-", "minimize");
+    {
+        auto* minimise = new juce::TextButton ("-", "minimize");
+        minimise->setButtonText (juce::String::charToString (0x2212));
+        return minimise;
+    }
 
     return new juce::TextButton ("O", "maximize");
+}
+
+void FrubelLook::positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                                int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                                juce::Button* closeButton, bool positionTitleBarButtonsOnLeft)
+{
+    // As JUCE places them, a quarter of a button apart from the close button, but square.
+    const int side = titleBarH;
+    const int step = positionTitleBarButtonsOnLeft ? side : -side;
+    int x = positionTitleBarButtonsOnLeft ? titleBarX + 4 : titleBarX + titleBarW - side - side / 4;
+
+    if (closeButton != nullptr)
+    {
+        closeButton->setBounds (x, titleBarY, side, side);
+        x += positionTitleBarButtonsOnLeft ? side : -(side + side / 4);
+    }
+
+    if (positionTitleBarButtonsOnLeft)
+        std::swap (minimiseButton, maximiseButton);
+
+    for (auto* button : { maximiseButton, minimiseButton })
+    {
+        if (button == nullptr)
+            continue;
+        button->setBounds (x, titleBarY, side, side);
+        x += step;
+    }
 }
 
 int FrubelLook::getTabButtonSpaceAroundImage()
@@ -597,9 +630,10 @@ void FrubelLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, c
                                      const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                                      int itemIndex, juce::DirectoryContentsDisplayComponent& list)
 {
-    // JUCE draws the icon and the name; the two columns it shows for files in rows wider than
-    // 450 pixels, in the places it leaves them, follow here.
-    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+    // JUCE draws the icon and the name (on one line: a file's name may hold a line break); the
+    // two columns it shows for files in rows wider than 450 pixels, in the places it leaves
+    // them, follow here.
+    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, onOneLine (filename), icon, {}, {}, isDirectory, isItemSelected,
                                               itemIndex, list);
     if (width <= 450 || isDirectory)
         return;

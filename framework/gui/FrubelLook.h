@@ -95,6 +95,11 @@ public:
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
+    // The title bar's buttons as squares of its height, so that their glyphs stand upright (a
+    // box taller than wide turns its text).
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
+                                        int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
+                                        juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
 
     int getTabButtonSpaceAroundImage() override;
     int getTabButtonOverlap (int tabDepth) override;

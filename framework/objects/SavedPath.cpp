@@ -1,10 +1,16 @@
 #include "framework/objects/SavedPath.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
+#include <type_traits>
 
 namespace juce
 {
@@ -17,8 +23,6 @@ namespace vesk
 namespace
 {
 const char* const fileScheme = "file://";
-
-bool isContinuation (unsigned char c) { return (c & 0xc0) == 0x80; }
 
 int hexValue (char c)
 {
@@ -33,48 +37,59 @@ int hexValue (char c)
 [[maybe_unused]] const bool walksReportNamesLeftOut = (juce::fileNamesLeftOutHandler = &reportNamesLeftOut, true);
 } // namespace
 
-void reportNamesLeftOut (const juce::String& folder)
+JUCE_IMPLEMENT_SINGLETON (NamesLeftOutNotice)
+
+NamesLeftOutNotice::~NamesLeftOutNotice()
 {
-    writeLogLine ("Quelix: names in " + folder + " that are not UTF-8 text were left out of its listing:"
-                  " no file can be opened under such a name.");
+    clearSingletonInstance();
 }
 
-bool isWellFormedUtf8 (const char* text, size_t numBytes)
+juce::String NamesLeftOutNotice::getText() const
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-    for (size_t i = 0; i < numBytes;)
+    const juce::ScopedLock sl (lock);
+    return text;
+}
+
+void NamesLeftOutNotice::post (const juce::String& newText)
+{
     {
-        const auto lead = bytes[i];
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        // The lead byte sets the length and the range of the second byte (which rules out
-        // overlong forms, surrogates and values past U+10FFFF); the rest are plain continuations.
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
-        else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
-        else if (lead >= 0xe1 && lead <= 0xec) length = 3;
-        else if (lead == 0xed)                 { length = 3; high = 0x9f; }
-        else if (lead >= 0xee && lead <= 0xef) length = 3;
-        else if (lead == 0xf0)                 { length = 4; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
-        else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
-        else                                   return false;
-
-        if (numBytes - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k)
-            if (! isContinuation (bytes[i + k]))
-                return false;
-        i += length;
+        const juce::ScopedLock sl (lock);
+        text = newText;
     }
-    return true;
+    sendChangeMessage();
+}
+
+void reportNamesLeftOut (const juce::String& folder)
+{
+    const auto notice = "names in " + folder + " that are not UTF-8 text were left out of its listing:"
+                        " no file can be opened under such a name.";
+
+    // The folder as it stands: a name added, removed or renamed in it changes its modification
+    // time (and its status change time).
+    struct stat info {};
+    const bool known = ::stat (folder.toRawUTF8(), &info) == 0;
+    const auto state = std::make_tuple (info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                                        info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    bool said = false;
+    {
+        static std::mutex reportedLock;
+        static std::map<std::string, std::decay_t<decltype (state)>> reported;
+        const std::lock_guard<std::mutex> sl (reportedLock);
+        const auto key = folder.toStdString();
+        if (const auto found = reported.find (key); known && found != reported.end() && found->second == state)
+            said = true;
+        else if (known)
+        {
+            if (reported.size() >= 1000) // folders of such names are few: a bound, not a cache
+                reported.clear();
+            reported[key] = state;
+        }
+    }
+    if (! said)
+        writeLogLine ("Quelix: " + notice);
+
+    if (auto* n = NamesLeftOutNotice::getInstance())
+        n->post (notice);
 }
 
 juce::String savedTextToPath (const juce::String& text)
@@ -108,7 +123,7 @@ juce::String savedTextToPath (const juce::String& text)
 
     // Only what saving wrote: an absolute path of bytes that are not UTF-8, and no NUL.
     if (bytes.empty() || bytes[0] != '/' || bytes.find ('\0') != std::string::npos
-        || isWellFormedUtf8 (bytes.data(), bytes.size()))
+        || findUtf8Fault (bytes.data(), bytes.size()) < 0)
         return text;
 
     reportIgnored ("the saved path " + text, "its bytes are not UTF-8 text, and no file can be opened under such a name");

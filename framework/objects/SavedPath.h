@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <climits>
 
@@ -44,12 +45,34 @@ juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juc
 // written there.
 bool isChosenFileTooLong (const juce::File& chosen);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF, no NUL).
-bool isWellFormedUtf8 (const char* bytes, size_t numBytes);
-
 // Says, in one log line, that names in the folder that are not UTF-8 text were left out of its
 // listing. Every walk of a folder leaves such names out, ours and JUCE's (whose walk calls this
 // through its checked copy): no juce::String can hold them, so no file could be opened under them.
+// The line is written once for a folder as it stands: a folder listed again (a chooser's list
+// refreshed, a walk that lists a folder twice, the menu built again) says nothing more until
+// something in it changes. Each time, NamesLeftOutNotice tells the views that show it. Safe on
+// any thread.
 void reportNamesLeftOut (const juce::String& folder);
+
+// The newest notice that names were left out of a listing (the log line's text), for a view that
+// shows it where a person looks: the Standalone's help bar, since its log goes to a console the
+// person does not see. It sends a change message after each listing that left names out,
+// whichever thread listed; listeners hear of it on the message thread.
+class NamesLeftOutNotice : public juce::ChangeBroadcaster,
+                           public juce::DeletedAtShutdown
+{
+public:
+    ~NamesLeftOutNotice() override;
+
+    juce::String getText() const;
+
+    JUCE_DECLARE_SINGLETON (NamesLeftOutNotice, false)
+
+private:
+    friend void reportNamesLeftOut (const juce::String&);
+    void post (const juce::String& text);
+
+    mutable juce::CriticalSection lock;
+    juce::String text;
+};
 } // namespace vesk

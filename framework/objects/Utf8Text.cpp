@@ -1,5 +1,6 @@
 #include "framework/objects/Utf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -11,57 +12,61 @@ bool isContinuation (unsigned char byte) noexcept
 {
     return (byte & 0xc0) == 0x80;
 }
+
+// What is wrong with the sequence at bytes (available bytes long), which the rule refuses. This
+// only names the fault for a person; whether there is one is the rule's to say.
+const char* describeFault (const unsigned char* bytes, size_t available) noexcept
+{
+    const auto lead = bytes[0];
+    if (isContinuation (lead))
+        return "a continuation byte without a lead byte";
+    if (lead < 0xc2)
+        return "an overlong form";
+    if (lead > 0xf4)
+        return "a byte that UTF-8 never uses";
+
+    // A lead byte: a byte after it that is no continuation byte makes its sequence malformed.
+    const size_t length = lead < 0xe0 ? 2 : (lead < 0xf0 ? 3 : 4);
+    for (size_t k = 1; k < std::min (length, available); ++k)
+        if (! isContinuation (bytes[k]))
+            return "a malformed sequence";
+
+    // Cut short by the end of the text: continued by the lowest or by the highest continuation
+    // bytes (one of which suits any lead), it would be well-formed.
+    if (available < length)
+    {
+        for (const unsigned char filler : { 0x80, 0xbf })
+        {
+            char continued[4];
+            std::memcpy (continued, bytes, available);
+            std::memset (continued + available, filler, length - available);
+            if (juce::CharPointer_UTF8::getWellFormedSequenceLength (continued, length) == length)
+                return "a sequence cut short";
+        }
+    }
+
+    // The second byte is out of the range the lead allows.
+    return lead == 0xed ? "an encoded surrogate" : (lead == 0xf4 ? "a code above U+10FFFF" : "an overlong form");
+}
 } // namespace
 
 juce::int64 findUtf8Fault (const char* bytes, size_t size, juce::String* why) noexcept
 {
-    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
-    auto fault = [&] (size_t at, const char* what) -> juce::int64
-    {
-        if (why != nullptr)
-            *why = juce::String (what) + " at byte " + juce::String ((juce::int64) at) + " (0x"
-                   + juce::String::toHexString ((int) p[at]).toUpperCase() + ")";
-        return (juce::int64) at;
-    };
-
     for (size_t i = 0; i < size;)
     {
-        const auto lead = p[i];
-        if (lead < 0x80)
+        // The one rule of well-formed UTF-8 is the checked core's, by which every juce::String
+        // is read and filled.
+        if (const auto length = juce::CharPointer_UTF8::getWellFormedSequenceLength (bytes + i, size - i); length > 0)
         {
-            ++i;
+            i += length;
             continue;
         }
-        if (isContinuation (lead))
-            return fault (i, "a continuation byte without a lead byte");
-        if (lead < 0xc2 || lead > 0xf4)
-            return fault (i, lead < 0xc2 ? "an overlong form" : "a byte that UTF-8 never uses");
 
-        const size_t length = lead < 0xe0 ? 2 : (lead < 0xf0 ? 3 : 4);
-        // The second byte's range, narrower after the leads that could start an overlong form,
-        // a surrogate or a code above U+10FFFF.
-        unsigned char low = 0x80, high = 0xbf;
-        if (lead == 0xe0)
-            low = 0xa0;
-        else if (lead == 0xed)
-            high = 0x9f;
-        else if (lead == 0xf0)
-            low = 0x90;
-        else if (lead == 0xf4)
-            high = 0x8f;
-
-        for (size_t k = 1; k < length; ++k)
-        {
-            // Cut short only by the end of the text; any other byte where a continuation byte
-            // belongs (an ordinary letter after a Latin-1 accent, say) makes it malformed.
-            if (i + k >= size)
-                return fault (i, "a sequence cut short");
-            if (! isContinuation (p[i + k]))
-                return fault (i, "a malformed sequence");
-            if (k == 1 && (p[i + 1] < low || p[i + 1] > high))
-                return fault (i, lead == 0xed ? "an encoded surrogate" : (lead == 0xf4 ? "a code above U+10FFFF" : "an overlong form"));
-        }
-        i += length;
+        const auto* p = reinterpret_cast<const unsigned char*> (bytes) + i;
+        if (why != nullptr)
+            *why = juce::String (describeFault (p, size - i)) + " at byte " + juce::String ((juce::int64) i) + " (0x"
+                   + juce::String::toHexString ((int) *p).toUpperCase() + ")";
+        return (juce::int64) i;
     }
     return -1;
 }

@@ -16,6 +16,9 @@ namespace vesk
 bool decodeUtf8Text (const void* data, size_t size, juce::String& text, juce::String* whyRefused = nullptr);
 
 // The byte offset of the first fault in bytes as UTF-8 (as decodeUtf8Text refuses them), or -1
-// when they are valid; why (when given) then says what the fault is.
+// when they are valid; why (when given) then says what the fault is. A zero byte is a character
+// here like any other. The rule is JUCE's checked core's (CharPointer_UTF8::
+// getWellFormedSequenceLength), by which every juce::String is read: what passes here is held by
+// a juce::String byte for byte.
 juce::int64 findUtf8Fault (const char* bytes, size_t size, juce::String* why = nullptr) noexcept;
 } // namespace vesk

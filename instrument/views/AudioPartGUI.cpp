@@ -47,6 +47,7 @@ AudioPartGUI::AudioPartGUI (AudioPart* p)
 {
     addAndMakeVisible (waveView);
     setInterceptsMouseClicks (true, true);
+    setTooltip (Translate::getText ("AudioPartGUI", "help"));
 
     if (p != nullptr)
         p->addChangeListener (this);

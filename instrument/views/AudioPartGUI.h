@@ -10,8 +10,10 @@ class AudioPart;
 // The sample area: the waveform of the part's sample, and the ways to load another sample, a
 // right click's pop-up "load sample" (a file chooser) or audio files dropped on it. A load is
 // one undo step "load sample"; a file that can't be read changes nothing and the view says so.
-// It also opens the missing-file dialog in the editor while samples are missing.
+// It also opens the missing-file dialog in the editor while samples are missing. Its tooltip says
+// what can be done here, which the editor's help bar shows while the pointer rests on it.
 class AudioPartGUI : public juce::Component,
+                     public juce::SettableTooltipClient,
                      public MarduneDragAndDropTarget,
                      public juce::ChangeListener,
                      private juce::Timer

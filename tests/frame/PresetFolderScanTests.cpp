@@ -74,6 +74,29 @@ TEST_F (PresetFolderScanTest, ListsXmlFilesByNameWithoutOpeningThem)
     EXPECT_TRUE (missing.getRoot().children.empty());
 }
 
+// Names are in the order a person reads them: letter case and accents count only between names
+// that are otherwise the same, numbers by their value, punctuation before digits before letters,
+// and other scripts after the Latin one. Whatever order they were made in.
+TEST_F (PresetFolderScanTest, ListsNamesAsAPersonReadsThem)
+{
+    const char* const inOrder[] = {
+        "(unnamed)", "_draft", "2 bass", "10 bass", "\xc3\x86ther", "apple", "Apple", "caf\xc3\xa9", "Caf\xc3\xa9", "caf\xc3\xa9s",
+        "eclair", "\xc3\xa9" "clair", "\xc3\x89" "clair", "strasse", "Stra\xc3\x9f" "e", "Take 9", "Take 10",
+        "\xc3\x9cn\xc3\xaf" "code", "Zebra", "\xce\xa9mega",
+    };
+    juce::StringArray shuffled;
+    for (const auto* name : inOrder)
+        shuffled.add (juce::String::fromUTF8 (name));
+    const auto expected = shuffled.joinIntoString (" ");
+    juce::Random random (41);
+    for (int i = shuffled.size(); --i > 0;)
+        shuffled.strings.swap (i, random.nextInt (i + 1));
+    for (const auto& name : shuffled)
+        write (name + ".xml");
+
+    EXPECT_EQ (outline (PresetFolderScan::walk (root).getRoot()), expected);
+}
+
 TEST_F (PresetFolderScanTest, AWalkStopsAtItsLimitsAndSaysSo)
 {
     // Two presets at each of the levels 0 to 3.

@@ -380,6 +380,22 @@ TEST_F (PresetListTest, StepsReachTheNextPresetPastAnyNumberOfFilesThatAreNotPre
     EXPECT_TRUE (l.hasPreviousPreset());
 }
 
+// A preset file or folder whose name holds line breaks or tabs shows in the menu on one line.
+TEST_F (PresetListTest, NamesHoldingLineBreaksShowInTheMenuOnOneLine)
+{
+    writePreset (user, "two\nlines.xml", "n", 1);
+    writePreset (user, "tab\tbed.xml", "t", 2);
+    writePreset (user, juce::String::fromUTF8 ("sub\r\nfolder/inner\xe2\x80\xa8line.xml"), "s", 3);
+
+    juce::PopupMenu menu;
+    juce::StringArray files;
+    makeList().buildPresetMenu (menu, files, 1);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        texts.add (it.getItem().text);
+    EXPECT_EQ (texts.joinIntoString ("|"), "factory|user|sub folder|inner line|tab bed|two lines");
+}
+
 TEST_F (PresetListTest, LinkLoopsAndSpecialFilesEndTheScan)
 {
     const auto a = writePreset (factory, "a.xml", "a", 1);

@@ -5,7 +5,14 @@
 #include "frame/Translate.h"
 #include "parameters/views/ParameterPropertyComp.h"
 
+#include "tests/support/LogCatcher.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/WindowSystem.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -129,6 +136,67 @@ TEST (Product, DefaultStateIsWrittenWithoutAskingAndReadBack)
     file.deleteFile();
     product.loadDefault();
     EXPECT_EQ (product.level, 0.6);
+}
+
+// A default state that cannot be saved where it goes (a folder stands there, or a link that leads
+// back to itself) is said in one line and in an alert, and nothing there changes.
+TEST (Product, ADefaultStateThatCannotBeSavedIsSaidInALineAndOnScreen)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the alert needs a display";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.getChildFile ("kept").createDirectory()); }, "it is a folder" },
+        { "a link to itself", [] (const juce::File& f) { ASSERT_EQ (::symlink ("default.xml", f.getFullPathName().toRawUTF8()), 0); },
+          "it is a link that leads back to itself" },
+        { "two links to each other", [] (const juce::File& f) {
+              ASSERT_EQ (::symlink ("other.xml", f.getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink ("default.xml", f.getSiblingFile ("other.xml").getFullPathName().toRawUTF8()), 0);
+          }, "it is a link that leads back to itself" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const TemporaryHome home;
+        Instance instance;
+        auto& product = *instance.product;
+        const auto file = product.getDefaultFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        c.make (file);
+
+        LogCatcher log;
+        product.saveDefault();
+        ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.lines[0], "Quelix: the current state could not be saved as the default state in "
+                                     + file.getFullPathName() + ": " + c.why + ".");
+
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (vesk::test::pumpUntil ([&alert] {
+            alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return alert != nullptr;
+        }));
+        EXPECT_EQ (alert->getName(), "save current state as default");
+        // The title and message, as the label JUCE keeps of them for screen readers holds them.
+        juce::StringArray texts;
+        for (auto* child : alert->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                texts.add (label->getText());
+        EXPECT_EQ (texts.joinIntoString ("|"), "save current state as default. The current state could not be saved as the default state in \"" + file.getFullPathName()
+                                            + "\": " + c.why + ".");
+        alert->exitModalState (1);
+        vesk::test::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        vesk::test::pumpPending();
+
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"),
+                   juce::String (c.what) == "two links to each other" ? 2 : 1);
+        EXPECT_TRUE (juce::String (c.what) != "a folder" || file.getChildFile ("kept").isDirectory());
+    }
 }
 
 // The language file is read by the first product of the process only: later instances cost no

@@ -194,6 +194,7 @@ TEST_F (TranslateTest, ShippedLanguageFileHasEveryKeyTheProgramLooksUp)
         { "shared", "helpDelay" }, { "shared", "signalIsMono" }, { "shared", "dryThrough" },
         { "PresetList", "next" }, { "PresetList", "prev" }, { "PresetList", "load" },
         { "PresetList", "save" }, { "PresetList", "choose" }, { "PresetList", "snapshot" },
+        { "AudioPartGUI", "help" },
     };
     for (const auto& [section, key] : words)
         EXPECT_FALSE (Translate::getText (section, key).startsWith ("!!")) << section << "." << key;

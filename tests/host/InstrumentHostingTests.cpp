@@ -5,6 +5,11 @@
 
 #include "tests/support/HostileXml.h"
 
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <deque>
+#include <map>
+
 namespace
 {
 using namespace instrument_signals;
@@ -448,6 +453,126 @@ TEST_P (InstrumentHosting, BypassSilences)
     auto xml = hosted_state::instrumentState (saveOf (*byState));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("bypassed"), 1);
+}
+
+namespace
+{
+struct Vst2Effect : juce::ExtensionsVisitor
+{
+    explicit Vst2Effect (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
+    void visitVSTClient (const VSTClient& client) override { effect = static_cast<AEffect*> (client.getAEffectPtr()); }
+    AEffect* effect = nullptr;
+};
+
+// A host's event lists for one block: controller 1 messages (a value of -1 is a SysEx message)
+// at their frames, each list handed over by a call of its own, as it stands.
+struct Vst2Event
+{
+    int frame, value;
+};
+
+struct Vst2EventLists
+{
+    explicit Vst2EventLists (const std::vector<std::vector<Vst2Event>>& lists)
+    {
+        for (const auto& list : lists)
+        {
+            auto& storage = headers.emplace_back (sizeof (VstEvents) + list.size() * sizeof (VstEvent*));
+            auto* events = reinterpret_cast<VstEvents*> (storage.data());
+            events->numEvents = (int) list.size();
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                if (list[i].value < 0)
+                {
+                    auto& e = sysex.emplace_back();
+                    e.type = kVstSysExType;
+                    e.byteSize = (int) sizeof (VstMidiSysexEvent);
+                    e.deltaFrames = list[i].frame;
+                    e.dumpBytes = 4;
+                    e.sysexDump = const_cast<char*> ("\xf0\x7d\x01\xf7");
+                    events->events[i] = reinterpret_cast<VstEvent*> (&e);
+                    continue;
+                }
+                auto& e = midi.emplace_back();
+                e.type = kVstMidiType;
+                e.byteSize = (int) sizeof (VstMidiEvent);
+                e.deltaFrames = list[i].frame;
+                e.midiData[0] = (unsigned char) 0xb3;
+                e.midiData[1] = 1;
+                e.midiData[2] = (unsigned char) list[i].value;
+                events->events[i] = reinterpret_cast<VstEvent*> (&e);
+            }
+        }
+    }
+
+    std::deque<std::vector<char>> headers;
+    std::deque<VstMidiEvent> midi;
+    std::deque<VstMidiSysexEvent> sysex;
+};
+} // namespace
+
+// The VST2 wrapper hands a block's events to the instrument each at its frame, in whatever order
+// and in however many lists the host sends them: a block of 4,096 frames plays as the reference
+// plays the same controller changes, the changes at one frame in the order the host sent them.
+TEST_P (InstrumentHosting, Vst2EventsReachTheInstrumentAtTheirFramesInAnyOrder)
+{
+    if (juce::String (GetParam().name) != "VST2")
+        GTEST_SKIP() << "VST2's event lists";
+
+    constexpr int blockFrames = 4096;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<Vst2Event>> lists;
+    };
+    const Case cases[] = {
+        { "in order", { { { 0, 10 }, { 100, 40 }, { 700, 90 }, { 701, 127 }, { 2048, 0 }, { 4095, 64 } } } },
+        { "out of order", { { { 2048, 0 }, { 0, 10 }, { 701, 127 }, { 100, 40 }, { 4095, 64 }, { 700, 90 } } } },
+        { "in two lists", { { { 0, 10 }, { 100, 40 }, { 700, 90 } }, { { 701, 127 }, { 2048, 0 }, { 4095, 64 } } } },
+        { "a second list reaching back", { { { 0, 10 }, { 701, 127 }, { 4095, 64 } }, { { 100, 40 }, { 700, 90 }, { 2048, 0 } } } },
+        { "several at one frame", { { { 100, 99 }, { 100, 40 }, { 700, 90 }, { 100, 3 }, { 2048, 0 }, { 2048, 70 } }, { { 700, 20 } } } },
+        { "with SysEx", { { { 0, 10 }, { 50, -1 }, { 100, 40 }, { 100, -1 }, { 700, 90 } }, { { 30, -1 }, { 2048, 0 } } } },
+    };
+
+    const auto state = stateWith (engineFor (sampleFile));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = host->createInstance (44100.0, blockFrames);
+        ASSERT_NE (instance, nullptr) << host->lastError;
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        instance->prepareToPlay (44100.0, blockFrames);
+        auto* effect = Vst2Effect (*instance).effect;
+        ASSERT_NE (effect, nullptr);
+
+        Vst2EventLists lists (c.lists);
+        for (auto& list : lists.headers)
+            effect->dispatcher (effect, effProcessEvents, 0, 0, list.data(), 0.0f);
+        std::vector<float> first (blockFrames), second (blockFrames), silence (blockFrames);
+        float* outputs[] = { first.data(), second.data() };
+        float* inputs[] = { silence.data(), silence.data() };
+        effect->processReplacing (effect, inputs, outputs, blockFrames);
+        const Output played { first, second };
+
+        // The reference: a step from each frame that has a change, to the value sent last there.
+        std::map<int, int> changes;
+        for (const auto& list : c.lists)
+            for (const auto& e : list)
+                if (e.value >= 0)
+                    changes[e.frame] = e.value;
+        // Out of order within a list or across lists, changes at one frame keep the hosts' order.
+        std::vector<Step> steps;
+        if (changes.count (0) == 0)
+            steps.push_back ({ changes.begin()->first, -1 });
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+        {
+            const auto next = std::next (it);
+            steps.push_back ({ (next == changes.end() ? blockFrames : next->first) - it->first, it->second });
+        }
+        const auto expected = renderReference (sample, referenceAt (44100.0), steps);
+        ASSERT_GT (peak (expected), 0.05f);
+        expectSameOutput (played, expected, 1.0e-4f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, InstrumentHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

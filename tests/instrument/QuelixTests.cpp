@@ -321,6 +321,9 @@ TEST_F (QuelixTest, SettingsPageListsTheScratcherSectionBeforeTheProductsOwn)
 #include "frame/views/PresetListGUI.h"
 #include "frame/views/VeskFrameGUI.h"
 #include "tests/support/TakingTurns.h"
+#include "tests/support/MouseEvents.h"
+#include "frame/Translate.h"
+#include "instrument/views/ScratcherGUI.h"
 
 namespace vesk
 {
@@ -355,6 +358,34 @@ TEST_F (QuelixTest, AFreshInstanceShowsTheInitPresetUnchanged)
     history.undo();
     refresh();
     EXPECT_EQ (name.getAlpha(), 1.0f);
+}
+
+// The help bar follows the pointer from the toolbar onto the waveform: the sample area has help of
+// its own, which replaces the preset bar's.
+TEST_F (QuelixTest, TheHelpBarFollowsThePointerOntoTheWaveform)
+{
+    VeskFrameGUI::setOpenGLEnabled (false);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (first.processor->createEditor());
+    auto& gui = dynamic_cast<VeskFrameGUI&> (*editor);
+    first.product->getHelpDelay().setValue (nullptr, false, 0.01);
+    auto* toolbar = dynamic_cast<FrameToolbar*> (gui.getToolbar());
+    auto* content = dynamic_cast<ScratcherGUI*> (gui.getContentView());
+    ASSERT_TRUE (toolbar != nullptr && content != nullptr);
+    auto& nameButton = toolbar->getPresetBar()->getNameButton();
+    auto& waveform = content->getLoopView().getPartView();
+    const auto shown = [&gui] {
+        auto* label = dynamic_cast<juce::Label*> (gui.getHelpBar()->getChildComponent (0));
+        return label != nullptr ? label->getText() : juce::String();
+    };
+
+    for (auto* c : std::initializer_list<juce::Component*> { &nameButton, &waveform })
+    {
+        gui.mouseEnter (test::mouseEventOn (*c));
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! gui.isWaitingForHelp(); }));
+        EXPECT_EQ (shown(), dynamic_cast<juce::TooltipClient*> (c)->getTooltip());
+    }
+    EXPECT_EQ (shown(), Translate::getText ("AudioPartGUI", "help"));
+    EXPECT_NE (shown(), nameButton.getTooltip());
 }
 
 // A host may hand its state back on a thread of its own while the editor is open. Each restore

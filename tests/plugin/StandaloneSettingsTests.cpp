@@ -2,6 +2,7 @@
 #include "framework/objects/BoundedFile.h"
 #include "instrument/AudioFixtures.h"
 #include "support/AsOrdinaryUser.h"
+#include "support/DiskSyncs.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -678,3 +682,191 @@ TEST (StandaloneSettings, ASaveThatFailsSaysSoInOneLineAndLeavesTheFileAsItWas)
 }
 
 } // namespace
+
+namespace
+{
+struct Stat
+{
+    explicit Stat (const juce::File& file) { ok = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0; }
+    mode_t mode() const { return info.st_mode & 07777; }
+    bool ok;
+    struct stat info {};
+};
+
+// What a save leaves: the settings saved, and nothing else in the folder.
+void expectSavedAlone (const juce::File& file)
+{
+    EXPECT_EQ (StandaloneSettings::open (file)->getValue ("windowX"), "12");
+    EXPECT_EQ (namesIn (file.getParentDirectory()), juce::StringArray (file.getFileName()));
+}
+} // namespace
+
+// A save keeps the file's permissions, so that settings their owner kept private (they hold the
+// paths of the person's files and the instrument's state) stay private, and its owner where the
+// program may give the file to another (as root); a new file is made as it always was. A program
+// that may not keeps the permissions all the same.
+TEST (StandaloneSettings, ASaveKeepsTheFilesPermissionsAndOwner)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t mode;           // the file's permissions before the save; 0: no file yet
+        bool otherOwner;       // the file belongs to another user (nobody)
+        bool asOrdinaryUser;   // saved by a program without the rights to give it away
+    };
+    const Case cases[] = {
+        { "a private file", 0600, false, false },
+        { "a file the group may read", 0640, false, false },
+        { "another user's file, saved by root", 0640, true, false },
+        { "root's file, saved by another user", 0664, false, true },
+        { "no file yet", 0, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto file = temp.file ("Quelix.settings");
+        ASSERT_EQ (::chmod (temp.dir.getFullPathName().toRawUTF8(), 0777), 0);
+        if (c.mode != 0)
+        {
+            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES>" + someValues() + "</PROPERTIES>"));
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+            if (c.otherOwner)
+            {
+                ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+            }
+        }
+        const Stat before (file);
+        const auto mask = ::umask (022);
+        ::umask (mask);
+
+        {
+            std::optional<AsOrdinaryUser> user;
+            if (c.asOrdinaryUser && ! user.emplace().switched)
+                continue; // not root, so no other user to be
+            const auto settings = StandaloneSettings::open (file);
+            settings->setValue ("windowX", 12);
+            EXPECT_TRUE (settings->saveIfNeeded());
+        }
+
+        const Stat after (file);
+        ASSERT_TRUE (after.ok);
+        EXPECT_EQ (after.mode(), c.mode != 0 ? c.mode : (mode_t) (0644 & ~mask));
+        if (c.mode != 0 && ! c.asOrdinaryUser)
+        {
+            EXPECT_EQ (after.info.st_uid, before.info.st_uid);
+            EXPECT_EQ (after.info.st_gid, before.info.st_gid);
+        }
+        expectSavedAlone (file);
+    }
+}
+
+// A save puts the new file on the disk before it renames it over the old one, and the folder
+// (which holds the rename) after it, so that a power loss right after a save finds the old file
+// or the new one, not an empty one. A file rewritten in place (its folder read-only) is put on the
+// disk before the save counts as done.
+TEST (StandaloneSettings, ASaveIsOnTheDiskBeforeItCountsAsDone)
+{
+    for (const bool inPlace : { false, true })
+    {
+        SCOPED_TRACE (inPlace ? "rewritten in place" : "renamed over");
+        TempFolder temp;
+        const auto folder = temp.file ("config");
+        const auto file = folder.getChildFile ("Quelix.settings");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES>" + someValues() + "</PROPERTIES>"));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0666), 0);
+        if (inPlace)
+        {
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+        }
+
+        struct Sync
+        {
+            juce::String path;
+            bool savedThere; // the settings file held the new values at that moment
+        };
+        std::vector<Sync> syncs;
+        const auto settings = StandaloneSettings::open (file);
+        settings->setValue ("windowX", 12);
+        bool saved = false;
+        {
+            std::optional<AsOrdinaryUser> user;
+            if (inPlace && ! user.emplace().switched && ::geteuid() == 0)
+                break; // root writes into a read-only folder
+            DiskSyncWatch watch ([&syncs, &file] (int fd) {
+                char path[4096] = {};
+                const auto length = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), path, sizeof (path) - 1);
+                syncs.push_back ({ juce::String::fromUTF8 (path, (int) juce::jmax ((ssize_t) 0, length)),
+                                   file.loadFileAsString().contains ("windowX") });
+            });
+            saved = settings->saveIfNeeded();
+        }
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        ASSERT_TRUE (saved);
+
+        juce::StringArray seen;
+        for (const auto& s : syncs)
+            seen.add (s.path + (s.savedThere ? " (after)" : " (before)"));
+        const auto expected = inPlace ? juce::StringArray (file.getFullPathName() + " (after)")
+                                      : juce::StringArray (folder.getChildFile (".Quelix.settings.saving-").getFullPathName(),
+                                                           folder.getFullPathName() + " (after)");
+        ASSERT_EQ (seen.size(), expected.size()) << seen.joinIntoString ("\n");
+        // The new file's name ends in a random number; its sync comes while the old file is there.
+        if (! inPlace)
+        {
+            EXPECT_TRUE (seen[0].startsWith (expected[0]) && seen[0].endsWith (" (before)")) << seen[0];
+            EXPECT_EQ (seen[1], expected[1]);
+        }
+        else
+        {
+            EXPECT_EQ (seen, expected);
+        }
+    }
+}
+
+// What a save that never ended left beside the settings (the program killed between making its
+// new file and renaming it) is removed at the next start, with one line naming it. Nothing else
+// goes: a new file still locked (another running program's save under way), a name that is not
+// one a save makes, another file's, a link, a folder.
+TEST (StandaloneSettings, WhatUnfinishedSavesLeftIsRemovedAtTheNextStart)
+{
+    TempFolder temp;
+    const auto file = temp.file ("Quelix.settings");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES>" + someValues() + "</PROPERTIES>"));
+    const juce::StringArray leftovers { ".Quelix.settings.saving-1a2b3c4d5e6f7a8b", ".Quelix.settings.saving-ff" };
+    const juce::String underWay (".Quelix.settings.saving-9");
+    const juce::StringArray others { ".Quelix.settings.saving-", ".Quelix.settings.saving-xyz", ".Quelix.settings.saving-1a2b3c4d5e6f7a8b9",
+                                     ".Other.settings.saving-12", "Quelix.settings.saving-12" };
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (temp.file (name).replaceWithText ("<PROPERTIES>"));
+    for (const auto& name : others)
+        ASSERT_TRUE (temp.file (name).replaceWithText ("other"));
+    ASSERT_TRUE (temp.file (".Quelix.settings.saving-ab").createDirectory());
+    ASSERT_EQ (::symlink ("Quelix.settings", temp.file (".Quelix.settings.saving-cd").getFullPathName().toRawUTF8()), 0);
+
+    // A save under way holds a lock on its new file until it has renamed it.
+    ASSERT_TRUE (temp.file (underWay).replaceWithText ("<PROPERTIES>"));
+    const int saving = ::open (temp.file (underWay).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (saving, 0);
+    ASSERT_EQ (::flock (saving, LOCK_EX), 0);
+
+    LogCatcher log;
+    const auto settings = StandaloneSettings::open (file);
+    ::close (saving);
+    expectSomeValues (*settings);
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines[0], "Quelix: 2 files left in " + temp.dir.getFullPathName()
+                                 + " by saves of the settings that never ended were removed (" + leftovers[0] + ", " + leftovers[1] + ").");
+
+    auto expected = others;
+    expected.addArray ({ "Quelix.settings", underWay, ".Quelix.settings.saving-ab", ".Quelix.settings.saving-cd" });
+    expected.sort (true);
+    EXPECT_EQ (namesIn (temp.dir), expected);
+
+    // The next start finds nothing to remove, and says nothing.
+    LogCatcher again;
+    ::unlink (temp.file (underWay).getFullPathName().toRawUTF8());
+    StandaloneSettings::open (file);
+    EXPECT_TRUE (again.lines.isEmpty()) << again.lines.joinIntoString ("\n");
+}

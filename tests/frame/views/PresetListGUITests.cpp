@@ -156,6 +156,14 @@ TEST_F (PresetBarTest, ShowsTheListsState)
     EXPECT_EQ (instance.product->level, 0.25);
 }
 
+// A preset whose name holds line breaks shows its name on one line.
+TEST_F (PresetBarTest, ShowsANameHoldingLineBreaksOnOneLine)
+{
+    ASSERT_TRUE (bar->openPresetFile (writePreset ("user", "two\nlines\r\nand\tmore", 0.25)));
+    refresh();
+    EXPECT_EQ (bar->getNameButton().getButtonText(), "two lines and more");
+}
+
 // Every preset the bar applies is one named step. The product records its "level" in the history
 // when it is given one, but not its "note" (as the instrument records its time but not its
 // sample): the undo of the step must bring back both, and the current preset, and the redo the

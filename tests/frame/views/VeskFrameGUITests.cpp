@@ -1,6 +1,8 @@
 #include "tests/frame/views/EditorFixtures.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PathBytes.h"
 #include "tests/support/PixelChecks.h"
+#include "tests/support/TextPixels.h"
 #include "tests/framework/objects/ChangeCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
 
@@ -452,6 +454,13 @@ TEST (EditorWindow, InsideItsOwnWindowTakesTheKeysAndShowsTheCorner)
 
         EXPECT_EQ (editor.getDesktopWindow(), &window);
         EXPECT_TRUE (editor.getResizeCorner().isVisible());
+        // And it shows: the window's resizer is drawn over the help bar's corner.
+        EXPECT_EQ (editor.getResizeCorner().getAlpha(), 1.0f);
+        const auto corner = editor.getResizeCorner().getBounds();
+        const auto withCorner = editor.createComponentSnapshot (corner);
+        editor.getResizeCorner().setVisible (false);
+        EXPECT_GT (vesk::test::countDifferences (withCorner, editor.createComponentSnapshot (corner), 40), 10);
+        editor.getResizeCorner().setVisible (true);
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), frame.getLook());
 
         // The shared commands are known to the frame's key mappings from now on.
@@ -472,6 +481,44 @@ TEST (EditorWindow, InsideItsOwnWindowTakesTheKeysAndShowsTheCorner)
 
     // Once the last editor has gone, JUCE's own look is the default again.
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), frame.getLook());
+}
+
+// The Standalone's editor shows in its help bar the line that a listing left names out (its log
+// goes to a console its user does not see); a plug-in's editor leaves the help bar to help.
+TEST (EditorWindow, TheStandaloneShowsNamesLeftOutOfAListingInItsHelpBar)
+{
+    juce::TemporaryFile temp;
+    const auto folder = temp.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (vesk::test::writeFileOfBytes (folder, "\xe0 bass.xml", "x"));
+    const auto shownText = [] (VeskFrameGUI& editor) {
+        auto* label = dynamic_cast<juce::Label*> (editor.getHelpBar()->getChildComponent (0));
+        return label != nullptr ? label->getText() : juce::String ("(nothing)");
+    };
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        EditorInstance instance;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        auto& editor = instance.open();
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml"))
+            ADD_FAILURE() << entry.getFile().getFullPathName();
+        vesk::test::pumpPending();
+        if (type == juce::AudioProcessor::wrapperType_Standalone)
+        {
+            EXPECT_EQ (shownText (editor), "names in " + folder.getFullPathName()
+                                               + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name.");
+            ASSERT_NE (editor.getHelpBar()->getChildComponent (0), nullptr);
+            EXPECT_EQ (editor.getHelpBar()->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
+        }
+        else
+        {
+            EXPECT_EQ (shownText (editor), "(nothing)");
+        }
+    }
+    folder.deleteRecursively();
 }
 
 TEST (EditorWindow, PaintsItsParts)

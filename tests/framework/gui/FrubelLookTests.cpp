@@ -208,23 +208,62 @@ TEST (FrubelLook, PropertyRowsAndWindowButtons)
     struct Case
     {
         int type;
-        const char* text;
+        const char* name;
+        const char* text; // UTF-8
         const char* tooltip;
     };
 
-    for (auto c : { Case { juce::DocumentWindow::closeButton, "x", "close" },
-                    Case { juce::DocumentWindow::minimiseButton, "-", "minimize" },
-                    Case { juce::DocumentWindow::maximiseButton, "O", "maximize" },
-                    Case { 7, "O", "maximize" } })
+    for (auto c : { Case { juce::DocumentWindow::closeButton, "x", "x", "close" },
+                    Case { juce::DocumentWindow::minimiseButton, "-", "\xe2\x88\x92", "minimize" }, // a minus sign
+                    Case { juce::DocumentWindow::maximiseButton, "O", "O", "maximize" },
+                    Case { 7, "O", "O", "maximize" } })
     {
         std::unique_ptr<juce::Button> button (look.createDocumentWindowButton (c.type));
-        EXPECT_EQ (button->getButtonText(), c.text);
+        EXPECT_EQ (button->getName(), c.name);
+        EXPECT_EQ (button->getButtonText(), juce::String::fromUTF8 (c.text));
         EXPECT_EQ (button->getTooltip(), c.tooltip);
     }
 
     EXPECT_EQ (look.getDefaultScrollbarWidth(), rowHeight);
     EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedBackgroundColourId), colourHighlight);
     EXPECT_EQ (look.findColour (juce::PopupMenu::textColourId), colourWhite);
+}
+
+// The buttons of a window's title bar (the Standalone's) show their glyphs upright and of a size
+// a person reads at a glance: the minimise button a bar as wide as the close button's cross, not
+// a tick of a pixel or two.
+TEST (FrubelLook, WindowButtonsShowUprightGlyphs)
+{
+    FrubelLook look;
+    juce::DocumentWindow window ("Quelix", colourBase, juce::DocumentWindow::allButtons, false);
+    window.setLookAndFeel (&look);
+    window.setSize (400, 300);
+
+    struct Case
+    {
+        juce::Button* button;
+        int minWidth, minHeight, maxHeight;
+    };
+    for (const auto& c : { Case { window.getCloseButton(), 4, 4, 26 }, Case { window.getMinimiseButton(), 5, 1, 2 },
+                           Case { window.getMaximiseButton(), 4, 4, 26 } })
+    {
+        ASSERT_NE (c.button, nullptr);
+        SCOPED_TRACE (c.button->getTooltip());
+        // As on the desktop, where a window's buttons are enabled.
+        c.button->setEnabled (true);
+        const auto image = c.button->createComponentSnapshot (c.button->getLocalBounds(), true, 1.0f);
+
+        // The glyph: what is drawn in the look's white.
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.6f)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE (ink.getWidth(), c.minWidth) << ink.toString();
+        EXPECT_GE (ink.getHeight(), c.minHeight) << ink.toString();
+        EXPECT_LE (ink.getHeight(), c.maxHeight) << ink.toString();
+    }
+    window.setLookAndFeel (nullptr);
 }
 
 TEST (FrubelLook, HorizontalScrollbarButtonsShowOnlyTheirBevel)
@@ -264,6 +303,31 @@ TEST (FrubelLook, HorizontalScrollbarButtonsShowOnlyTheirBevel)
 } // namespace
 // The text typed into a file chooser's boxes and into a file name box becomes a file inside JUCE:
 // a paste of many "/." segments must not reach it longer than a path to a file may be.
+// A file chooser's row shows a name that holds line breaks on one line, as if they were spaces.
+TEST (FrubelLook, FileChooserRowsShowANameOnOneLine)
+{
+    FrubelLook look;
+    juce::TimeSliceThread thread ("unused");
+    juce::DirectoryContentsList contents (nullptr, thread);
+    juce::FileListComponent list (contents);
+    list.setLookAndFeel (&look);
+
+    const auto row = [&] (const juce::String& name) {
+        juce::Image image (juce::Image::ARGB, 300, 22, true);
+        juce::Graphics g (image);
+        look.drawFileBrowserRow (g, 300, 22, juce::File ("/x/" + name), name, nullptr, {}, {}, false, false, 0, list);
+        return image;
+    };
+    const auto oneLine = row ("two lines and more.xml");
+    const auto broken = row ("two\nlines\r\nand\tmore.xml");
+    bool same = true;
+    for (int y = 0; y < oneLine.getHeight(); ++y)
+        for (int x = 0; x < oneLine.getWidth(); ++x)
+            same = same && oneLine.getPixelAt (x, y) == broken.getPixelAt (x, y);
+    EXPECT_TRUE (same);
+    list.setLookAndFeel (nullptr);
+}
+
 TEST (FrubelLook, FileNameBoxesTakeNoLongerTextThanAPathToAFile)
 {
     FrubelLook look;

@@ -252,3 +252,48 @@ TEST (SavedPath, EveryRoadRefusesAPathLongerThanAnyFileCanHaveInOneLine)
     WisedFileList::deleteInstance();
 }
 } // namespace vesk
+
+namespace vesk
+{
+// Names that are not UTF-8 text are left out of a listing with one line for the folder as it
+// stands: listing it again, by any walk (JUCE's, ours, a walk that lists it twice), says nothing
+// more until something in it changes; a folder of its own has a line of its own. Each listing
+// sets the notice the Standalone shows.
+TEST (SavedPath, NamesLeftOutOfAListingAreSaidOnceForTheFolderAsItStands)
+{
+    using namespace vesk::test;
+    TempFolder temp;
+    const auto folder = temp.file ("pack"), other = temp.file ("other");
+    ASSERT_TRUE (folder.createDirectory() && other.createDirectory());
+    ASSERT_TRUE (writeFileOfBytes (folder, "\xe0 bass.wav", "x"));
+    ASSERT_TRUE (writeFileOfBytes (other, "\x80 kick.wav", "x"));
+    folder.getChildFile ("snare.wav").replaceWithText ("s");
+    const auto lineFor = [] (const juce::File& f) {
+        return "Quelix: names in " + f.getFullPathName()
+               + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name.";
+    };
+    const auto list = [] (const juce::File& f) {
+        int found = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (f, false, "*", juce::File::findFilesAndDirectories))
+            found += entry.getFile().exists() ? 1 : 0;
+        return found;
+    };
+
+    auto* notice = NamesLeftOutNotice::getInstance();
+    LogCatcher log;
+    EXPECT_EQ (list (folder), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
+    EXPECT_EQ (list (folder), 1);
+    EXPECT_EQ (log.lines, juce::StringArray (lineFor (folder)));
+    EXPECT_EQ ("Quelix: " + notice->getText(), lineFor (folder));
+
+    EXPECT_EQ (list (other), 0);
+    EXPECT_EQ ("Quelix: " + notice->getText(), lineFor (other));
+
+    // A name added: the folder is listed as it now stands, and said once more.
+    ASSERT_TRUE (writeFileOfBytes (folder, "\xe9t\xe9.wav", "x"));
+    EXPECT_EQ (list (folder), 1);
+    EXPECT_EQ (list (folder), 1);
+    EXPECT_EQ (log.lines, juce::StringArray (lineFor (folder), lineFor (other), lineFor (folder)));
+}
+} // namespace vesk

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -92,5 +94,47 @@ TEST (Utf8Text, RefusesEveryFormThatIsNotUtf8AndSaysWhere)
         EXPECT_FALSE (ok) << c.why;
         EXPECT_TRUE (why.startsWith ("it is not UTF-8 text: ") && why.contains (c.why)) << c.why << ": " << why;
     }
+}
+} // namespace
+
+namespace
+{
+// Text from outside is checked by the same reading that every juce::String is made by: bytes pass
+// exactly when a juce::String holds them byte for byte (a string made from bytes that are not
+// UTF-8 holds U+FFFD in their place). Every string of one and two bytes, and of three and four
+// bytes drawn from the bytes at the edges of UTF-8's ranges.
+TEST (Utf8Text, PassesExactlyWhatAJuceStringHoldsByteForByte)
+{
+    std::vector<unsigned char> edges { 0x01, 0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
+                                       0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff };
+    std::vector<unsigned char> all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back ((unsigned char) b);
+
+    int checked = 0, disagreements = 0;
+    std::string bytes;
+    const std::function<void (size_t, const std::vector<unsigned char>&)> each = [&] (size_t length, const std::vector<unsigned char>& from) {
+        if (bytes.size() == length)
+        {
+            const auto held = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+            const bool passes = findUtf8Fault (bytes.data(), bytes.size()) < 0;
+            if (passes != (std::string (held.toRawUTF8()) == bytes) && ++disagreements <= 5)
+                ADD_FAILURE() << "bytes " << juce::String::toHexString (bytes.data(), (int) bytes.size()) << (passes ? " pass" : " fail");
+            ++checked;
+            return;
+        }
+        for (const auto b : from)
+        {
+            bytes.push_back ((char) b);
+            each (length, from);
+            bytes.pop_back();
+        }
+    };
+    each (1, all);
+    each (2, all);
+    each (3, edges);
+    each (4, edges);
+    EXPECT_EQ (disagreements, 0);
+    EXPECT_EQ (checked, 255 + 255 * 255 + 25 * 25 * 25 + 25 * 25 * 25 * 25);
 }
 } // namespace
