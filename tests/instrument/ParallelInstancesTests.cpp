@@ -1,8 +1,8 @@
 // Many instances of the instrument built, restored, read and destroyed on many threads at once, as
 // a host that opens a session on worker threads does, while the message thread runs an editor:
 // what the instances share (the sample registry, the missing-file list, the look, the format
-// list, the text table, the name pool) must stay sound. Run under the sanitizers, these show a
-// race or a corrupted list as a report; without them, as a wrong sample or a crash.
+// list, the text table, the name pool, JUCE's desktop) must stay sound. Run under the sanitizers,
+// these show a race or a corrupted list as a report; without them, as a wrong sample or a crash.
 #include <gtest/gtest.h>
 
 #include "instrument/AudioFixtures.h"
@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -101,12 +102,6 @@ struct ParallelInstances : ::testing::TestWithParam<ParallelCase>
 
 TEST_P (ParallelInstances, AreBuiltRestoredReadAndDestroyedOnManyThreadsWhileAnEditorRuns)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Not yet mended, and shown here by the thread checker: every frame's key mappings (JUCE's
-    // KeyPressMappingSet, built with the frame and again for each state written) add and remove
-    // themselves as focus listeners of JUCE's desktop, whose list has no lock, on the host's thread.
-    GTEST_SKIP() << "the key mappings register with JUCE's desktop off the message thread";
-#endif
     TempFolder temp;
     const auto kind = GetParam().kind;
 
@@ -211,6 +206,59 @@ TEST (InstanceBuiltOffTheMessageThread, GetsNoMessageBeforeItIsWhole)
         instance.reset();
         test::pumpPending();
     }
+}
+
+// A host writes and restores an instance's state on a thread of its own whatever the message
+// thread does meanwhile: here it is calling the desktop's focus listeners, which it does under
+// their lock, while every instance's command manager and key mappings are among them. Writing the
+// key mappings into the state built and destroyed a second set of them, which added itself to
+// that list and took itself off again, so the host's thread waited for the message thread.
+TEST (InstanceStateOnAHostThread, IsWrittenAndRestoredWhileTheMessageThreadCallsTheFocusListeners)
+{
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    ASSERT_NE (productOf (*instance), nullptr);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    // The first focus callback writes and restores the state on another thread and waits for it
+    // there, for a bounded time.
+    struct WaitingListener final : juce::FocusChangeListener
+    {
+        std::function<void()> work;
+        std::thread host;
+        juce::WaitableEvent done;
+        bool called = false, doneMeanwhile = false;
+
+        void globalFocusChanged (juce::Component*) override
+        {
+            if (std::exchange (called, true))
+                return;
+            host = std::thread ([this] {
+                work();
+                done.signal();
+            });
+            doneMeanwhile = done.wait (10000);
+        }
+    } listener;
+    listener.work = [&] {
+        juce::MemoryBlock written;
+        instance->getStateInformation (written);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.addFocusChangeListener (&listener);
+    {
+        // A window that goes away has the desktop call its focus listeners.
+        juce::Component window;
+        window.setBounds (0, 0, 20, 20);
+        window.addToDesktop (0);
+    }
+    EXPECT_TRUE (test::pumpUntil ([&] { return listener.called; }));
+    desktop.removeFocusChangeListener (&listener);
+    if (listener.host.joinable())
+        listener.host.join();
+    EXPECT_TRUE (listener.doneMeanwhile);
 }
 
 INSTANTIATE_TEST_SUITE_P (Samples, ParallelInstances,
