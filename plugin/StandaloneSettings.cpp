@@ -140,29 +140,6 @@ juce::String readPackedValues (const juce::MemoryBlock& bytes, juce::StringPairA
     return readBinaryValues (static_cast<const char*> (unpacked.getData()), unpacked.getDataSize(), values);
 }
 
-// True when an element of the tree comes after text in its parent. JUCE's writer crashes on it
-// when it writes on one line, as the settings do with a value held as an element.
-bool hasElementAfterText (const juce::XmlElement& root)
-{
-    std::vector<const juce::XmlElement*> pending { &root };
-    while (! pending.empty())
-    {
-        const auto* element = pending.back();
-        pending.pop_back();
-        bool afterText = false;
-        for (auto* child : element->getChildIterator())
-        {
-            if (child->isTextElement())
-                afterText = true;
-            else if (afterText)
-                return true;
-            else
-                pending.push_back (child);
-        }
-    }
-    return false;
-}
-
 // JUCE's XML settings: a root "PROPERTIES" holding "VALUE" elements, each with its name and its
 // value in "val" or, when the value is XML, as its child element.
 juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
@@ -186,8 +163,6 @@ juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArra
 
         if (auto* element = value->getFirstChildElement())
         {
-            if (hasElementAfterText (*element))
-                return "its value \"" + quoteForLog (name) + "\" has an element after text, which JUCE cannot write on one line";
             if (! addValue (values, name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))
                 return tooManyValues();
         }

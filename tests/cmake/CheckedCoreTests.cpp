@@ -1,9 +1,12 @@
 // The checked copy of JUCE's core module: how juce::String reads bytes that are not UTF-8, how the
-// XML writer writes text past ASCII, and how JUCE's directory walk treats names that are not UTF-8.
+// XML writer writes text past ASCII and text beside elements, and how JUCE's directory walk treats
+// names that are not UTF-8.
+#include "framework/objects/WrittenXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -137,6 +140,52 @@ TEST (CheckedCore, TheXmlWriterWritesTextPastAsciiAsUtf8)
     const auto read = juce::parseXML (written);
     ASSERT_NE (read, nullptr);
     EXPECT_EQ (read->getStringAttribute ("a"), element.getStringAttribute ("a"));
+}
+
+// Trees whose text stands beside elements, as JUCE's reader gives them: each is written on one
+// line (as a host's state, the measure of a state or preset and the Standalone's settings are) and
+// read back as the same tree. Without the corrected writer an element after text was written as if
+// on lines of its own, with the one-line form's missing line ending: a crash.
+TEST (CheckedCore, TheXmlWriterWritesTextBesideElementsOnOneLine)
+{
+    const juce::String longValue = juce::String::repeatedString ("v", 200);
+    const struct
+    {
+        const char* name;
+        juce::String document;
+    } trees[] = {
+        { "text before a parent", "<r>a sentence<p><c x=\"1\"/></p></r>" },
+        { "text before a leaf with long attributes", "<r>a sentence<c a=\"" + longValue + "\" b=\"" + longValue + "\" c=\"1\"/></r>" },
+        { "text after the last child", "<r><c/>the end</r>" },
+        { "CDATA before an element", "<r><![CDATA[<not a tag>]]><p><c/></p></r>" },
+        { "nested, text at every level", "<r>one<p>two<q>three<c a=\"" + longValue + "\" b=\"" + longValue + "\"/>four</q>five</p>six</r>" },
+    };
+
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE (tree.name);
+        const auto element = juce::parseXML (tree.document);
+        ASSERT_NE (element, nullptr);
+        for (const auto& format : { juce::XmlElement::TextFormat().singleLine(), juce::XmlElement::TextFormat().singleLine().withoutHeader() })
+        {
+            const auto written = element->toString (format);
+            EXPECT_FALSE (written.containsChar ('\n'));
+            const auto read = juce::parseXML (written);
+            ASSERT_NE (read, nullptr) << written;
+            EXPECT_TRUE (read->isEquivalentTo (element.get(), false)) << written;
+        }
+
+        // The plug-in measures a state or a preset by writing it the same way.
+        EXPECT_EQ (vesk::writtenXmlBytes (*element),
+                   (juce::int64) element->toString (juce::XmlElement::TextFormat().singleLine()).getNumBytesAsUTF8());
+
+        // The state handed to a host is written the same way.
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*element, block);
+        const auto back = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (back, nullptr);
+        EXPECT_TRUE (back->isEquivalentTo (element.get(), false));
+    }
 }
 
 namespace

@@ -184,8 +184,8 @@ std::vector<SettingsCase> settingsCases()
         { "packed binary settings whose stream is garbage", data (juce::MemoryBlock ("CPRP\x13\x37garbage, not zlib", 24)), true },
         { "packed binary settings cut short", data (withoutLastBytes (binaryForm (Form::zlib, twoValues), 6)), true },
         { "packed binary settings with bytes after the stream", data (followedBy (binaryForm (Form::zlib, twoValues), "more")), true },
-        // JUCE's writer crashes writing this value on one line as it loads the settings.
-        { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), true },
+        // Written on one line as the settings are read: JUCE's own writer crashed on it.
+        { "audio setup with an element after text", text ("<PROPERTIES><VALUE name=\"audioSetup\"><a>x<b><c/></b></a></VALUE></PROPERTIES>"), false },
         { "another XML document", text ("<Quelix/>"), true },
         { "a FIFO", [] (const juce::File& f) { ASSERT_TRUE (makeFifo (f)); }, true },
         { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, true },

@@ -380,14 +380,15 @@ private:
     static constexpr const char* cdataTexts[] = { "", "</a>", "<!-- \"' ]] >", "&e;", "<![CDATA[", "\r\n", "\xc3\xa9]]" };
 
     // What JUCE's own writer makes of a tree with awkward text: as the plug-in's files and
-    // states are written. Text stands only in the innermost element: JUCE's writer crashes on an
-    // element after text when it writes on one line.
+    // states are written. Text may stand before elements too, at any level.
     juce::String written()
     {
         juce::XmlElement root ("Quelix");
         auto* parent = &root;
         for (int level = 0, levels = 1 + random.nextInt (5); level < levels; ++level)
         {
+            if (random.nextInt (4) == 0)
+                parent->addTextElement (awkward());
             auto* child = parent->createNewChildElement (level % 2 == 0 ? "preset" : "parameters");
             child->setAttribute ("name", awkward());
             child->setAttribute ("value", random.nextDouble() * 1e6);
