@@ -47,9 +47,9 @@ TEST_P (EditorHosting, OpensResizesAndReopens)
     EXPECT_GT (screenshot (*editor, juce::String ("hosted-editor-") + GetParam().name), 4)
         << "the editor shows next to nothing";
 
-    // The host resizes the editor; the plug-in keeps the new size in its state.
-    editor->setSize (640, 480);
-    pumpUntil ([&] { return editorSizeInState (*instance) == juce::Point<int> (640, 480); });
+    // A person resizes the host's window; the plug-in keeps the new size in its state.
+    ASSERT_TRUE (window.dragToSize (*editor, { 640, 480 }, [&] { return editorSizeInState (*instance) == juce::Point<int> (640, 480); }))
+        << "no XTest";
     EXPECT_EQ (editorSizeInState (*instance), juce::Point<int> (640, 480));
 
     // Closed and opened again, over and over, with blocks rendered in between.
@@ -128,8 +128,9 @@ TEST_P (EditorHosting, KeepsAHugeRestoredSizeOnTheScreen)
     pumpUntil ([&] { return editor->getLocalBounds() == workArea; });
     EXPECT_EQ (editor->getLocalBounds(), workArea);
 
-    // A smaller size given by the host first, then the huge state restored while it is open.
-    editor->setSize (640, 480);
+    // A state of a smaller size restored first, then the huge one while it is open.
+    const auto smaller = stateWithEditorSize (*instance, 640, 480);
+    instance->setStateInformation (smaller.getData(), (int) smaller.getSize());
     ASSERT_TRUE (pumpUntil ([&] {
         return editorSizeInState (*instance) == juce::Point<int> (640, 480) && editor->getLocalBounds() == juce::Rectangle<int> (640, 480);
     }));
