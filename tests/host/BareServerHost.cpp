@@ -9,11 +9,14 @@
 #include <X11/Xproto.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <optional>
+#include <thread>
 
 using vesk::test::pumpUntil;
 
@@ -126,11 +129,20 @@ bool openAndClose (juce::AudioPluginInstance& instance, int cycle)
     renderBlock (instance);
     return true;
 }
+
+// As a host of a real size has: the clean-up of its libraries and static objects, thousands of
+// functions that exit() runs in turn, taking a moment in all.
+void registerExitFunctions()
+{
+    for (int i = 0; i < 2000; ++i)
+        std::atexit ([] { std::this_thread::sleep_for (std::chrono::microseconds (50)); });
+}
 } // namespace
 
 int run (int argc, char** argv)
 {
     XSetErrorHandler (countError);
+    registerExitFunctions();
 
     if (argc < 2)
         return 64;
@@ -176,7 +188,11 @@ int run (int argc, char** argv)
     }
     else if (what == "render")
     {
-        // Nothing but blocks, while the plug-in's message thread serves its own connection.
+        // Blocks and the host's own window, while the plug-in's message thread serves its own
+        // connection: the server going away breaks both connections at once.
+        HostWindow window;
+        window.setSize (320, 240);
+        window.setVisible (true);
         for (int block = 0;; ++block)
         {
             renderBlock (*instance);

@@ -91,9 +91,10 @@ class ServerGoingAway : public HostOnABareXServer, public testing::WithParamInte
 };
 
 // The X server goes away under a running host (a session that ends): with the editor being
-// opened and closed, or with no editor at all while blocks are rendered (the plug-in's message
-// thread still serves its connection). The host ends the way Xlib ends a client whose server has
-// gone, with exit code 1, and neither aborts nor hangs.
+// opened and closed, or with no editor at all while blocks are rendered beside the host's own
+// window (the plug-in's message thread still serves its connection, and the host's thread its
+// own, so that two threads find a connection broken at once). The host ends the way Xlib ends a
+// client whose server has gone, with exit code 1, and neither aborts nor hangs.
 TEST_P (ServerGoingAway, EndsTheHostAsXlibDoes)
 {
     const auto& [format, what] = GetParam();
