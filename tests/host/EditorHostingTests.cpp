@@ -10,7 +10,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 using hosted_state::editorSizeInState;
 using hosted_state::instrumentState;
@@ -150,10 +152,28 @@ bool isBypassed (juce::AudioPluginInstance& instance)
     return state != nullptr && state->getIntAttribute ("bypassed") == 1;
 }
 
-// A click on the editor's power button whose release arrives while the server holds back
-// replies, so that whatever waits for one in the plug-in (its render thread, a round trip of its
-// own) reads the release from the connection, with no further input or other traffic after it:
-// the plug-in still takes the click and switches itself off, then on again with the next.
+// The instance's state with only its preset's name changed: restored, it changes what the editor
+// shows and nothing else.
+juce::MemoryBlock stateWithPresetNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    auto state = instrumentState (saved);
+    if (state == nullptr)
+        return {};
+    if (auto* list = state->getChildByName ("presetlistbase"))
+        if (auto* preset = list->getChildByName ("preset"))
+            preset->setAttribute ("name", name);
+    return withInstrumentState (saved, *state);
+}
+
+// A click on the editor's power button whose release the plug-in reads while it draws: the press
+// is taken, then the server serves the test alone while the host restores a state that changes
+// what the editor shows. The editor's render thread draws it under JUCE's message lock, which the
+// host's message thread (the thread that serves the plug-in's connection) waits for meanwhile;
+// waiting for the server, the render thread reads the release from the connection. Nothing
+// reaches the plug-in after it: the plug-in still takes the click and switches itself off, then
+// on again with the next.
 TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraffic)
 {
     HostedPlugin host (GetParam());
@@ -168,17 +188,64 @@ TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraff
 
     // The power button is the toolbar's first, at the editor's top left corner.
     const auto button = editor->getScreenPosition() + juce::Point<int> (9, 9);
+    const auto area = editor->getScreenBounds();
+    int round = 0;
     for (const bool expectBypassed : { true, false, true })
     {
-        // The host keeps serving its plug-in meanwhile, as a host's message thread does.
-        std::atomic<bool> sent { false }, usable { false };
+        SCOPED_TRACE (round);
+        const auto restored = stateWithPresetNamed (*instance, "round " + juce::String (++round));
+        ASSERT_GT (restored.getSize(), 0u);
+
+        enum Step { started, pressed, held, restoring, lettingGo, done };
+        std::atomic<int> step { started };
+        std::atomic<bool> usable { false }, drawn { false };
+        const auto waitFor = [&step] (Step wanted) {
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            while (step.load() < wanted && juce::Time::getMillisecondCounter() < end)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+
         std::thread input ([&] {
-            usable = xscreen::clickWithServerHeld (button.x, button.y, 300, 300);
-            sent = true;
+            xscreen::PointerInput pointer;
+            usable = pointer.isUsable();
+            pointer.moveTo (button.x, button.y);
+            pointer.button (1, true);
+            // The host takes the press and the editor draws it.
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            std::vector<std::uint32_t> before, now;
+            xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), before);
+            step = pressed;
+
+            pointer.holdServer (true);
+            step = held;
+            waitFor (restoring);
+            // Time for the editor to start drawing the restored state.
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            pointer.button (1, false);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            step = lettingGo;
+            pointer.holdServer (false);
+
+            // The editor shows the restored state; its render thread is then done.
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            while (! drawn && juce::Time::getMillisecondCounter() < end)
+                drawn = xscreen::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight(), now) && now != before;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            step = done;
         });
-        pumpUntil ([&] { return sent.load(); });
+
+        // The host serves the plug-in while the click begins, and once the server serves the test
+        // alone it restores the state and serves the plug-in until the server is let go. Then it
+        // is busy until the editor has drawn.
+        pumpUntil ([&] { return step.load() >= pressed; });
+        waitFor (held);
+        instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        step = restoring;
+        pumpUntil ([&] { return step.load() >= lettingGo; });
+        waitFor (done);
         input.join();
         ASSERT_TRUE (usable.load()) << "no XTest";
+        EXPECT_TRUE (drawn.load()) << "the restored state was not drawn";
 
         EXPECT_TRUE (pumpUntil ([&] { return isBypassed (*instance) == expectBypassed; }, 2000))
             << "the click waits in the plug-in's event queue";
