@@ -17,6 +17,7 @@
 #include <set>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using vesk::test::pumpUntil;
 
@@ -90,6 +91,17 @@ void destroyFromAnotherClient (Window window, bool children)
     XCloseDisplay (other);
 }
 
+// A host's own handler for a broken connection, as a host that saves its work before it ends:
+// it says so, takes its time (longer than a moment), says it has saved and ends the process with a
+// code of its own.
+int saveThenEnd (Display*)
+{
+    say ("saving");
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    say ("saved");
+    ::_exit (savedExitCode);
+}
+
 std::optional<HostedFormat> findFormat (const std::string& name)
 {
     for (const auto& format : hostedFormats())
@@ -148,6 +160,9 @@ int run (int argc, char** argv)
         return 64;
     const std::string format = argv[0], what = argv[1];
 
+    if (what == "save-and-end")
+        XSetIOErrorHandler (saveThenEnd);
+
     const auto hosted = findFormat (format);
     if (! hosted.has_value())
         return 64;
@@ -186,7 +201,7 @@ int run (int argc, char** argv)
                 say ("ready");
         }
     }
-    else if (what == "render")
+    else if (what == "render" || what == "save-and-end")
     {
         // Blocks and the host's own window, while the plug-in's message thread serves its own
         // connection: the server going away breaks both connections at once.
