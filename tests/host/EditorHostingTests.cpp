@@ -8,9 +8,11 @@
 #include "tests/support/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,14 @@ bool isBypassed (juce::AudioPluginInstance& instance)
     return state != nullptr && state->getIntAttribute ("bypassed") == 1;
 }
 
+// The VST2 effect behind a hosted instance; none for another format.
+struct Vst2Effect : juce::ExtensionsVisitor
+{
+    explicit Vst2Effect (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
+    void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+    AEffect* effect = nullptr;
+};
+
 // The instance's state with only its preset's name changed: restored, it changes what the editor
 // shows and nothing else.
 juce::MemoryBlock stateWithPresetNamed (juce::AudioPluginInstance& instance, const juce::String& name)
@@ -171,9 +181,10 @@ juce::MemoryBlock stateWithPresetNamed (juce::AudioPluginInstance& instance, con
 // is taken, then the server serves the test alone while the host restores a state that changes
 // what the editor shows. The editor's render thread draws it under JUCE's message lock, which the
 // host's message thread (the thread that serves the plug-in's connection) waits for meanwhile;
-// waiting for the server, the render thread reads the release from the connection. Nothing
-// reaches the plug-in after it: the plug-in still takes the click and switches itself off, then
-// on again with the next.
+// waiting for the server, the render thread reads the release from the connection. (A VST2
+// plug-in's message thread is the host's own, in its idle calls to the editor, which go on while
+// the server is held.) Nothing reaches the plug-in after it: the plug-in still takes the click and
+// switches itself off, then on again with the next.
 TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraffic)
 {
     HostedPlugin host (GetParam());
@@ -185,6 +196,22 @@ TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraff
     auto editor = window.open (*instance);
     ASSERT_NE (editor, nullptr);
     ASSERT_FALSE (isBypassed (*instance));
+
+    // A VST2 plug-in's events are served in the host's idle calls to its editor. They are made
+    // here with no request of the host's own to the server, which would wait while the server is
+    // held, and with it the idle calls: the editor could then only draw once the server is let go.
+    const Vst2Effect vst2 (*instance);
+    const auto serveUntil = [&vst2] (const std::function<bool()>& done) {
+        if (vst2.effect == nullptr)
+            return pumpUntil (done);
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+        {
+            vst2.effect->dispatcher (vst2.effect, effEditIdle, 0, 0, nullptr, 0.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return done();
+    };
 
     // The power button is the toolbar's first, at the editor's top left corner.
     const auto button = editor->getScreenPosition() + juce::Point<int> (9, 9);
@@ -241,7 +268,7 @@ TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraff
         waitFor (held);
         instance->setStateInformation (restored.getData(), (int) restored.getSize());
         step = restoring;
-        pumpUntil ([&] { return step.load() >= lettingGo; });
+        serveUntil ([&] { return step.load() >= lettingGo; });
         waitFor (done);
         input.join();
         ASSERT_TRUE (usable.load()) << "no XTest";
