@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -187,6 +188,10 @@ juce::MemoryBlock stateWithPresetNamed (juce::AudioPluginInstance& instance, con
 // switches itself off, then on again with the next.
 TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraffic)
 {
+    if (std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
+        GTEST_SKIP() << "without OpenGL the editor draws on the message thread, which this host keeps busy until "
+                        "it has drawn; the Release run covers the render thread";
+
     HostedPlugin host (GetParam());
     ASSERT_TRUE (host.found());
     auto instance = host.createInstance();
