@@ -287,9 +287,13 @@ void VeskFrameGUI::resized()
 
     // A size a person gives (dragging the corner, or the window the editor has settled in) comes
     // once the editor has drawn itself. Before that, and between a restored state and the editor
-    // following it, a size is one a host passes the editor through.
+    // following it, a size is one a host passes the editor through. So is every size given with
+    // no person at work: a host fitting the editor to its own window.
     const auto before = std::make_pair (frame.getEditorWidth(), frame.getEditorHeight());
-    if (! settled || before != sizeInFrame)
+    if (! settled || before != sizeInFrame || std::make_pair (w, h) == before)
+        return;
+
+    if (! followingContent && ! isAPersonResizing())
         return;
 
     keepSize (w, h);
@@ -306,7 +310,37 @@ void VeskFrameGUI::childBoundsChanged (juce::Component* child)
 
     const int cw = content->getWidth(), ch = content->getHeight();
     const int helpHeight = helpBar != nullptr ? getHelpHeightForWidth (cw) : 0;
+    const juce::ScopedValueSetter<bool> following (followingContent, true);
     setSize (cw, ch + helpHeight + getToolbarHeightForWidth (cw));
+}
+
+bool VeskFrameGUI::isAPersonResizing() const
+{
+    if (resizeCorner.held)
+        return true;
+
+    // Off screen nothing but the corner resizes the editor, and there may be no display to ask.
+    if (! isShowing())
+        return false;
+
+    // Asking the server changes what JUCE believes of the buttons of its own windows; a button
+    // held over another program's window is none of theirs.
+    const auto known = juce::ModifierKeys::currentModifiers;
+    const bool held = juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    juce::ModifierKeys::currentModifiers = known;
+    return held;
+}
+
+void VeskFrameGUI::ResizeCorner::mouseDown (const juce::MouseEvent& e)
+{
+    held = true;
+    juce::ResizableCornerComponent::mouseDown (e);
+}
+
+void VeskFrameGUI::ResizeCorner::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ResizableCornerComponent::mouseUp (e);
+    held = false;
 }
 
 void VeskFrameGUI::paint (juce::Graphics& g)

@@ -22,8 +22,9 @@ class VeskHistory;
 // The plug-in's editor. It stacks the product's toolbar, content view and help bar, adds a
 // resize corner (shown in a window of its own, the Standalone's), sizes itself from the content view or from the size kept in the frame, and
 // writes back to the frame the sizes a person gives it (telling the host when one changes the
-// size kept): a drag of the corner, or a size its window is given once the editor has settled
-// there. The sizes a host passes the editor through while it embeds it are laid out only. For
+// size kept): a drag of its corner, or of the window it sits in, once the editor has settled
+// there. Every other size a host gives it (as it embeds it, or as it fits it to a window of its
+// own that is larger) is laid out only. For
 // the components below it, it is the lock source (the frame lock), the history source (the
 // frame's history), the help renderer (hover help in the help bar after the product's help
 // delay), the layout slot provider (the content view is the slot "product") and the command
@@ -77,10 +78,18 @@ public:
     // Whether the editor has settled where it is shown: it has drawn itself once at a size of
     // at least its minimum since it took its size (as it opened, or from a restored state).
     // Until then a host is still embedding it, passing it through sizes of its own (1 x 1,
-    // 1 x 10836, its window's), which are laid out but neither kept nor told to the host.
-    // Settling is an event, not a time: whatever the machine's load, a size a host gives before
-    // the editor first draws itself is the host's, one given after it is a person's.
+    // 1 x 10836, its window's), which are laid out but neither kept nor told to the host, even
+    // while a person holds a button (the double click that opened the editor). Settling is an
+    // event, not a time: whatever the machine's load, a size a host gives before the editor
+    // first draws itself is the host's.
     bool hasSettled() const { return settled; }
+
+    // Whether a size the editor is given now comes from a person: its resize corner is held, or,
+    // while it is on screen, a pointer button is held (a person dragging the edge of the window
+    // it sits in, the host's own or the window manager's frame around it). A host gives sizes of
+    // its own after the editor has drawn itself too: it fits the editor to its window, which a
+    // person may have made larger in an earlier session; no button is held then.
+    bool isAPersonResizing() const;
 
     // The help bar's height for a content width: 18 per 600 / width rows, at least one row.
     static int getHelpHeightForWidth (int width);
@@ -139,8 +148,17 @@ private:
     juce::OpenGLContext openGLContext;
     VeskFrame& frame;
     std::unique_ptr<juce::Component> helpBar;
+    // The corner, which knows while a person holds it.
+    struct ResizeCorner : juce::ResizableCornerComponent
+    {
+        using juce::ResizableCornerComponent::ResizableCornerComponent;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        bool held = false;
+    };
+
     juce::ComponentBoundsConstrainer constrainer;
-    juce::ResizableCornerComponent resizeCorner { this, &constrainer };
+    ResizeCorner resizeCorner { this, &constrainer };
     juce::Component::SafePointer<juce::DocumentWindow> desktopWindow;
     std::unique_ptr<juce::Component> toolbar;
     std::unique_ptr<juce::Component> content;
@@ -148,6 +166,8 @@ private:
     bool openGLRequested = false;
     // True while the editor sizes itself: as it opens, and when it takes a size from the frame.
     bool sizingItself = true;
+    // True while the content view's own size sets the editor's.
+    bool followingContent = false;
     // See hasSettled; set by painting, which may run on the OpenGL render thread.
     std::atomic<bool> settled { false };
     // The size the editor last kept in the frame or took from it: a frame holding another has

@@ -9,11 +9,15 @@
 #include <X11/Xproto.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 
 using vesk::test::pumpUntil;
 
@@ -87,6 +91,17 @@ void destroyFromAnotherClient (Window window, bool children)
     XCloseDisplay (other);
 }
 
+// A host's own handler for a broken connection, as a host that saves its work before it ends:
+// it says so, takes its time (longer than a moment), says it has saved and ends the process with a
+// code of its own.
+int saveThenEnd (Display*)
+{
+    say ("saving");
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    say ("saved");
+    ::_exit (savedExitCode);
+}
+
 std::optional<HostedFormat> findFormat (const std::string& name)
 {
     for (const auto& format : hostedFormats())
@@ -126,15 +141,27 @@ bool openAndClose (juce::AudioPluginInstance& instance, int cycle)
     renderBlock (instance);
     return true;
 }
+
+// As a host of a real size has: the clean-up of its libraries and static objects, thousands of
+// functions that exit() runs in turn, taking a moment in all.
+void registerExitFunctions()
+{
+    for (int i = 0; i < 2000; ++i)
+        std::atexit ([] { std::this_thread::sleep_for (std::chrono::microseconds (50)); });
+}
 } // namespace
 
 int run (int argc, char** argv)
 {
     XSetErrorHandler (countError);
+    registerExitFunctions();
 
     if (argc < 2)
         return 64;
     const std::string format = argv[0], what = argv[1];
+
+    if (what == "save-and-end")
+        XSetIOErrorHandler (saveThenEnd);
 
     const auto hosted = findFormat (format);
     if (! hosted.has_value())
@@ -174,9 +201,13 @@ int run (int argc, char** argv)
                 say ("ready");
         }
     }
-    else if (what == "render")
+    else if (what == "render" || what == "save-and-end")
     {
-        // Nothing but blocks, while the plug-in's message thread serves its own connection.
+        // Blocks and the host's own window, while the plug-in's message thread serves its own
+        // connection: the server going away breaks both connections at once.
+        HostWindow window;
+        window.setSize (320, 240);
+        window.setVisible (true);
         for (int block = 0;; ++block)
         {
             renderBlock (*instance);

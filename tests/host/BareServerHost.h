@@ -9,11 +9,17 @@
 //   cycles <n>       opens and closes the editor n times while X errors are provoked, then ends
 //                    (exit code 0); it writes "cycles done: <n>" and the X errors it counted;
 //   editor           opens and closes the editor until the server goes away;
-//   render           renders blocks, with no editor, until the server goes away;
-// writing "ready" once it is under way. Like a host, it counts X errors and goes on.
+//   render           renders blocks, with a window of its own and no editor, until the server
+//                    goes away;
+//   save-and-end     as render, with a handler of its own for a broken connection, set before
+//                    the plug-in is loaded: it writes "saving", takes three seconds, writes
+//                    "saved" and ends the process with savedExitCode;
+// writing "ready" once it is under way. Like a host, it counts X errors and goes on, and has
+// thousands of functions for exit() to run (its libraries' and static objects' clean-up).
 namespace bare_server_host
 {
 constexpr const char* option = "--bare-host";
+constexpr int savedExitCode = 7;
 
 // The child's main, given the arguments after the option.
 int run (int argc, char** argv);

@@ -91,9 +91,10 @@ class ServerGoingAway : public HostOnABareXServer, public testing::WithParamInte
 };
 
 // The X server goes away under a running host (a session that ends): with the editor being
-// opened and closed, or with no editor at all while blocks are rendered (the plug-in's message
-// thread still serves its connection). The host ends the way Xlib ends a client whose server has
-// gone, with exit code 1, and neither aborts nor hangs.
+// opened and closed, or with no editor at all while blocks are rendered beside the host's own
+// window (the plug-in's message thread still serves its connection, and the host's thread its
+// own, so that two threads find a connection broken at once). The host ends the way Xlib ends a
+// client whose server has gone, with exit code 1, and neither aborts nor hangs.
 TEST_P (ServerGoingAway, EndsTheHostAsXlibDoes)
 {
     const auto& [format, what] = GetParam();
@@ -115,4 +116,33 @@ TEST_P (ServerGoingAway, EndsTheHostAsXlibDoes)
 INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAway,
                           testing::Combine (testing::Values ("VST3", "VST2"), testing::Values ("editor", "render")),
                           [] (const auto& info) { return std::get<0> (info.param) + "_" + std::get<1> (info.param); });
+
+class ServerGoingAwayUnderAHandler : public HostOnABareXServer, public testing::WithParamInterface<std::string>
+{
+};
+
+// The X server goes away under a host whose own handler for a broken connection saves its work
+// first, taking its time: the host's thread and the plug-in's each find their connection broken,
+// one of them runs the handler, and the other leaves the end to it. The work is saved and the
+// process ends with the handler's own code.
+TEST_P (ServerGoingAwayUnderAHandler, LeavesTheEndToTheHostsHandler)
+{
+    const bool withGlx = std::getenv ("QUELIX_EXPECT_NO_OPENGL") == nullptr;
+
+    OwnXServer server;
+    ASSERT_TRUE (server.start (withGlx)) << "the X server did not start";
+
+    SpawnedProcess host;
+    ASSERT_TRUE (host.start (bare_server_host::command (GetParam(), "save-and-end"), childEnvironment (server.display())));
+    ASSERT_TRUE (host.waitForOutput ("ready", 120000)) << "the host did not get under way: " << host.describeEnd() << "\n"
+                                                      << host.output();
+
+    server.kill();
+    ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+    EXPECT_NE (host.output().find ("saved"), std::string::npos) << host.output();
+    EXPECT_EQ (host.describeEnd(), "exit code " + std::to_string (bare_server_host::savedExitCode)) << host.output();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAwayUnderAHandler, testing::Values ("VST3", "VST2"),
+                          [] (const auto& info) { return info.param; });
 } // namespace

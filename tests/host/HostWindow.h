@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -40,16 +41,32 @@ inline std::vector<std::uint32_t> waitUntilDrawn (juce::Component& editor)
     return pixels;
 }
 
-// The host's window around the plug-in's editor.
+// The host's window around the plug-in's editor, which a person resizes by dragging its border.
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0)
     {
         setUsingNativeTitleBar (false);
         setTitleBarHeight (0);
+        setResizable (true, false);
         setTopLeftPosition (0, 0);
     }
     void closeButtonPressed() override {}
+
+    // A person drags the window's bottom right corner (on its border, outside the editor) so that
+    // the editor inside gets the size, and holds the button until taken() answers true (the
+    // plug-in has taken the size; bounded). False without XTest.
+    bool dragToSize (juce::Component& editor, juce::Point<int> size, const std::function<bool()>& taken)
+    {
+        const auto corner = getScreenBounds().getBottomRight() - juce::Point<int> (2, 2);
+        const auto to = corner + size - juce::Point<int> (editor.getWidth(), editor.getHeight());
+        // The drag's events: the move to the corner, the press, the move, the release.
+        int event = 0;
+        return xscreen::dragPointer (corner.x, corner.y, to.x, to.y, 1, [&] {
+            if (++event == 3)
+                vesk::test::pumpUntil ([&] { return editor.getWidth() == size.x && editor.getHeight() == size.y && taken(); });
+        });
+    }
 
     // Beneath the host's window and the editor before they draw (see waitUntilDrawn).
     xscreen::Backdrop backdrop;

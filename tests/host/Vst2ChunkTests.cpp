@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -108,35 +109,65 @@ TEST_F (Vst2Chunk, StaysAsHandedOutThroughARestoreOnAnotherThread)
     }
 }
 
-// A slow host reads each block handed out a few bytes at a time while another thread restores
-// one state after another: every copy is one of the states, whole.
-TEST_F (Vst2Chunk, CopiesWholeStatesWhileAnotherThreadRestoresOverAndOver)
+namespace
 {
-    std::atomic<bool> done { false };
-    std::atomic<int> restores { 0 };
-    std::thread restorer ([&] {
-        for (int i = 0; ! done; ++i)
-        {
-            restore (i % 2);
-            ++restores;
-        }
-    });
-
-    for (int read = 0; read < 200; ++read)
+// Restores one state after another on a thread of its own, counting them, until it goes.
+struct Restorer
+{
+    explicit Restorer (std::function<void (int)> restoreState)
+        : thread ([this, restoreState] {
+              for (int i = 0; ! done; ++i)
+              {
+                  restoreState (i % 2);
+                  ++restores;
+              }
+          })
     {
-        const auto chunk = getChunk (effect);
-        juce::MemoryBlock copy (chunk.size);
-        for (size_t at = 0; at < chunk.size; at += 64)
-        {
-            std::memcpy (static_cast<char*> (copy.getData()) + at, chunk.data + at, juce::jmin ((size_t) 64, chunk.size - at));
-            std::this_thread::yield();
-        }
-        EXPECT_TRUE (copy == stateOut[0] || copy == stateOut[1]) << "read " << read;
     }
 
-    done = true;
-    restorer.join();
-    EXPECT_GT (restores.load(), 0);
+    ~Restorer()
+    {
+        done = true;
+        thread.join();
+    }
+
+    // Waits until a whole restore has begun and ended after the call (the count goes up as one
+    // ends, so two more are needed); false if none does within a limit.
+    bool untilOneHasRun()
+    {
+        const auto from = restores.load();
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (restores.load() < from + 2 && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+        return restores.load() >= from + 2;
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> restores { 0 };
+    std::thread thread;
+};
+} // namespace
+
+// A slow host copies each block handed out in four pieces, while another thread restores one
+// state after another; before each piece a whole restore begins and ends. Every copy is the
+// state handed out, whole.
+TEST_F (Vst2Chunk, CopiesWholeStatesWhileAnotherThreadRestoresOverAndOver)
+{
+    Restorer restorer ([this] (int which) { restore (which); });
+
+    for (int read = 0; read < 20; ++read)
+    {
+        SCOPED_TRACE (read);
+        const auto chunk = getChunk (effect);
+        juce::MemoryBlock copy (chunk.size);
+        const auto piece = (chunk.size + 3) / 4;
+        for (size_t at = 0; at < chunk.size; at += piece)
+        {
+            ASSERT_TRUE (restorer.untilOneHasRun()) << "the restores stopped";
+            std::memcpy (static_cast<char*> (copy.getData()) + at, chunk.data + at, juce::jmin (piece, chunk.size - at));
+        }
+        EXPECT_TRUE (copy == stateOut[0] || copy == stateOut[1]);
+    }
 }
 
 // Once the plug-in has shown its editor, a timer runs in it that freed the block handed out two

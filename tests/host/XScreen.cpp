@@ -205,52 +205,78 @@ bool requestCloseWhileServerHeld (unsigned long window, int holdMs)
     return sent;
 }
 
+PointerInput::PointerInput()
+{
+    auto* d = XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    usable = d != nullptr && XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor);
+    display = d;
+}
+
+PointerInput::~PointerInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+void PointerInput::moveTo (int x, int y)
+{
+    if (! usable)
+        return;
+    XTestFakeMotionEvent (static_cast<Display*> (display), -1, x, y, CurrentTime);
+    XSync (static_cast<Display*> (display), False);
+}
+
+void PointerInput::button (unsigned int number, bool down)
+{
+    if (! usable)
+        return;
+    XTestFakeButtonEvent (static_cast<Display*> (display), number, down ? True : False, CurrentTime);
+    XSync (static_cast<Display*> (display), False);
+}
+
+void PointerInput::holdServer (bool hold)
+{
+    if (! usable)
+        return;
+    auto* d = static_cast<Display*> (display);
+    if (hold)
+        XGrabServer (d);
+    else
+        XUngrabServer (d);
+    XSync (d, False);
+}
+
 namespace
 {
-// Real input through XTest on a connection of its own; afterEachEvent runs after every event.
+// Pointer input whose every event is followed by afterEachEvent.
 class FakeInput
 {
 public:
-    explicit FakeInput (const std::function<void()>& after) : afterEachEvent (after)
-    {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        usable = c.display != nullptr && XTestQueryExtension (c.display, &eventBase, &errorBase, &major, &minor);
-    }
+    explicit FakeInput (const std::function<void()>& after) : afterEachEvent (after) {}
 
-    bool isUsable() const { return usable; }
+    bool isUsable() const { return input.isUsable(); }
 
     void moveTo (int x, int y)
     {
-        XTestFakeMotionEvent (c.display, -1, x, y, CurrentTime);
+        input.moveTo (x, y);
         sent();
     }
 
     void button (unsigned int number, bool down)
     {
-        XTestFakeButtonEvent (c.display, number, down ? True : False, CurrentTime);
+        input.button (number, down);
         sent();
-    }
-
-    // While held, the server serves this client alone.
-    void holdServer (bool hold)
-    {
-        if (hold)
-            XGrabServer (c.display);
-        else
-            XUngrabServer (c.display);
-        XSync (c.display, False);
     }
 
 private:
     void sent()
     {
-        XSync (c.display, False);
         if (afterEachEvent)
             afterEachEvent();
     }
 
-    Connection c;
-    bool usable = false;
+    PointerInput input;
     std::function<void()> afterEachEvent;
 };
 } // namespace
@@ -282,23 +308,6 @@ bool movePointer (int x, int y, const std::function<void()>& afterEachEvent)
 bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent)
 {
     return dragPointer (x, y, x, y, 0, afterEachEvent);
-}
-
-bool clickWithServerHeld (int x, int y, int pressedMs, int heldMs)
-{
-    FakeInput input ({});
-    if (! input.isUsable())
-        return false;
-
-    input.moveTo (x, y);
-    input.button (1, true);
-    std::this_thread::sleep_for (std::chrono::milliseconds (pressedMs));
-
-    input.holdServer (true);
-    input.button (1, false);
-    std::this_thread::sleep_for (std::chrono::milliseconds (heldMs));
-    input.holdServer (false);
-    return true;
 }
 
 bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent)

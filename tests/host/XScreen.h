@@ -71,12 +71,32 @@ bool dragPointer (int fromX, int fromY, int toX, int toY, int steps, const std::
 bool movePointer (int x, int y, const std::function<void()>& afterEachEvent);
 bool clickPointer (int x, int y, const std::function<void()>& afterEachEvent);
 
-// A click at (x, y) whose end arrives while the server holds back the programs' replies: presses
-// the left button there, waits pressedMs (for the program to take the press and draw), and
-// releases it while the server serves this client alone, for heldMs; a program that waits for
-// a reply meanwhile reads the release while it waits. Nothing is sent after that. False
-// without a display or the XTest extension.
-bool clickWithServerHeld (int x, int y, int pressedMs, int heldMs);
+// Real pointer input whose steps a test takes one at a time, through XTest on a connection of its
+// own (so that a thread of the test's may send it while the test's message thread serves the
+// programs under test). Each step has reached the server when it returns.
+class PointerInput
+{
+public:
+    PointerInput();
+    ~PointerInput();
+    PointerInput (const PointerInput&) = delete;
+    PointerInput& operator= (const PointerInput&) = delete;
+
+    // False without a display or the XTest extension; the steps then do nothing.
+    bool isUsable() const { return usable; }
+
+    void moveTo (int x, int y);
+    // Presses (down) or releases a button: 1 the left, 4 and 5 the wheel up and down.
+    void button (unsigned int number, bool down);
+    // While held, the server serves this client alone: a program that makes a round trip waits
+    // for its reply until the server is let go, and reads what reaches it meanwhile (input this
+    // client sends among it) as it waits.
+    void holdServer (bool hold);
+
+private:
+    void* display = nullptr;
+    bool usable = false;
+};
 
 // Turns the mouse wheel at (x, y), screen coordinates: notches up when positive, down when
 // negative. afterEachEvent and the result as for dragPointer.

@@ -96,18 +96,39 @@ TEST (EditorWindow, TakesItsFirstSizeFromTheContentOrTheFrame)
     }
 }
 
-TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
+// A person's drag of the editor's corner to a size: pressed at its middle, moved by the
+// difference, released.
+void dragCorner (VeskFrameGUI& editor, juce::Point<int> size)
+{
+    juce::Component& corner = editor.getResizeCorner();
+    const juce::Point<float> from (9.0f, 9.0f);
+    const auto to = from + (size - juce::Point<int> (editor.getWidth(), editor.getHeight())).toFloat();
+    corner.mouseDown (vesk::test::mouseEventOn (corner, from, from));
+    corner.mouseDrag (vesk::test::mouseEventOn (corner, to, from, juce::ModifierKeys::leftButtonModifier, 1, true));
+    corner.mouseUp (vesk::test::mouseEventOn (corner, to, from, {}, 1, true));
+}
+
+TEST (EditorWindow, WritesTheSizesAPersonGivesItBackExceptInFullScreen)
 {
     EditorInstance instance;
     auto& editor = instance.open();
     auto& frame = *instance.frame;
 
-    // Once it has drawn itself it keeps the sizes it is given.
+    // Once it has drawn itself it keeps the sizes a person gives it.
     editor.createComponentSnapshot (editor.getLocalBounds());
     ASSERT_TRUE (editor.hasSettled());
-    editor.setSize (640, 480);
+    dragCorner (editor, { 640, 480 });
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
     EXPECT_EQ (frame.getEditorWidth(), 640);
     EXPECT_EQ (frame.getEditorHeight(), 480);
+
+    // A size it is given with no person at work (a host fitting it to its window) is laid out
+    // only.
+    editor.setSize (1100, 806);
+    EXPECT_EQ (editor.getContentView()->getBounds(), juce::Rectangle<int> (0, 18, 1100, 806 - 18 - 18));
+    EXPECT_EQ (frame.getEditorWidth(), 640);
+    EXPECT_EQ (frame.getEditorHeight(), 480);
+    editor.setSize (640, 480);
 
     // A content view that grows makes the editor grow around it.
     editor.getContentView()->setSize (700, 500);
@@ -115,15 +136,16 @@ TEST (EditorWindow, WritesItsSizeBackExceptInFullScreen)
     EXPECT_EQ (frame.getEditorWidth(), 700);
 
     frame.setFullScreen (true);
-    editor.setSize (300, 200);
+    dragCorner (editor, { 300, 200 });
     EXPECT_EQ (frame.getEditorWidth(), 700);
     EXPECT_EQ (frame.getEditorHeight(), 536);
 }
 
 // The size is saved state: the host hears of a size a person gives the editor on screen, once the
 // editor has settled there (drawn itself), not of the size it takes as it opens or from a restored
-// state, nor of the sizes a host passes it through while it embeds it: before it has settled, below
-// its minimum, or between a restored state and the editor following it.
+// state, nor of the sizes a host gives it: while it embeds it, before it has settled, below its
+// minimum, between a restored state and the editor drawing itself at that state's size (even
+// while a person holds its corner), or with no person at work (fitting it to its window).
 TEST (EditorWindow, TellsTheHostOfASizeAPersonGivesNotOfTheSizesAHostPassesItThrough)
 {
     if (! vesk::test::hasDisplay())
@@ -145,6 +167,11 @@ TEST (EditorWindow, TellsTheHostOfASizeAPersonGivesNotOfTheSizesAHostPassesItThr
 
     // Embedded: the host passes the new editor through sizes of its own before its real one.
     auto& editor = instance.open();
+    juce::Component& corner = editor.getResizeCorner();
+    const auto holdCorner = [&] (bool hold) {
+        const auto e = vesk::test::mouseEventOn (corner, { 9.0f, 9.0f }, { 9.0f, 9.0f });
+        hold ? corner.mouseDown (e) : corner.mouseUp (e);
+    };
     instance.parent.addToDesktop (0);
     instance.parent.setVisible (true);
     ASSERT_FALSE (editor.hasSettled());
@@ -152,34 +179,60 @@ TEST (EditorWindow, TellsTheHostOfASizeAPersonGivesNotOfTheSizesAHostPassesItThr
     EXPECT_EQ (kept(), juce::Point<int> (800, 600));
     EXPECT_EQ (reports(), 0u) << "opening";
 
+    // Drawn, it is fitted to the host's window, which is larger.
     ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.hasSettled(); }));
-    editor.setSize (700, 450);
-    editor.setSize (720, 460);
+    passThrough ({ { 1100, 806 } });
+    EXPECT_EQ (kept(), juce::Point<int> (800, 600));
+    EXPECT_EQ (reports(), 0u) << "fitted to the host's window";
+
+    dragCorner (editor, { 700, 450 });
+    dragCorner (editor, { 720, 460 });
+    EXPECT_EQ (kept(), juce::Point<int> (720, 460));
     EXPECT_EQ (reports(), 1u) << "resized once settled";
-    editor.setSize (720, 460);
+    dragCorner (editor, { 720, 460 });
+    holdCorner (true);
     passThrough ({ { 150, 80 } });
+    holdCorner (false);
     EXPECT_EQ (kept(), juce::Point<int> (720, 460));
     EXPECT_EQ (reports(), 1u) << "the same size again, and one below the minimum";
 
     // Restored states, the host passing the editor through sizes before it has followed them: to
     // another size, and to the one the host happened to give it already.
+    const auto restore = [&] (juce::Point<int> size) {
+        auto state = frame.createStateXml();
+        state->setAttribute ("guiw", size.x);
+        state->setAttribute ("guih", size.y);
+        frame.restoreStateFromXml (*state);
+    };
     for (const auto restored : { juce::Point<int> (640, 400), juce::Point<int> (680, 440) })
     {
-        auto state = frame.createStateXml();
-        state->setAttribute ("guiw", restored.x);
-        state->setAttribute ("guih", restored.y);
-        frame.restoreStateFromXml (*state);
+        restore (restored);
         passThrough ({ { 1, 1 }, { 1100, 806 }, { 680, 440 } });
         EXPECT_EQ (kept(), restored);
         EXPECT_EQ (reports(), 1u) << "following a restored state";
         EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), restored);
     }
+
+    // Once it has followed a restored state to another size, and until it has drawn itself there,
+    // the host fits its window to that size, passing the editor through sizes of its own: these
+    // are the host's even while a person holds the corner.
     ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.hasSettled(); }));
-    editor.setSize (660, 420);
+    restore ({ 600, 380 });
+    holdCorner (true);
+    frame.dispatchPendingMessages();
+    ASSERT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), juce::Point<int> (600, 380));
+    passThrough ({ { 1100, 806 } });
+    EXPECT_EQ (kept(), juce::Point<int> (600, 380));
+    passThrough ({ { 600, 380 } });
+    holdCorner (false);
+    EXPECT_EQ (reports(), 1u) << "fitted to a restored state's size";
+
+    ASSERT_TRUE (vesk::test::pumpUntil ([&] { return editor.hasSettled(); }));
+    dragCorner (editor, { 660, 420 });
     EXPECT_EQ (reports(), 2u) << "resized once settled again";
 
     frame.setFullScreen (true);
-    editor.setSize (300, 200);
+    dragCorner (editor, { 300, 200 });
     EXPECT_EQ (reports(), 2u) << "full screen keeps the stored size";
     EXPECT_EQ (kept(), juce::Point<int> (660, 420));
 
