@@ -222,7 +222,7 @@ TEST_F (EditorWithSample, FilesThatCannotBeLoadedChangeNothingAndSaySo)
         { pathsOf ({ broken }), "unreadable", "named as an AIFF file but holds none", "named as an AIFF file but holds none" },
         { pathsOf ({ temp.file ("gone.wav") }), "missing", "it does not exist", "it does not exist" },
         { pathsOf ({ pipe }), "a FIFO", "named pipe", "named pipe" },
-        { pathsOf ({ folder }), "a folder", "folder", "folder" },
+        { pathsOf ({ folder }), "a folder", "a folder, not a file", "a folder, not a file" },
         { pathsOf ({ notUtf8 }), "a name not UTF-8", "not UTF-8", "not UTF-8" },
         { pathsOf ({ silent }), "no sound", "holds no sound", "holds no sound" },
     };
@@ -248,6 +248,9 @@ TEST_F (EditorWithSample, TheNoteOfAFailedLoadShowsOnTheVisiblePartOfTheView)
     const LanguageTable texts;
     first = writeSample ("first.wav", 4800);
     loadDirectly (first);
+    // The first sample's overview is drawn whole before the picture to compare with is taken.
+    ASSERT_TRUE (scratcher.getPart().getPart()->getOverview()->waitForThreadToExit (20000));
+    test::pumpPending();
 
     // A view four times as wide as its window, scrolled to its third quarter.
     editor.setSize (400, 200);
