@@ -81,6 +81,15 @@ function(quelix_apply_patches folder work_dir)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches} "${folder}/originals.sha256")
     endif()
     list(SORT patches)
+    # The patches apply in the order of their names, so every name starts with the same number of
+    # digits: a 100th patch named "100-" would sort before an "11-".
+    foreach(patch IN LISTS patches)
+        get_filename_component(patch_name "${patch}" NAME)
+        if(NOT patch_name MATCHES "^[0-9][0-9][0-9]-")
+            message(FATAL_ERROR "${patch} is not named NNN-<what it corrects>-<subject>.patch: "
+                                "the patches apply in the order of their three-digit numbers")
+        endif()
+    endforeach()
 
     find_program(QUELIX_PATCH patch)
     if(NOT QUELIX_PATCH)

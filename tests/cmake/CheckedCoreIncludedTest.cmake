@@ -1,5 +1,5 @@
 # Every object the build has compiled took JUCE's core header, and its reading of UTF-8 bytes, from
-# the checked copy (cmake/patches/11-core-one-reading-of-utf8.patch), never from the originals: an
+# the checked copy (cmake/patches/011-core-one-reading-of-utf8.patch), never from the originals: an
 # object compiled with the original header would keep the uncorrected reading in its inline code,
 # and the linker could take either.
 #

@@ -1,7 +1,7 @@
 # The application of the patch folder (cmake/Patches.cmake), on a folder of its own: the patches
 # apply in the order of their names, each to the originals as the ones before it left them, with
 # CRLF line ends read as LF; a patch whose context differs by one line stops the configure run,
-# naming itself; an original other than the one recorded stops it, naming the file; and a copy
+# naming itself; a patch not numbered with three digits stops it; an original other than the one recorded stops it, naming the file; and a copy
 # whose text is unchanged is not written again.
 #
 # Run as `cmake -DPATCHES_CMAKE=<Patches.cmake> -P PatchesTest.cmake`. Each case runs in a cmake
@@ -17,13 +17,15 @@ set(originals "${dir}/originals")
 
 if(DEFINED CASE)
     if(CASE STREQUAL "context changed")
-        file(READ "${patches}/02-second.patch" text)
+        file(READ "${patches}/002-second.patch" text)
         string(REPLACE "\n TWO\n" "\n TWo\n" text "${text}")
-        file(WRITE "${patches}/02-second.patch" "${text}")
+        file(WRITE "${patches}/002-second.patch" "${text}")
     elseif(CASE STREQUAL "other original")
         file(APPEND "${originals}/a.txt" "six\r\n")
     elseif(CASE STREQUAL "missing original")
         file(REMOVE "${originals}/sub/b.txt")
+    elseif(CASE STREQUAL "two digits")
+        file(RENAME "${patches}/003-third.patch" "${patches}/03-third.patch")
     elseif(CASE STREQUAL "not recorded")
         file(STRINGS "${patches}/originals.sha256" pins REGEX "a\\.txt$")
         file(WRITE "${patches}/originals.sha256" "${pins}\n")
@@ -57,7 +59,7 @@ function(make_fixture)
     file(SHA256 "${originals}/a.txt" a_hash)
     file(SHA256 "${originals}/sub/b.txt" b_hash)
     file(WRITE "${patches}/originals.sha256" "# the test's originals\n${a_hash}  r/a.txt\n${b_hash}  r/sub/b.txt\n")
-    file(WRITE "${patches}/01-first.patch" [=[
+    file(WRITE "${patches}/001-first.patch" [=[
 Description: the first correction to a.txt
 Forwarded: no
 ---
@@ -69,7 +71,7 @@ Forwarded: no
 +TWO
  three
 ]=])
-    file(WRITE "${patches}/02-second.patch" [=[
+    file(WRITE "${patches}/002-second.patch" [=[
 Description: the second correction to a.txt, made after the first
 ---
 --- a/r/a.txt
@@ -81,7 +83,7 @@ Description: the second correction to a.txt, made after the first
 +four and a half
  five
 ]=])
-    file(WRITE "${patches}/03-third.patch" [=[
+    file(WRITE "${patches}/003-third.patch" [=[
 Description: a correction to b.txt
 ---
 --- a/r/sub/b.txt
@@ -116,9 +118,10 @@ function(expect_case name stops expected)
 endfunction()
 
 expect_case("applies" FALSE "a: one\nTWO\nthree\nfour\nfour and a half\nfive\n -- b: alpha\ngamma\n -- times: 1000000000 then later")
-expect_case("context changed" TRUE "${patches}/02-second.patch does not apply exactly")
+expect_case("context changed" TRUE "${patches}/002-second.patch does not apply exactly")
 expect_case("other original" TRUE "${originals}/a.txt is not the file its patches were written for")
 expect_case("missing original" TRUE "${originals}/sub/b.txt was not found")
+expect_case("two digits" TRUE "${patches}/03-third.patch is not named NNN-")
 expect_case("not recorded" TRUE "r/sub/b.txt has no SHA-256 recorded")
 
 file(REMOVE_RECURSE "${dir}")
