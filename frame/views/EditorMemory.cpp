@@ -4,10 +4,20 @@
 
 #include <malloc.h>
 
+#include <atomic>
+
 namespace vesk
 {
 namespace
 {
+std::atomic<int> handBacks { 0 };
+
+void handBack()
+{
+    malloc_trim (0);
+    ++handBacks;
+}
+
 // glibc keeps what a thread frees resident in the thread's heap arena, for reuse. JUCE renders
 // the plug-in's OpenGL editors on one render thread, and the OpenGL driver of a display without
 // graphics hardware (Mesa's software driver) compiles its shaders there: an open editor holds
@@ -36,7 +46,7 @@ public:
         stopTimer();
         waitForThreadToExit (-1);
         clearSingletonInstance();
-        malloc_trim (0);
+        handBack();
     }
 
     void releaseSoon() { startTimer (releaseDelayMs); }
@@ -61,7 +71,7 @@ private:
         startThread (juce::Thread::Priority::low);
     }
 
-    void run() override { malloc_trim (0); }
+    void run() override { handBack(); }
 };
 
 JUCE_IMPLEMENT_SINGLETON (EditorMemory)
@@ -76,5 +86,10 @@ bool isEditorMemoryReleasePending()
 {
     auto* memory = EditorMemory::getInstanceWithoutCreating();
     return memory != nullptr && memory->isReleasePending();
+}
+
+int getEditorMemoryHandBacks()
+{
+    return handBacks.load();
 }
 } // namespace vesk

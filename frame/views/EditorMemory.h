@@ -12,4 +12,7 @@ void releaseEditorMemorySoon();
 
 // True from an editor's close until the memory it freed has been handed back.
 bool isEditorMemoryReleasePending();
+
+// How many times freed memory has been handed back to the system so far.
+int getEditorMemoryHandBacks();
 } // namespace vesk
