@@ -58,7 +58,14 @@ PresetListGUI::PresetListGUI (PresetListBase* listToShow, PresetListListener* li
     snapshotButton.setTooltip (Translate::getText (textSection, "snapshot"));
     addAndMakeVisible (snapshotButton);
 
-    changeListenerCallback (nullptr);
+    // Whether there is a next and a previous preset is read from the preset folders, on the
+    // message thread. A host may build the editor on another thread while it holds the message
+    // thread's lock (a VST3 host on Linux does, before it attaches the editor to its window and
+    // its run loop): the bar then shows them once the message thread has looked.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        changeListenerCallback (nullptr);
+    else
+        triggerAsyncUpdate();
 }
 
 PresetListGUI::~PresetListGUI()
@@ -122,6 +129,11 @@ void PresetListGUI::paint (juce::Graphics& g)
 void PresetListGUI::paintOverChildren (juce::Graphics& g)
 {
     paintDropHighlight (g, getLocalBounds().toFloat());
+}
+
+void PresetListGUI::handleAsyncUpdate()
+{
+    changeListenerCallback (nullptr);
 }
 
 void PresetListGUI::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -24,7 +24,8 @@ class VeskHistory;
 class PresetListGUI : public juce::Component,
                       public juce::Button::Listener,
                       public juce::ChangeListener,
-                      public MarduneDragAndDropTarget
+                      public MarduneDragAndDropTarget,
+                      private juce::AsyncUpdater
 {
 public:
     // The bar holds the list weakly; an extra listener (may be null) is added to the list for the
@@ -84,6 +85,8 @@ public:
     juce::TextButton& getNameButton() { return nameButton; }
 
 private:
+    void handleAsyncUpdate() override;
+
     PresetListBase* getList() const;
     VeskHistory* findHistory();
     // Tells the host of the editor the bar is in that its state changed; nothing outside one.

@@ -1,7 +1,7 @@
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
-#include "StderrCatcher.h"
+#include "tests/support/StderrCatcher.h"
 
 #include "tests/support/HostileXml.h"
 

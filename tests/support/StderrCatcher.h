@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 // Catches what is written to standard error while it lives: a hosted plug-in, whose own copy of
-// JUCE has no logger set, writes its log lines there.
+// JUCE has no logger set, writes its log lines there, and JUCE's debug builds their assertions.
 class StderrCatcher
 {
 public:

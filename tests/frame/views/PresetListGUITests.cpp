@@ -4,6 +4,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/PixelChecks.h"
+#include "tests/support/StderrCatcher.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/TextPixels.h"
 #include "tests/support/WindowSystem.h"
@@ -14,6 +15,9 @@
 #include "framework/gui/FrubelLook.h"
 #include "framework/objects/BoundedFile.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace frame_test;
 using vesk::PresetListGUI;
@@ -154,6 +158,39 @@ TEST_F (PresetBarTest, ShowsTheListsState)
     EXPECT_TRUE (bar->getPreviousButton().isEnabled());
     instance.frame->getHistory().undo();
     EXPECT_EQ (instance.product->level, 0.25);
+}
+
+// A VST3 host on Linux has the editor built on a thread of its own while it holds the message
+// thread's lock, before it attaches the editor to its window and its run loop. The bar reads the
+// preset folders on the message thread all the same (JUCE's debug build asserts it), and shows
+// what it read once that thread has looked.
+TEST_F (PresetBarTest, BuiltOnAHostThreadUnderTheMessageThreadsLockReadsTheFoldersOnTheMessageThread)
+{
+    const auto first = writePreset ("user", "first", 0.25);
+    writePreset ("user", "second", 0.75);
+    ASSERT_TRUE (bar->openPresetFile (first));
+    refresh();
+
+    std::unique_ptr<PresetListGUI> built;
+    juce::String written;
+    {
+        StderrCatcher stderrCatcher;
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            const juce::MessageManagerLock lock;
+            built = std::make_unique<PresetListGUI> (&list(), nullptr);
+            done = true;
+        });
+        EXPECT_TRUE (vesk::test::pumpUntil ([&] { return done.load(); }));
+        host.join();
+        written = stderrCatcher.text();
+    }
+    EXPECT_FALSE (written.contains ("Assertion failure")) << written;
+
+    vesk::test::pumpPending();
+    EXPECT_TRUE (built->getNextButton().isEnabled());
+    EXPECT_FALSE (built->getPreviousButton().isEnabled());
+    EXPECT_EQ (built->getNameButton().getButtonText(), "first");
 }
 
 // A preset whose name holds line breaks shows its name on one line.
