@@ -91,8 +91,11 @@ ModulationConnection* ModulationTarget::connectSource (ModulationSource* source,
         return nullptr;
     }
 
-    const bool permitted = list->canConnect (connection->getSource(), connection->getTarget());
-    connection->moveToList (permitted ? list : nullptr, -1, history != nullptr, history);
+    // A connection the list does not permit is left in no list.
+    List* destination = nullptr;
+    if (list->canConnect (connection->getSource(), connection->getTarget()))
+        destination = list;
+    connection->moveToList (destination, -1, history != nullptr, history);
     return connection;
 }
 
