@@ -7,6 +7,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +25,61 @@
 #include <unistd.h>
 
 using vesk::test::pumpUntil;
+
+namespace bare_server_host
+{
+namespace
+{
+// The replies the OpenGL driver waits for (its own, through XCB) as the host's message thread has
+// it choose the first editor's visual, which is where the driver loads itself and asks the server
+// what it offers; the reply at which to hold, -1 for none.
+std::atomic<bool> countingDriverReplies { false };
+std::atomic<int> driverReplies { 0 }, holdAtDriverReply { -1 };
+pthread_t messageThread {};
+thread_local bool choosingAVisual = false;
+} // namespace
+} // namespace bare_server_host
+
+// The program exports these names, so that the plug-in's calls (and its driver's) come here before
+// they reach the libraries' own: the visual's choice is marked, and while the host counts, the
+// reply it holds at is waited for only once the server has gone (the test kills it on the line
+// written here; bounded), so that it is a reply that never comes.
+extern "C" GLXFBConfig* glXChooseFBConfig (Display* display, int screen, const int* attributes, int* count)
+{
+    using namespace bare_server_host;
+    using Choose = GLXFBConfig* (*) (Display*, int, const int*, int*);
+    static void* const library = dlopen ("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    static const auto choose = reinterpret_cast<Choose> (library != nullptr ? dlsym (library, "glXChooseFBConfig") : nullptr);
+    if (choose == nullptr)
+        return nullptr;
+
+    choosingAVisual = true;
+    auto* configs = choose (display, screen, attributes, count);
+    choosingAVisual = false;
+    return configs;
+}
+
+extern "C" void* xcb_wait_for_reply (xcb_connection_t* connection, unsigned int request, xcb_generic_error_t** error)
+{
+    using namespace bare_server_host;
+    using Wait = void* (*) (xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+    static const auto wait = reinterpret_cast<Wait> (dlsym (RTLD_NEXT, "xcb_wait_for_reply"));
+
+    if (choosingAVisual && countingDriverReplies.load() && pthread_equal (pthread_self(), messageThread))
+    {
+        const int reply = driverReplies++;
+        if (reply == holdAtDriverReply.load())
+        {
+            std::cout << "held at driver reply " << reply << std::endl;
+            pollfd server { xcb_get_file_descriptor (connection), POLLIN, 0 };
+            for (int second = 0; second < 60; ++second)
+                if (::poll (&server, 1, 1000) > 0 && (server.revents & (POLLHUP | POLLERR)) != 0)
+                    break;
+        }
+    }
+
+    return wait (connection, request, error);
+}
 
 namespace bare_server_host
 {
@@ -160,7 +220,9 @@ int run (int argc, char** argv)
         return 64;
     const std::string format = argv[0], what = argv[1];
 
-    if (what == "save-and-end")
+    // The host's own handler, for the modes that end with it.
+    const bool ownHandler = what == "save-and-end" || (what == "first-editor" && argc >= 4 && std::string (argv[3]) == ownHandlerOption);
+    if (ownHandler)
         XSetIOErrorHandler (saveThenEnd);
 
     const auto hosted = findFormat (format);
@@ -191,6 +253,23 @@ int run (int argc, char** argv)
         say ("X errors: BadAtom " + std::to_string (badAtoms) + ", BadWindow " + std::to_string (badWindows) + ", other "
              + std::to_string (otherErrors) + describeOtherKinds());
         status = cycle == cycles ? 0 : 3;
+    }
+    else if (what == "first-editor" && argc >= 3)
+    {
+        // The first editor opens while its driver's replies are counted; with a reply to hold at,
+        // the server goes away there and the host should not get past it.
+        messageThread = pthread_self();
+        holdAtDriverReply = std::atoi (argv[2]);
+        say ("ready");
+        countingDriverReplies = true;
+        HostWindow window;
+        auto editor = window.open (*instance);
+        countingDriverReplies = false;
+        say ("driver replies: " + std::to_string (driverReplies.load()));
+        if (editor == nullptr)
+            return 3;
+        window.close (editor);
+        status = holdAtDriverReply.load() < 0 ? 0 : 4;
     }
     else if (what == "editor")
     {

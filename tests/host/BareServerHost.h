@@ -14,22 +14,30 @@
 //   save-and-end     as render, with a handler of its own for a broken connection, set before
 //                    the plug-in is loaded: it writes "saving", takes three seconds, writes
 //                    "saved" and ends the process with savedExitCode;
+//   first-editor <n> [own-handler]
+//                    opens the first editor (and then closes it and ends, with exit code 0) while
+//                    it counts the replies the OpenGL driver waits for as it chooses the editor's
+//                    visual, and writes "driver replies: <count>"; with n of 0 or more, it writes
+//                    "held at driver reply <n>" at the nth and waits until the server has gone
+//                    before the reply is read; with own-handler, the handler of save-and-end is
+//                    set;
 // writing "ready" once it is under way. Like a host, it counts X errors and goes on, and has
 // thousands of functions for exit() to run (its libraries' and static objects' clean-up).
 namespace bare_server_host
 {
 constexpr const char* option = "--bare-host";
 constexpr int savedExitCode = 7;
+constexpr const char* ownHandlerOption = "own-handler";
 
 // The child's main, given the arguments after the option.
 int run (int argc, char** argv);
 
 // The arguments that start the child in this program.
-inline std::vector<std::string> command (const std::string& format, const std::string& what, int cycles = 0)
+inline std::vector<std::string> command (const std::string& format, const std::string& what,
+                                         const std::vector<std::string>& more = {})
 {
     std::vector<std::string> arguments { "/proc/self/exe", option, format, what };
-    if (cycles > 0)
-        arguments.push_back (std::to_string (cycles));
+    arguments.insert (arguments.end(), more.begin(), more.end());
     return arguments;
 }
 } // namespace bare_server_host

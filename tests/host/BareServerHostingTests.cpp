@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <tuple>
 
 using vesk::test::SpawnedProcess;
@@ -70,7 +72,7 @@ TEST_P (EditorOnABareXServer, OpensAndClosesItAHundredTimesAmidXErrorsAndTheHost
 
     constexpr int cycles = 100;
     SpawnedProcess host;
-    ASSERT_TRUE (host.start (bare_server_host::command (format, "cycles", cycles), childEnvironment (server.display())));
+    ASSERT_TRUE (host.start (bare_server_host::command (format, "cycles", { std::to_string (cycles) }), childEnvironment (server.display())));
     ASSERT_TRUE (waitForEnd (host, 360000)) << "the host hung; its stacks are above. It wrote:\n" << host.output();
 
     EXPECT_EQ (host.describeEnd(), "exit code 0") << host.output();
@@ -145,4 +147,79 @@ TEST_P (ServerGoingAwayUnderAHandler, LeavesTheEndToTheHostsHandler)
 
 INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAwayUnderAHandler, testing::Values ("VST3", "VST2"),
                           [] (const auto& info) { return info.param; });
+
+class ServerGoingAwayAsTheEditorOpens : public HostOnABareXServer, public testing::WithParamInterface<std::tuple<std::string, bool>>
+{
+protected:
+    // How many replies the editor's OpenGL driver waits for as the first editor opens; 0 when the
+    // host could not tell.
+    int countDriverReplies (const std::string& format)
+    {
+        OwnXServer server;
+        SpawnedProcess host;
+        if (! server.start (true) || ! host.start (bare_server_host::command (format, "first-editor", { "-1" }), childEnvironment (server.display()))
+            || ! waitForEnd (host, 120000) || host.describeEnd() != "exit code 0")
+        {
+            ADD_FAILURE() << "the host did not open the editor: " << host.describeEnd() << "\n" << host.output();
+            return 0;
+        }
+
+        const std::string said = "driver replies: ";
+        const auto at = host.output().find (said);
+        return at == std::string::npos ? 0 : std::atoi (host.output().c_str() + at + said.size());
+    }
+};
+
+// The X server goes away as the first editor opens, while the OpenGL driver sets up the editor's
+// context and waits for one of the server's replies (each of them in turn, in a host of its own):
+// the reply never comes. The host ends as Xlib ends a client whose server has gone, with exit code
+// 1 and Xlib's message; a host that set a handler of its own for a broken connection ends as its
+// handler decides, having saved its work.
+TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
+{
+    if (std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
+        GTEST_SKIP() << "this build's display has no GLX, so no OpenGL driver to wait in";
+
+    const auto& [format, ownHandler] = GetParam();
+    const int replies = countDriverReplies (format);
+    ASSERT_GT (replies, 0) << "the editor opened without the driver waiting for a reply";
+
+    const auto expectedEnd = "exit code " + std::to_string (ownHandler ? bare_server_host::savedExitCode : 1);
+    std::map<std::string, int> ends;
+
+    for (int reply = 0; reply < replies; ++reply)
+    {
+        SCOPED_TRACE ("the server gone at the driver's reply " + std::to_string (reply) + " of " + std::to_string (replies));
+        OwnXServer server;
+        ASSERT_TRUE (server.start (true)) << "the X server did not start";
+
+        std::vector<std::string> more { std::to_string (reply) };
+        if (ownHandler)
+            more.push_back (bare_server_host::ownHandlerOption);
+
+        SpawnedProcess host;
+        ASSERT_TRUE (host.start (bare_server_host::command (format, "first-editor", more), childEnvironment (server.display()),
+                                 SpawnedProcess::Errors::read));
+        ASSERT_TRUE (host.waitForOutput ("held at driver reply", 120000)) << host.describeEnd() << "\n" << host.output();
+
+        server.kill();
+        ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+        ++ends[host.describeEnd()];
+
+        EXPECT_EQ (host.describeEnd(), expectedEnd) << host.output();
+        if (ownHandler)
+            EXPECT_NE (host.output().find ("saved"), std::string::npos) << host.output();
+        else
+            EXPECT_NE (host.output().find ("broken (explicit kill or server shutdown)"), std::string::npos) << host.output();
+    }
+
+    for (const auto& [end, count] : ends)
+        std::cout << "[ outcome  ] " << end << ": " << count << " of " << replies << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAwayAsTheEditorOpens,
+                          testing::Combine (testing::Values ("VST3", "VST2"), testing::Bool()),
+                          [] (const auto& info) {
+                              return std::get<0> (info.param) + (std::get<1> (info.param) ? "_UnderTheHostsHandler" : "_UnderXlibsHandler");
+                          });
 } // namespace
