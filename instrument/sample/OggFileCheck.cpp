@@ -5,6 +5,7 @@
 // positions, so a position past them (a last page saying 2^40 samples, or a negative one) made
 // it give a length that holds no sound.
 #include "instrument/sample/SampleFileCheck.h"
+#include "instrument/sample/VorbisSetupCheck.h"
 
 #include <cstring>
 
@@ -25,6 +26,7 @@ struct ChainPart
     juce::int64 packetsOnFirstAudioPage = 0;
     juce::int64 packetsAfterFirstAudioPage = 0;
     juce::int64 lastPosition = -1;
+    VorbisHeaderPages headerPages;
 
     bool hasAllHeaders() const { return packetsEnded >= 3; }
 };
@@ -181,6 +183,9 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
                 if (headerBytes > SampleBounds::maxChainHeaderBytes)
                     return refuse ("its headers hold more than " + juce::String (SampleBounds::maxChainHeaderBytes >> 20)
                                    + " MiB of tags and codebooks, the most that is read");
+                if (auto why = part.headerPages.addPage (in, page, body, part.numChannels, parts.size() == 1 ? juce::String ("its stream") : partName (parts.size() - 1));
+                    why.isNotEmpty())
+                    return refuse ("it is damaged: " + why);
                 const auto headers = juce::jmin (packetsEnding, 3 - part.packetsEnded);
                 part.packetsEnded += headers;
                 audioPackets -= headers;

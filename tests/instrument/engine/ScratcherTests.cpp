@@ -3,6 +3,7 @@
 #include "instrument/AudioFixtures.h"
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/engine/Scratcher.h"
+#include "support/FlacStreams.h"
 
 namespace vesk
 {
@@ -103,6 +104,45 @@ TEST_F (ScratcherTest, LeftChannelFeedsTheFirstOutputAndMonoFeedsBoth)
         EXPECT_NEAR (first.back(), 0.25f, 1.0e-4f) << channels;
         EXPECT_NEAR (second.back(), channels == 2 ? -0.5f : 0.25f, 1.0e-4f) << channels;
     }
+}
+
+// A FLAC of the encoder's fast levels, in blocks of 1,152 frames: wherever the start marker lies,
+// the window holds the sample's frames around it.
+TEST_F (ScratcherTest, TheWindowHoldsTheFramesAroundTheMarkerInAFlacOfAnyBlockSize)
+{
+    TempFolder temp;
+    const int frames = 3 * 44100;
+    const auto file = temp.file ("fast.flac");
+    const auto bytes = flac_streams::encode (makeSignal (2, frames), 1152);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto whole = readAudioFile (file);
+    ASSERT_EQ (whole.getNumSamples(), frames);
+
+    Scratcher scratcher;
+    scratcher.prepare (44100.0);
+    scratcher.loadFile (file);
+    ASSERT_NE (scratcher.getPart().getPart(), nullptr);
+
+    std::vector<double> starts { 0.3902, 0.6341 };
+    for (int k = 0; k < 40; ++k)
+        starts.push_back (k / 40.0);
+
+    int wrong = 0, silent = 0;
+    for (const auto start : starts)
+    {
+        moveMarker (scratcher, start);
+        const auto w = scratcher.copyWindow();
+        ASSERT_EQ (w.getNumChannels(), 2);
+        const int first = (int) scratcher.getStartMarker().getPositionInPart() - w.getNumSamples() / 2;
+        const int fade = 44;
+        bool same = true;
+        for (int c = 0; c < 2; ++c)
+            for (int i = fade; i < w.getNumSamples() - fade; ++i)
+                same = same && w.getSample (c, i) == (first + i >= 0 && first + i < frames ? whole.getSample (c, first + i) : 0.0f);
+        wrong += same ? 0 : 1;
+        silent += w.getMagnitude (0, w.getNumSamples()) == 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ (wrong, 0) << wrong << " of " << starts.size() << " windows differ from the sample, " << silent << " of them silent";
 }
 
 namespace
