@@ -377,7 +377,7 @@ void expectPlays (const juce::File& file, const juce::AudioBuffer<float>& refere
         }
         else
         {
-            ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+            EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
             EXPECT_TRUE (log.lines[0].startsWith ("Quelix: " + file.getFullPathName() + " is cut short: ")) << log.lines[0];
             EXPECT_TRUE (log.lines[0].contains (cutShort)) << log.lines[0];
             EXPECT_TRUE (log.lines[0].endsWith ("; the " + juce::String (reference.getNumSamples()) + " frames it holds are played."))
