@@ -377,7 +377,7 @@ CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, const juce:
                 if (declared > SampleBounds::maxPeakCacheInfoBytes || declared > walk.bytesHeld())
                     return refused ("its INFO list holds " + juce::String (declared) + " bytes, more than a peak cache's");
                 infoStart = walk.getBody() - 8;
-                infoBytes = 8 + (juce::int64) declared + (declared & 1);
+                infoBytes = 8 + (juce::int64) juce::jmin ((juce::uint64) declared + (declared & 1), walk.bytesHeld());
             }
         }
 
