@@ -271,7 +271,7 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
     if (pageCutOff)
         result.cutShort = "its last page is cut off";
     else if (! streamEnded)
-        result.cutShort = "its stream never ends: its last page is not marked as its last";
+        result.cutShort = "its stream never ends (its last page is not marked as its last)";
     result.view.addFileBytes (0, end);
     return result;
 }

@@ -255,7 +255,7 @@ struct HeldSound
     juce::String cutShort() const
     {
         if (neverFinished)
-            return "it was never finished: its header gives the sizes of a file without sound, and sound follows it";
+            return "it was never finished (its header gives the sizes of a file without sound, and sound follows it)";
         if (missing > 0)
             return "its sound data ends " + juce::String (missing) + " bytes before its header says";
         return {};
