@@ -173,7 +173,7 @@ const int* decoderChannelOrder (const SampleLayout& layout)
 {
     static const int vorbis[][SampleFileReader::maxReorderedChannels] = {
         { 0, 2, 1 },                // left, centre, right
-        { 0, 1, 2, 3 },             // the fronts and backs of quadraphonic sound
+        { 0, 1, 2, 3 },             // quadraphonic sound, in WAV's order already (not reordered)
         { 0, 2, 1, 3, 4 },          // 5.0
         { 0, 2, 1, 5, 3, 4 },       // 5.1
         { 0, 2, 1, 6, 5, 3, 4 },    // 6.1: left, centre, right, the sides, the back centre, LFE

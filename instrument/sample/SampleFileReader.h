@@ -17,7 +17,7 @@ namespace vesk
 // are clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or
 // absurdly large value into the engine's window or the overview.
 //
-// The channels read in WAV's order whatever the format's own (the front left and right first,
+// The channels are read in WAV's order whatever the format's own (the front left and right first,
 // then the centre, the low-frequency channel, the backs and the sides), so that the first two are
 // the front left and right the instrument plays.
 //
