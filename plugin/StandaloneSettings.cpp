@@ -1,6 +1,7 @@
 #include "plugin/StandaloneSettings.h"
 
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/FileDescriptor.h"
 #include "framework/objects/Utf8Text.h"
 #include "framework/objects/WholeXml.h"
 
@@ -22,17 +23,6 @@ namespace vesk
 {
 namespace
 {
-// Closes a file descriptor when it goes.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
-
 // Far more than the settings of one program: its audio setup and one saved state.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
@@ -412,7 +402,7 @@ bool syncToDisk (int fd)
 // Writes the folder's entries to the disk, so that a rename done in it survives a power loss.
 void syncFolder (const juce::File& folder)
 {
-    Descriptor dir;
+    FileDescriptor dir;
     dir.fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd >= 0)
         syncToDisk (dir.fd);
@@ -422,7 +412,7 @@ void syncFolder (const juce::File& folder)
 // new bytes is set aside first, so that a full disk fails before a byte of the old file changes.
 juce::Result rewriteInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    Descriptor out;
+    FileDescriptor out;
     out.fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (out.fd < 0)
         return failure ("no file can be made beside it, nor can it be written in place");
@@ -484,7 +474,7 @@ juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& 
 
     auto& random = juce::Random::getSystemRandom();
     const bool replacing = isThere (file);
-    Descriptor out;
+    FileDescriptor out;
     juce::File partial;
     for (int tries = 0; out.fd < 0 && tries < 100; ++tries)
     {
@@ -499,10 +489,7 @@ juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& 
 
         // A start of the program that found it before the lock took it for a leftover and removed
         // it: another name is made.
-        struct stat locked {}, named {};
-        if (::flock (out.fd, LOCK_EX) != 0 || ::fstat (out.fd, &locked) != 0
-            || ::lstat (partial.getFullPathName().toRawUTF8(), &named) != 0 || named.st_ino != locked.st_ino
-            || named.st_dev != locked.st_dev)
+        if (! lockWhileNamed (out.fd, partial.getFullPathName(), true))
         {
             ::close (std::exchange (out.fd, -1));
             errno = EEXIST;
@@ -553,16 +540,10 @@ void removeUnfinishedSaves (const juce::File& settingsFile)
     for (const auto& name : names)
     {
         const auto path = folder.getChildFile (name).getFullPathName();
-        Descriptor leftover;
-        leftover.fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-        struct stat opened {}, named {};
-        if (leftover.fd < 0 || ::fstat (leftover.fd, &opened) != 0 || ! S_ISREG (opened.st_mode))
-            continue; // not a file a save makes
-        if (::flock (leftover.fd, LOCK_EX | LOCK_NB) != 0)
-            continue; // a save under way
-
-        // Still the file locked: another save may have taken the name since.
-        if (::lstat (path.toRawUTF8(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
+        // Not a file a save makes, a save under way, or one that another save has taken the name
+        // for since.
+        FileDescriptor leftover;
+        if (! holdLeftover (leftover, path))
             continue;
         (::unlink (path.toRawUTF8()) == 0 ? removed : kept).add (name);
     }

@@ -1,5 +1,6 @@
 #include "framework/objects/BoundedFile.h"
 
+#include "framework/objects/FileDescriptor.h"
 #include "framework/objects/Utf8Text.h"
 
 #include <cerrno>
@@ -12,17 +13,6 @@ namespace vesk
 {
 namespace
 {
-// Closes a file descriptor when it goes.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
-
 // Why a file of these properties is not read, or an empty text.
 juce::String findFileRefusal (const struct stat& info, juce::int64 maxBytes)
 {
@@ -69,7 +59,7 @@ bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     // Opened first, without blocking (a FIFO would wait for a writer), and then what was opened
     // is checked: a look at the path before opening it could be answered by another file than
     // the one opened.
-    Descriptor in;
+    FileDescriptor in;
     in.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (in.fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return false;

@@ -1,5 +1,7 @@
 #include "instrument/files/RegularFile.h"
 
+#include "framework/objects/FileDescriptor.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cerrno>
@@ -133,16 +135,6 @@ private:
     int bufferStart = 0, bufferEnd = 0;
 };
 
-// Closes a file descriptor when it goes.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
 } // namespace
 
 FileContent contentOfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)
@@ -152,7 +144,7 @@ FileContent contentOfRegularFile (const juce::File& file, const std::function<bo
         return {};
 
     // Opened without blocking (a FIFO would wait for a writer), then what was opened is checked.
-    Descriptor in;
+    FileDescriptor in;
     in.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat info {};
     if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))

@@ -6,6 +6,7 @@
 #include "instrument/sample/SampleFileCheck.h"
 
 #include <array>
+#include <cstring>
 
 namespace vesk::sample_check
 {
@@ -29,7 +30,7 @@ StreamInfo parseStreamInfo (const juce::uint8* b)
     info.sampleRate = (b[10] << 12) | (b[11] << 4) | (b[12] >> 4);
     info.numChannels = ((b[12] >> 1) & 7) + 1;
     info.bitsPerSample = (((b[12] & 1) << 4) | (b[13] >> 4)) + 1;
-    info.totalFrames = ((juce::int64) (b[13] & 0x0f) << 32) | (juce::int64) readBigEndian32 (b + 14);
+    info.totalFrames = ((juce::int64) (b[13] & 0x0f) << 32) | (juce::int64) juce::ByteOrder::bigEndianInt (b + 14);
     return info;
 }
 
@@ -146,24 +147,58 @@ bool parseFrameHeader (const juce::uint8* p, size_t n, const StreamInfo& info, F
     return true;
 }
 
-// The frames a stream holds, from its last frame's header, or -1 when that isn't found near its
-// end. A header is taken only when the one before it agrees with it (its number and block size
-// lead to it), or when it is the first frame: a checksummed header a frame's data may hold by
-// chance is not taken for the last.
-juce::int64 lengthFromLastFrame (juce::InputStream& in, juce::int64 size, juce::int64 framesStart, const StreamInfo& info)
+// FLAC's checksum of a frame (CRC-16, polynomial 0x8005), over the frame with its own
+// checksum at its end: 0 when the frame is whole.
+juce::uint16 frameChecksum (const juce::uint8* p, size_t n)
 {
-    // The largest frame a stream of these block sizes can hold: samples stored verbatim (a
-    // side channel one bit wider), with room for the headers. (The stream information may
-    // give less, or more, than its frames take.) A few tags after the frames are passed over.
+    juce::uint32 crc = 0;
+    for (size_t k = 0; k < n; ++k)
+    {
+        crc ^= (juce::uint32) p[k] << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1;
+    }
+    return (juce::uint16) crc;
+}
+
+// Where a stream's frames end, by its last frame's header.
+struct LastFrame
+{
+    // The frames before the last, and with it; -1 when it isn't found near the end.
+    juce::int64 start = -1;
+    juce::int64 end = -1;
+    // Whether it ends at the end of the file (or of a tag of 128 bytes after it) with its
+    // checksum: a file cut off in it holds only part of it, which decodes as nothing.
+    bool whole = false;
+};
+
+// A stream's last frame, or none when its header isn't found near the end of the file. A header
+// is taken only when the one before it agrees with it (its number and block size lead to it),
+// or when it is the first frame: a checksummed header a frame's data may hold by chance is not
+// taken for the last.
+LastFrame findLastFrame (juce::InputStream& in, juce::int64 size, juce::int64 framesStart, const StreamInfo& info)
+{
+    // The largest frame a stream of these block sizes can hold, in bytes: samples stored
+    // verbatim (a side channel one bit wider), with room for the headers. (The stream
+    // information may give less, or more, than its frames take.) A few tags after the frames are
+    // passed over.
     const auto bytesPerSample = (juce::int64) (info.bitsPerSample + 8) / 8;
-    const auto maxFrame = (juce::int64) info.maxBlockSize * info.numChannels * bytesPerSample + 16 + 4 * info.numChannels + 64;
+    const auto maxFrameBytes = (juce::int64) info.maxBlockSize * info.numChannels * bytesPerSample + 16 + 4 * info.numChannels + 64;
     constexpr juce::int64 tagBytes = 64 << 10;
-    const auto window = juce::jmin (size - framesStart, 2 * maxFrame + tagBytes);
+    const auto window = juce::jmin (size - framesStart, 2 * maxFrameBytes + tagBytes);
 
     juce::HeapBlock<juce::uint8> bytes ((size_t) window);
     const auto windowStart = size - window;
     if (! readAt (in, windowStart, bytes.get(), (int) window))
-        return -1;
+        return {};
+
+    const auto whole = [&bytes, window] (juce::int64 at) {
+        constexpr juce::int64 id3v1Bytes = 128;
+        const auto withoutTag = window - id3v1Bytes;
+        return frameChecksum (bytes + at, (size_t) (window - at)) == 0
+            || (withoutTag > at && std::memcmp (bytes + withoutTag, "TAG", 3) == 0
+                && frameChecksum (bytes + at, (size_t) (withoutTag - at)) == 0);
+    };
 
     // Headers that a frame's data holds by chance are rare; a file made of them gives up soon.
     int candidates = 0;
@@ -176,12 +211,12 @@ juce::int64 lengthFromLastFrame (juce::InputStream& in, juce::int64 size, juce::
             continue;
 
         if (windowStart + i == framesStart)
-            return last.number == 0 ? (juce::int64) last.blockSize : -1;
+            return last.number == 0 ? LastFrame { 0, last.blockSize, whole (i) } : LastFrame {};
 
         if (++candidates > maxCandidates)
-            return -1;
+            return {};
 
-        for (auto j = i - 1; j >= 0 && j >= i - maxFrame; --j)
+        for (auto j = i - 1; j >= 0 && j >= i - maxFrameBytes; --j)
         {
             FrameHeader before;
             if (bytes[j] != 0xff || ! parseFrameHeader (bytes + j, (size_t) (window - j), info, before)
@@ -189,13 +224,13 @@ juce::int64 lengthFromLastFrame (juce::InputStream& in, juce::int64 size, juce::
                 continue;
 
             if (last.variableBlockSize && before.number + before.blockSize == last.number)
-                return last.number + last.blockSize;
+                return { last.number, last.number + last.blockSize, whole (i) };
             if (! last.variableBlockSize && before.number + 1 == last.number)
-                return last.number * before.blockSize + last.blockSize;
+                return { last.number * before.blockSize, last.number * before.blockSize + last.blockSize, whole (i) };
         }
     }
 
-    return -1;
+    return {};
 }
 } // namespace
 
@@ -253,9 +288,18 @@ CheckedSampleFile checkFlac (juce::InputStream& in, juce::int64 size, juce::int6
     if (! readAt (in, framesStart, firstFrame, available) || ! parseFrameHeader (firstFrame, (size_t) available, info, firstHeader))
         return refuse ("it is damaged: no audio frame follows its metadata");
 
-    auto frames = lengthFromLastFrame (in, size, framesStart, info);
-    if (frames < 0)
+    // A file cut off in its last frame plays the frames before it, which it holds whole.
+    const auto lastFrame = findLastFrame (in, size, framesStart, info);
+    auto frames = lastFrame.end;
+    if (lastFrame.end < 0)
         frames = info.totalFrames;
+    else if (! lastFrame.whole)
+    {
+        frames = lastFrame.start;
+        result.cutShort = "its last frame is cut off";
+    }
+    if (frames <= 0 && lastFrame.end >= 0)
+        return refuse ("it holds no sound: its only frame is cut off");
     if (frames <= 0)
         return refuse ("it is damaged: its length is given nowhere (its stream information gives none, and no frame was found at its end)");
     if (frames > SampleBounds::maxFrames)

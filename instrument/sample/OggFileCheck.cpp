@@ -51,11 +51,6 @@ juce::String partName (size_t index)
     return "part " + juce::String ((int) index + 1) + " of its chain";
 }
 
-juce::int64 readLittleEndian64 (const juce::uint8* p)
-{
-    return (juce::int64) ((juce::uint64) readLittleEndian32 (p) | ((juce::uint64) readLittleEndian32 (p + 4) << 32));
-}
-
 // Whether the bytes from the position on hold an Ogg page's capture pattern anywhere.
 bool holdsAnotherPage (juce::InputStream& in, juce::int64 position)
 {
@@ -91,6 +86,9 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
     bool partHasVorbis = false;
     juce::int64 headerBytes = 0;
     juce::int64 position = 0, end = 0;
+    // A page cut off by the end of the file (which the decoder never reads), or a stream whose
+    // last page does not end it: a copy cut off, a capture that never ended.
+    bool pageCutOff = false, streamEnded = false;
 
     while (position + 27 <= size)
     {
@@ -105,7 +103,10 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
 
         const int numSegments = page[26];
         if (! readAt (in, position + 27, page + 27, numSegments))
+        {
+            pageCutOff = true;
             break;
+        }
 
         juce::int64 bodySize = 0;
         int packetsEnding = 0;
@@ -117,11 +118,14 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
 
         const auto body = position + 27 + numSegments;
         if (body + bodySize > size)
-            break; // a page cut short by the end of the file, which the decoder never reads
+        {
+            pageCutOff = true;
+            break;
+        }
 
         const bool beginsStream = (page[5] & 2) != 0;
-        const auto granule = readLittleEndian64 (page + 6);
-        const auto serial = readLittleEndian32 (page + 14);
+        const auto granule = (juce::int64) juce::ByteOrder::littleEndianInt64 (page + 6);
+        const auto serial = juce::ByteOrder::littleEndianInt (page + 14);
 
         if (beginsStream)
         {
@@ -142,14 +146,20 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
             }
             else if (! partHasVorbis)
             {
+                // The decoder tells the parts of a chain apart by their serial numbers, which
+                // the format has differ; a file joined to itself has them the same.
+                if (! parts.empty() && serial == parts.back().serial)
+                    return refuse ("it is a chain whose parts " + juce::String ((int) parts.size()) + " and " + juce::String ((int) parts.size() + 1)
+                                   + " share one serial number (as a file joined to itself does), which the Ogg Vorbis decoder cannot tell apart");
+
                 ChainPart part;
                 part.serial = serial;
                 part.numChannels = id[11];
-                part.sampleRate = readLittleEndian32 (id + 12);
+                part.sampleRate = juce::ByteOrder::littleEndianInt (id + 12);
                 const int shortBlock = id[28] & 15, longBlock = id[28] >> 4;
                 const auto where = parts.empty() ? juce::String ("its stream") : partName (parts.size());
 
-                if (readLittleEndian32 (id + 7) != 0 || shortBlock < 6 || longBlock > 13 || shortBlock > longBlock || (id[29] & 1) == 0)
+                if (juce::ByteOrder::littleEndianInt (id + 7) != 0 || shortBlock < 6 || longBlock > 13 || shortBlock > longBlock || (id[29] & 1) == 0)
                     return refuse ("it is damaged: the Vorbis header of " + where + " is not valid");
                 if (auto why = checkBounds (part.numChannels, (double) part.sampleRate); why.isNotEmpty())
                     return refuse (parts.empty() ? why : partName (parts.size()) + ": " + why);
@@ -221,7 +231,12 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
 
         position = body + bodySize;
         end = position;
+        streamEnded = (page[5] & 4) != 0;
     }
+
+    juce::uint8 tail[4] {};
+    if (position + 27 > size && readAt (in, position, tail, 4) && std::memcmp (tail, "OggS", 4) == 0)
+        pageCutOff = true;
 
     if (parts.empty())
         return refuse (otherCodec.isNotEmpty() ? "it is an Ogg file of " + otherCodec + ", not of Vorbis"
@@ -258,6 +273,10 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
     // JUCE's decoder gives its samples as floats, and 16 as their bits.
     result.layout = { SampleFormat::oggVorbis, parts.front().numChannels, 16, true, (double) parts.front().sampleRate,
                       shortest, juce::jmin (longest, SampleBounds::maxFrames) };
+    if (pageCutOff)
+        result.cutShort = "its last page is cut off";
+    else if (! streamEnded)
+        result.cutShort = "its stream never ends (its last page is not marked as its last)";
     result.view.addFileBytes (0, end);
     return result;
 }

@@ -1,11 +1,14 @@
 #include "instrument/sample/PeakCacheFile.h"
 
+#include "framework/objects/FileDescriptor.h"
 #include "instrument/files/RegularFile.h"
 #include "instrument/sample/SampleFileCheck.h"
 #include "instrument/sample/PeakScanner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace vesk
 {
@@ -81,10 +84,14 @@ juce::int64 PeakCacheFile::read (juce::AudioBuffer<float>& peaks, int numChannel
         || reader->bitsPerSample != 16 || reader->usesFloatingPointData)
         return -1;
 
-    // The frames it covers decide its length, and the file must hold that many peak frames.
-    const auto frames = reader->metadataValues[juce::WavAudioFormat::riffInfoLength].getLargeIntValue();
+    // The frames it covers decide its length, and the file must hold that many peak frames. A
+    // count of more digits than a sample's frames take is none.
+    const auto count = reader->metadataValues[juce::WavAudioFormat::riffInfoLength];
+    if (count.isEmpty() || count.length() > 10 || ! count.containsOnly ("0123456789"))
+        return -1;
+    const auto frames = count.getLargeIntValue();
     const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
-    if (frames < 0 || frames > maxFrames || reader->lengthInSamples != peakFrames
+    if (frames > maxFrames || reader->lengthInSamples != peakFrames
         || peakFrames > std::numeric_limits<int>::max()
         || cacheFile.getSize() < peakFrames * numChannels * 2)
         return -1;
@@ -112,16 +119,12 @@ bool isTemporaryNameFor (const juce::String& name, const juce::File& cache)
 
 // Whether the file is what a write of a cache leaves when it is cut off: nothing, or the start
 // of a cache, whose header holds the mark.
-bool isLeftOverCache (const juce::File& file)
+bool isLeftOverCache (int fd)
 {
-    if (! isRegularFile (file))
-        return false;
-    if (file.getSize() == 0)
-        return true;
-
-    juce::FileInputStream in (file);
     char start[4096] {};
-    const auto n = in.openedOk() ? in.read (start, (int) sizeof (start)) : 0;
+    const auto n = ::pread (fd, start, sizeof (start), 0);
+    if (n == 0)
+        return true;
     const auto markLength = std::strlen (cacheMark);
     return n > 12 && std::memcmp (start, "RIFF", 4) == 0
         && std::search (start, start + n, cacheMark, cacheMark + markLength) != start + n;
@@ -134,8 +137,11 @@ int PeakCacheFile::removeLeftovers() const
     for (const auto& entry : juce::RangedDirectoryIterator (cacheFile.getParentDirectory(), false, "*" + cacheFile.getFileExtension(),
                                                             juce::File::findFiles))
     {
+        // A write under way, of this program or another, holds its temporary file locked.
         const auto file = entry.getFile();
-        if (isTemporaryNameFor (file.getFileName(), cacheFile) && isLeftOverCache (file) && file.deleteFile())
+        FileDescriptor held;
+        if (isTemporaryNameFor (file.getFileName(), cacheFile) && holdLeftover (held, file.getFullPathName())
+            && isLeftOverCache (held.fd) && ::unlink (file.getFullPathName().toRawUTF8()) == 0)
             ++removed;
     }
     return removed;
@@ -161,7 +167,24 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
         || ! (sampleRate >= SampleBounds::minSampleRate && sampleRate <= SampleBounds::maxSampleRate) || ! mayWrite())
         return false;
 
-    juce::TemporaryFile temp (cacheFile, juce::TemporaryFile::useHiddenFile);
+    // The temporary file is held locked until it is renamed or removed, so that a removal of
+    // leftovers (of this program or another) never takes it while it is written.
+    FileDescriptor held;
+    std::unique_ptr<juce::TemporaryFile> made;
+    for (int tries = 0; held.fd < 0 && tries < 100; ++tries)
+    {
+        made = std::make_unique<juce::TemporaryFile> (cacheFile, juce::TemporaryFile::useHiddenFile);
+        const auto path = made->getFile().getFullPathName();
+        held.fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+        if (held.fd < 0 && errno != EEXIST)
+            return false;
+        // Removed as a leftover before the lock took it: another name is made.
+        if (held.fd >= 0 && ! lockWhileNamed (held.fd, path, true))
+            ::close (std::exchange (held.fd, -1));
+    }
+    if (held.fd < 0)
+        return false;
+    const auto& temp = *made;
 
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 16384);

@@ -9,7 +9,8 @@ juce::int64 PeakScanner::getNumBlocks (juce::int64 numFrames)
     if (numFrames <= 0)
         return 0;
 
-    return (numFrames + framesPerBlock - 1) / framesPerBlock;
+    // Whatever the length (a cache's own may say 2^63 - 1), no sum passes it.
+    return numFrames / framesPerBlock + (numFrames % framesPerBlock != 0 ? 1 : 0);
 }
 
 namespace

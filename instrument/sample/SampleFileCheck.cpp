@@ -2,23 +2,15 @@
 
 #include "instrument/sample/BufferedFileStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vesk
 {
 namespace sample_check
 {
-juce::uint32 readLittleEndian32 (const juce::uint8* p)
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
-
-juce::uint32 readBigEndian32 (const juce::uint8* p)
-{
-    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
-}
-
 bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int n)
 {
     return position >= 0 && in.setPosition (position) && in.read (dest, n) == n;
@@ -30,8 +22,15 @@ juce::String checkBounds (int numChannels, double sampleRate)
         return "it has no channels";
     if (numChannels > SampleBounds::maxChannels)
         return "it has " + juce::String (numChannels) + " channels, and at most " + juce::String (SampleBounds::maxChannels) + " are read";
+    if (std::isnan (sampleRate))
+        return "its sample rate is not a number";
     if (! (sampleRate >= SampleBounds::minSampleRate && sampleRate <= SampleBounds::maxSampleRate))
-        return "its sample rate is " + juce::String (sampleRate) + " Hz, where rates of 1 Hz to 768 kHz are read";
+    {
+        // A whole number of hertz as it is written, any other as its digits show it.
+        const auto hertz = std::abs (sampleRate) < 1.0e15 && sampleRate == std::floor (sampleRate) ? juce::String ((juce::int64) sampleRate)
+                                                                                                : juce::String (sampleRate);
+        return "its sample rate is " + hertz + " Hz, where rates of 1 Hz to 768 kHz are read";
+    }
     return {};
 }
 } // namespace sample_check
@@ -180,6 +179,90 @@ CheckedSampleFile refused (const juce::String& why)
 }
 
 //==============================================================================
+// A walk over the chunks of a RIFF or an IFF file by their headers only. Each step reads a
+// header and moves at least 8 bytes on, so a walk takes no more steps than the file's size
+// allows, whatever a chunk holds; a chunk's size is compared with what the file holds after its
+// header before any sum is made with it, and one that runs past the end ends the walk.
+class ChunkWalk
+{
+public:
+    ChunkWalk (juce::InputStream& stream, juce::int64 fileSize, juce::int64 start, bool bigEndianSizes)
+        : in (stream), size (fileSize), next (start), bigEndian (bigEndianSizes)
+    {
+    }
+
+    // Reads the next chunk's header; false at the end of the file.
+    bool step()
+    {
+        if (next > size - 8 || ! readAt (in, next, header, 8))
+            return false;
+        body = next + 8;
+        return true;
+    }
+
+    bool is (const char* id) const { return std::memcmp (header, id, 4) == 0; }
+    juce::uint32 declaredSize() const
+    {
+        return bigEndian ? juce::ByteOrder::bigEndianInt (header + 4) : juce::ByteOrder::littleEndianInt (header + 4);
+    }
+    juce::int64 getBody() const { return body; }
+    // What the file holds from the chunk's body on.
+    juce::uint64 bytesHeld() const { return (juce::uint64) (size - body); }
+
+    // Moves past the chunk, taken to hold length bytes: to the end of the file when they run
+    // past it. A chunk of odd length is followed by a pad byte, which some writers leave out:
+    // where the byte after the chunk is no zero and starts what reads as a chunk's id, the next
+    // chunk starts there.
+    void skip (juce::uint64 length)
+    {
+        if (length >= bytesHeld())
+        {
+            next = size;
+            return;
+        }
+
+        next = body + (juce::int64) length;
+        juce::uint8 after[4] {};
+        if ((length & 1) != 0 && ! (readAt (in, next, after, 4) && after[0] != 0 && isChunkId (after)))
+            ++next;
+    }
+
+private:
+    static bool isChunkId (const juce::uint8* p)
+    {
+        return std::all_of (p, p + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; });
+    }
+
+    juce::InputStream& in;
+    const juce::int64 size;
+    juce::int64 next;
+    juce::int64 body = 0;
+    const bool bigEndian;
+    juce::uint8 header[8] {};
+};
+
+// What a file holds of its sound data, and how it ends.
+struct HeldSound
+{
+    juce::int64 start = 0;
+    juce::int64 bytes = 0;
+    // The bytes its header gives beyond the end of the file.
+    juce::uint64 missing = 0;
+    // Its sizes are those of a file without sound, and sound follows them: a recorder that lost
+    // power before it closed the file.
+    bool neverFinished = false;
+
+    juce::String cutShort() const
+    {
+        if (neverFinished)
+            return "it was never finished (its header gives the sizes of a file without sound, and sound follows it)";
+        if (missing > 0)
+            return "its sound data ends " + juce::String (missing) + " bytes before its header says";
+        return {};
+    }
+};
+
+//==============================================================================
 // WAV: RIFF, RF64 and BW64 (which is RF64 under another name). The chunks are walked from the
 // start until both the format and the sound data are found, wherever they lie; the decoder gets
 // a RIFF (or, for more than 4 GiB of sound, an RF64) of a format chunk of our own and the sound
@@ -203,7 +286,7 @@ juce::String readWavFormat (juce::InputStream& in, juce::int64 at, juce::uint32 
 
     format.tag = b[0] | (b[1] << 8);
     format.numChannels = b[2] | (b[3] << 8);
-    format.sampleRate = readLittleEndian32 (b + 4);
+    format.sampleRate = juce::ByteOrder::littleEndianInt (b + 4);
     format.bitsPerSample = b[14] | (b[15] << 8);
 
     if (format.tag == 0xfffe)
@@ -231,62 +314,74 @@ juce::String readWavFormat (juce::InputStream& in, juce::int64 at, juce::uint32 
     return {};
 }
 
-CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, bool rf64, SampleFileUse use)
+// start: the file's first 12 bytes.
+CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, const juce::uint8* start, SampleFileUse use)
 {
-    juce::int64 position = 12;
-    juce::int64 dataSize64 = -1;
+    const bool rf64 = ! is (start, "RIFF");
+    // The size of the whole that the header gives, and an RF64's size of the sound data.
+    juce::uint64 riffSize = juce::ByteOrder::littleEndianInt (start + 4);
+    juce::uint64 dataSize64 = 0;
 
     if (rf64)
     {
         juce::uint8 ds64[8 + 28] {};
-        if (! readAt (in, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || readLittleEndian32 (ds64 + 4) < 28)
+        if (! readAt (in, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || juce::ByteOrder::littleEndianInt (ds64 + 4) < 28)
             return refused ("it is damaged: an RF64 file must start with its 64-bit sizes (ds64)");
 
-        dataSize64 = (juce::int64) (readLittleEndian32 (ds64 + 16) | ((juce::uint64) readLittleEndian32 (ds64 + 20) << 32));
-        const auto chunkSize = (juce::int64) readLittleEndian32 (ds64 + 4);
-        position += 8 + chunkSize + (chunkSize & 1);
+        if (riffSize == 0xffffffff)
+            riffSize = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+        dataSize64 = juce::ByteOrder::littleEndianInt64 (ds64 + 16);
     }
 
     WavFormat format;
     bool haveFormat = false, haveData = false;
     juce::String formatRefusal;
-    juce::int64 dataStart = 0, dataBytes = 0;
+    HeldSound sound;
     juce::int64 infoStart = -1, infoBytes = 0;
 
-    // A walk by the chunks' headers only: each step costs the same, whatever a chunk holds.
-    while (position + 8 <= size && ! (haveFormat && haveData))
+    ChunkWalk walk (in, size, 12, false);
+    while (! (haveFormat && haveData) && walk.step())
     {
-        juce::uint8 header[12] {};
-        if (! readAt (in, position, header, 8))
-            break;
+        const auto declared = walk.declaredSize();
+        auto length = (juce::uint64) declared;
 
-        const auto chunkSize = (juce::int64) readLittleEndian32 (header + 4);
-        auto length = chunkSize;
-        const auto body = position + 8;
-
-        if (is (header, "fmt ") && ! haveFormat)
+        if (walk.is ("fmt ") && ! haveFormat)
         {
-            formatRefusal = readWavFormat (in, body, (juce::uint32) chunkSize, format);
+            formatRefusal = readWavFormat (in, walk.getBody(), declared, format);
             haveFormat = true;
         }
-        else if (is (header, "data") && ! haveData)
+        else if (walk.is ("data") && ! haveData)
         {
-            if (rf64 && chunkSize == 0xffffffff && dataSize64 >= 0)
+            const bool sizeInDs64 = rf64 && declared == 0xffffffff;
+            if (sizeInDs64)
                 length = dataSize64;
-            dataStart = body;
-            dataBytes = juce::jlimit ((juce::int64) 0, size - body, length);
+
+            // A streaming writer gives no length (all ones); a recorder that never closed its
+            // file left the sizes of an empty one, the whole ending where the sound begins.
+            const auto held = walk.bytesHeld();
+            const bool lengthUnknown = length == (sizeInDs64 ? ~(juce::uint64) 0 : (juce::uint64) 0xffffffff);
+            sound.neverFinished = length == 0 && held > 0 && riffSize <= (juce::uint64) walk.getBody() - 8;
+            if (lengthUnknown || sound.neverFinished)
+                length = held;
+
+            sound.start = walk.getBody();
+            sound.bytes = (juce::int64) juce::jmin (length, held);
+            sound.missing = length - (juce::uint64) sound.bytes;
             haveData = true;
         }
-        else if (use == SampleFileUse::peakCache && is (header, "LIST") && infoStart < 0
-                 && readAt (in, body, header + 8, 4) && (is (header + 8, "INFO") || is (header + 8, "info")))
+        else if (use == SampleFileUse::peakCache && walk.is ("LIST") && infoStart < 0)
         {
-            if (chunkSize > SampleBounds::maxPeakCacheInfoBytes || body + chunkSize > size)
-                return refused ("its INFO list holds " + juce::String (chunkSize) + " bytes, more than a peak cache's");
-            infoStart = position;
-            infoBytes = 8 + chunkSize + (chunkSize & 1);
+            juce::uint8 listType[4] {};
+            if (readAt (in, walk.getBody(), listType, 4) && (is (listType, "INFO") || is (listType, "info")))
+            {
+                if (declared > SampleBounds::maxPeakCacheInfoBytes || declared > walk.bytesHeld())
+                    return refused ("its INFO list holds " + juce::String (declared) + " bytes, more than a peak cache's");
+                infoStart = walk.getBody() - 8;
+                infoBytes = 8 + (juce::int64) juce::jmin ((juce::uint64) declared + (declared & 1), walk.bytesHeld());
+            }
         }
 
-        position = body + length + (length & 1);
+        walk.skip (length);
     }
 
     if (! haveFormat)
@@ -303,12 +398,13 @@ CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, bool rf64, 
         return refused ("it holds no sound: it has no sound data");
 
     const auto bytesPerFrame = (juce::int64) format.numChannels * format.bitsPerSample / 8;
-    const auto frames = dataBytes / bytesPerFrame;
+    const auto frames = sound.bytes / bytesPerFrame;
     if (auto why = checkFrames (frames); why.isNotEmpty())
         return refused (why);
 
     CheckedSampleFile result;
     result.layout = { SampleFormat::wav, format.numChannels, format.bitsPerSample, floatingPoint, (double) format.sampleRate, frames, frames };
+    result.cutShort = sound.cutShort();
 
     const auto soundBytes = frames * bytesPerFrame;
     const auto fmtBytes = (juce::int64) 8 + 16;
@@ -342,14 +438,14 @@ CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, bool rf64, 
     dataHeader.append ("data", 4);
     appendLittleEndian (dataHeader, asRf64 ? 0xffffffff : (juce::uint64) soundBytes, 4);
     result.view.addOwnBytes (dataHeader);
-    result.view.addFileBytes (dataStart, soundBytes);
+    result.view.addFileBytes (sound.start, soundBytes);
     return result;
 }
 
 //==============================================================================
 // AIFF and AIFF-C: the common chunk and the sound-data chunk, found wherever they lie; the
 // decoder gets a form of a common chunk of our own (the file's frames cut to what its sound data
-// holds) and the sound data. The sound-data chunk must lie whole within the file.
+// holds) and the sound data, cut to what the file holds.
 juce::String compressionName (const juce::uint8* type)
 {
     juce::String name;
@@ -358,61 +454,79 @@ juce::String compressionName (const juce::uint8* type)
     return name;
 }
 
-// The sample rate of an 80-bit extended float as JUCE's AIFF reader takes it (the whole hertz
-// below it), or -1 when it is not a positive number JUCE reads.
+// The sample rate of an 80-bit extended float: as JUCE's AIFF reader takes it (the whole hertz
+// below it) where that reader reads it, else the number it is, for a refusal that says so (NaN
+// when it is none).
 double aiffSampleRate (const juce::uint8* b)
 {
     const int exponent = ((b[0] & 0x7f) << 8) | b[1];
-    if ((b[0] & 0x80) != 0 || exponent < 16384 || exponent > 16412)
-        return -1.0;
+    const bool negative = (b[0] & 0x80) != 0;
+    if (exponent == 0x7fff)
+        return std::numeric_limits<double>::quiet_NaN();
 
-    // JUCE shifts the mantissa's top 32 bits: the value's whole part.
-    return (double) (readBigEndian32 (b + 2) >> (16414 - exponent));
+    // JUCE shifts the mantissa's top 32 bits: the value's whole part, from 1 to 2^30.
+    if (! negative && exponent >= 16383 && exponent <= 16412)
+        return (double) (juce::ByteOrder::bigEndianInt (b + 2) >> (16414 - exponent));
+
+    const auto value = std::ldexp ((double) juce::ByteOrder::bigEndianInt64 (b + 2), exponent - 16383 - 63);
+    return negative ? -value : value;
 }
 
-CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, bool aifc)
+// start: the file's first 12 bytes.
+CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, const juce::uint8* start)
 {
+    const bool aifc = is (start + 8, "AIFC");
+    const juce::uint64 formSize = juce::ByteOrder::bigEndianInt (start + 4);
     juce::uint8 comm[26] {};
     juce::uint32 commSize = 0;
     bool haveComm = false, haveSound = false;
-    juce::int64 soundStart = 0, soundBytes = 0;
+    HeldSound sound;
 
-    for (juce::int64 position = 12; position + 8 <= size && ! (haveComm && haveSound);)
+    ChunkWalk walk (in, size, 12, true);
+    while (! (haveComm && haveSound) && walk.step())
     {
-        juce::uint8 header[16] {};
-        if (! readAt (in, position, header, 8))
-            break;
+        const auto declared = walk.declaredSize();
+        auto length = (juce::uint64) declared;
 
-        const auto chunkSize = (juce::int64) readBigEndian32 (header + 4);
-        const auto body = position + 8;
-
-        if (is (header, "COMM") && ! haveComm)
+        if (walk.is ("COMM") && ! haveComm)
         {
-            commSize = (juce::uint32) chunkSize;
-            if (chunkSize < 18 || ! readAt (in, body, comm, (int) juce::jmin ((juce::int64) sizeof (comm), chunkSize)))
+            commSize = declared;
+            if (declared < 18 || ! readAt (in, walk.getBody(), comm, (int) juce::jmin ((juce::uint32) sizeof (comm), declared)))
                 return refused ("it is damaged: its common chunk is cut short");
             haveComm = true;
         }
-        else if (is (header, "SSND") && ! haveSound)
+        else if (walk.is ("SSND") && ! haveSound)
         {
-            if (chunkSize < 8 || body + chunkSize > size || ! readAt (in, body, header + 8, 8))
-                return refused ("it is an AIFF whose sound data runs past the end of the file");
-            const auto offset = (juce::int64) readBigEndian32 (header + 8);
-            if (offset > chunkSize - 8)
+            // The chunk starts with the sound's offset and block size. A recorder that never
+            // closed its file left the sizes of one without sound, the form ending where the
+            // sound would begin.
+            const auto held = walk.bytesHeld();
+            sound.neverFinished = declared <= 8 && held > 8 && formSize <= (juce::uint64) walk.getBody();
+            if (sound.neverFinished)
+                length = held;
+
+            juce::uint8 fields[8] {};
+            if (length < 8 || ! readAt (in, walk.getBody(), fields, 8))
+                return refused ("it is an AIFF whose sound data is cut off before it begins");
+            const auto offset = (juce::uint64) juce::ByteOrder::bigEndianInt (fields);
+            if (offset > length - 8)
                 return refused ("it is an AIFF whose sound data starts past the end of its chunk");
-            soundStart = body + 8 + offset;
-            soundBytes = chunkSize - 8 - offset;
+
+            const auto claimed = length - 8 - offset;
+            sound.start = walk.getBody() + 8 + (juce::int64) offset;
+            sound.bytes = (juce::int64) juce::jmin (claimed, (juce::uint64) juce::jmax ((juce::int64) 0, size - sound.start));
+            sound.missing = claimed - (juce::uint64) sound.bytes;
             haveSound = true;
         }
 
-        position = body + chunkSize + (chunkSize & 1);
+        walk.skip (length);
     }
 
     if (! haveComm)
         return refused ("it is damaged: it has no common chunk");
 
     const int numChannels = (comm[0] << 8) | comm[1];
-    const auto claimedFrames = (juce::int64) readBigEndian32 (comm + 2);
+    const auto claimedFrames = (juce::int64) juce::ByteOrder::bigEndianInt (comm + 2);
     const int bits = (comm[6] << 8) | comm[7];
     const auto sampleRate = aiffSampleRate (comm + 8);
 
@@ -431,20 +545,23 @@ CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, bool aifc)
     if (! haveSound)
         return refused ("it is an AIFF whose sound data is missing");
 
+    // The common chunk of a file never finished counts no frames yet.
     const auto bytesPerFrame = (juce::int64) numChannels * bits / 8;
-    const auto frames = juce::jmin (claimedFrames, soundBytes / bytesPerFrame);
+    const auto heldFrames = sound.bytes / bytesPerFrame;
+    const auto frames = sound.neverFinished && claimedFrames == 0 ? heldFrames : juce::jmin (claimedFrames, heldFrames);
     if (auto why = checkFrames (frames); why.isNotEmpty())
         return refused (why);
 
     CheckedSampleFile result;
     result.layout = { SampleFormat::aiff, numChannels, bits, floatingPoint, sampleRate, frames, frames };
+    result.cutShort = sound.cutShort();
 
-    const auto sound = frames * bytesPerFrame;
+    const auto soundBytes = frames * bytesPerFrame;
     const auto commBytes = (juce::int64) (aifc ? 24 : 18);
 
     juce::MemoryBlock header;
     header.append ("FORM", 4);
-    appendBigEndian (header, (juce::uint64) (4 + 8 + commBytes + 16 + sound), 4);
+    appendBigEndian (header, (juce::uint64) (4 + 8 + commBytes + 16 + soundBytes), 4);
     header.append (aifc ? "AIFC" : "AIFF", 4);
     header.append ("COMM", 4);
     appendBigEndian (header, (juce::uint64) commBytes, 4);
@@ -458,10 +575,10 @@ CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, bool aifc)
         appendBigEndian (header, 0, 2); // an empty name, padded
     }
     header.append ("SSND", 4);
-    appendBigEndian (header, (juce::uint64) (8 + sound), 4);
+    appendBigEndian (header, (juce::uint64) (8 + soundBytes), 4);
     appendBigEndian (header, 0, 8); // offset and block size
     result.view.addOwnBytes (header);
-    result.view.addFileBytes (soundStart, sound);
+    result.view.addFileBytes (sound.start, soundBytes);
     return result;
 }
 
@@ -521,13 +638,13 @@ CheckedSampleFile checkSampleFile (const juce::File& file, SampleFileUse use)
         return refused (size == 0 ? juce::String ("it is empty") : notAudioRefusal (file, start, got));
 
     if (got == 12 && (is (start, "RIFF") || is (start, "RF64") || is (start, "BW64")) && is (start + 8, "WAVE"))
-        return checkWav (*in, size, ! is (start, "RIFF"), use);
+        return checkWav (*in, size, start, use);
 
     if (use == SampleFileUse::peakCache)
         return refused ("it is not a WAV");
 
     if (got == 12 && is (start, "FORM") && (is (start + 8, "AIFF") || is (start + 8, "AIFC")))
-        return checkAiff (*in, size, is (start + 8, "AIFC"));
+        return checkAiff (*in, size, start);
 
     if (is (start, "fLaC"))
         return checkFlac (*in, size, 0);

@@ -11,7 +11,7 @@ namespace vesk
 // that says which bound it passes, before any decoder sees it.
 struct SampleBounds
 {
-    // The instrument plays a sample's first two channels (a mono sample on both sides), and its
+    // The instrument plays a sample's front left and right (a mono sample on both sides), and its
     // overview draws every channel in a band of its own and keeps their peaks in the cache. 64
     // channels hold every layout a recording comes in (surround up to 22.2, ambisonics up to
     // the seventh order, the poly files of multitrack field recorders). A frame of 64 channels of
@@ -89,7 +89,6 @@ public:
     std::unique_ptr<juce::InputStream> open (const juce::File& file) const;
 
     juce::int64 getTotalLength() const { return total; }
-    const std::vector<Piece>& getPieces() const { return pieces; }
 
 private:
     std::vector<Piece> pieces;
@@ -102,6 +101,10 @@ struct CheckedSampleFile
 {
     // Why the file is not read, as a log line's reason says it; empty when it may be.
     juce::String refusal;
+    // What is missing of a file that is read though it was cut short or never finished (a copy
+    // cut off, a recorder that lost power before it wrote its sizes), as a log line says it:
+    // such a file reads as the whole frames it holds. Empty when the file is whole.
+    juce::String cutShort;
     SampleLayout layout;
     SampleFileView view;
 
@@ -134,8 +137,6 @@ CheckedSampleFile checkFlac (juce::InputStream& in, juce::int64 size, juce::int6
 // The refusal of a layout outside the bounds, or an empty string.
 juce::String checkBounds (int numChannels, double sampleRate);
 
-juce::uint32 readLittleEndian32 (const juce::uint8* p);
-juce::uint32 readBigEndian32 (const juce::uint8* p);
 // Reads exactly n bytes at the position, or answers false.
 bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int n);
 } // namespace sample_check

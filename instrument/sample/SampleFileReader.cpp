@@ -72,13 +72,21 @@ bool identify (const juce::File& file, FileIdentity& identity)
     return true;
 }
 
+// A check made, and whether a file it found cut short was said to be so.
+struct Check
+{
+    explicit Check (CheckedSampleFile&& c) : checked (std::move (c)) {}
+    const CheckedSampleFile checked;
+    std::atomic<bool> cutShortSaid { false };
+};
+
 // The last checks made in the process, each kept while its file is unchanged: the engine opens
 // a reader on its sample at every edit of its window, and the check of a long Ogg Vorbis file
 // walks all its pages.
 class RecentChecks
 {
 public:
-    std::shared_ptr<const CheckedSampleFile> find (const juce::String& path, const FileIdentity& identity)
+    std::shared_ptr<Check> find (const juce::String& path, const FileIdentity& identity)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         for (auto i = entries.begin(); i != entries.end(); ++i)
@@ -90,7 +98,7 @@ public:
         return nullptr;
     }
 
-    void add (const juce::String& path, const FileIdentity& identity, std::shared_ptr<const CheckedSampleFile> checked)
+    void add (const juce::String& path, const FileIdentity& identity, std::shared_ptr<Check> checked)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         entries.push_front ({ path, identity, std::move (checked) });
@@ -103,7 +111,7 @@ private:
     {
         juce::String path;
         FileIdentity identity;
-        std::shared_ptr<const CheckedSampleFile> checked;
+        std::shared_ptr<Check> checked;
     };
 
     static constexpr size_t maxEntries = 16;
@@ -111,7 +119,7 @@ private:
     std::list<Entry> entries;
 };
 
-std::shared_ptr<const CheckedSampleFile> checkedSampleFile (const juce::File& file)
+std::shared_ptr<Check> checkedSampleFile (const juce::File& file)
 {
     static RecentChecks recent;
 
@@ -123,7 +131,7 @@ std::shared_ptr<const CheckedSampleFile> checkedSampleFile (const juce::File& fi
         if (auto found = recent.find (file.getFullPathName(), identity))
             return found;
 
-    auto checked = std::make_shared<const CheckedSampleFile> (checkSampleFile (file));
+    auto checked = std::make_shared<Check> (checkSampleFile (file));
     if (identified)
         recent.add (file.getFullPathName(), identity, checked);
     return checked;
@@ -158,6 +166,24 @@ juce::String nameOf (SampleFormat format)
     return {};
 }
 
+// The decoder's channel for each channel read, where the format orders its channels otherwise
+// than WAV: Vorbis puts the centre between the front left and right (and the low-frequency
+// channel last) in files of three to eight channels. Null where the orders are the same.
+const int* decoderChannelOrder (const SampleLayout& layout)
+{
+    static const int vorbis[][SampleFileReader::maxReorderedChannels] = {
+        { 0, 2, 1 },                // left, centre, right
+        { 0, 1, 2, 3 },             // quadraphonic sound, in WAV's order already (not reordered)
+        { 0, 2, 1, 3, 4 },          // 5.0
+        { 0, 2, 1, 5, 3, 4 },       // 5.1
+        { 0, 2, 1, 6, 5, 3, 4 },    // 6.1: left, centre, right, the sides, the back centre, LFE
+        { 0, 2, 1, 7, 5, 6, 3, 4 }, // 7.1: left, centre, right, the sides, the backs, LFE
+    };
+    if (layout.format != SampleFormat::oggVorbis || layout.numChannels < 3 || layout.numChannels > 8 || layout.numChannels == 4)
+        return nullptr;
+    return vorbis[layout.numChannels - 3];
+}
+
 // Whether the decoder opened with the layout the check found: it read the same header.
 bool hasLayout (const juce::AudioFormatReader& decoder, const SampleLayout& layout)
 {
@@ -175,7 +201,7 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
         return nullptr;
 
     juce::String why;
-    auto reader = open (file, why);
+    auto reader = open (file, why, true);
     if (reader == nullptr && why.isNotEmpty())
         reportIgnored (file.getFullPathName(), why);
     return reader;
@@ -184,12 +210,12 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 juce::String SampleFileReader::whyNotRead (const juce::File& file)
 {
     juce::String why;
-    if (open (file, why) != nullptr)
+    if (open (file, why, false) != nullptr)
         return {};
     return why.isNotEmpty() ? why : juce::String ("no decoder is registered");
 }
 
-std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file, juce::String& why)
+std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file, juce::String& why, bool sayCutShort)
 {
     if (! isRegularFile (file))
     {
@@ -203,8 +229,8 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 
     // Our own check of the file's layout, before any decoder sees it; the decoder is chosen by
     // what the file holds, and reads only the checked view of it.
-    const auto checkedFile = checkedSampleFile (file);
-    const auto& checked = *checkedFile;
+    const auto check = checkedSampleFile (file);
+    const auto& checked = check->checked;
     if (checked.isRefused())
     {
         why = checked.refusal;
@@ -234,16 +260,22 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
         return nullptr;
     }
 
+    // A file cut short is said to be so once for each check of it.
+    if (sayCutShort && checked.cutShort.isNotEmpty() && ! check->cutShortSaid.exchange (true))
+        writeLogLine ("Quelix: " + quoteForLog (file.getFullPathName()) + " is cut short: " + checked.cutShort + "; the "
+                      + juce::String (decoder->lengthInSamples) + " frames it holds are played.");
+
     // Opening may look at the end of the file (to learn its length); only reads after it count.
     watcher->ended = false;
-    std::unique_ptr<SampleFileReader> reader (new SampleFileReader (std::move (decoder)));
+    std::unique_ptr<SampleFileReader> reader (new SampleFileReader (std::move (decoder), checked.layout));
     reader->dataEnded = &watcher->ended;
     return reader;
 }
 
-SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d)
+SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d, const SampleLayout& layout)
     : juce::AudioFormatReader (nullptr, d->getFormatName()),
-      decoder (std::move (d))
+      decoder (std::move (d)),
+      decoderChannelOf (decoderChannelOrder (layout))
 {
     sampleRate = decoder->sampleRate;
     bitsPerSample = decoder->bitsPerSample;
@@ -266,8 +298,18 @@ bool SampleFileReader::readSamples (int* const* destSamples, int numDestChannels
     if (numSamples <= 0)
         return true;
 
-    const bool ok = decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer,
-                                          startSampleInFile, numSamples);
+    bool ok = false;
+    if (decoderChannelOf == nullptr)
+    {
+        ok = decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
+    else
+    {
+        int* inDecoderOrder[maxReorderedChannels] {};
+        for (int c = juce::jmin (numDestChannels, (int) numChannels); --c >= 0;)
+            inDecoderOrder[decoderChannelOf[c]] = destSamples[c];
+        ok = decoder->readSamples (inDecoderOrder, (int) numChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
 
     if (usesFloatingPointData)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/sample/SampleFileCheck.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -14,6 +16,13 @@ namespace vesk
 // line to the log saying why. Float samples that are NaN or infinite read as 0, and the others
 // are clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or
 // absurdly large value into the engine's window or the overview.
+//
+// The channels are read in WAV's order whatever the format's own (the front left and right first,
+// then the centre, the low-frequency channel, the backs and the sides), so that the first two are
+// the front left and right the instrument plays.
+//
+// A file cut short or never finished reads as the whole frames it holds, and the log says so in
+// one line, once for each check of it.
 //
 // A compressed file's real end shows only when decoding reaches it: hasReachedEndOfData tells a
 // reader going through the file that the decoder found no more data, so frames asked for past
@@ -43,11 +52,16 @@ public:
     // its end.
     bool hasReachedEndOfData() const noexcept;
 
+    // The most channels of a layout whose order differs from WAV's.
+    static constexpr int maxReorderedChannels = 8;
+
 private:
-    explicit SampleFileReader (std::unique_ptr<juce::AudioFormatReader> decoder);
-    static std::unique_ptr<SampleFileReader> open (const juce::File& file, juce::String& whyNot);
+    SampleFileReader (std::unique_ptr<juce::AudioFormatReader> decoder, const SampleLayout& layout);
+    static std::unique_ptr<SampleFileReader> open (const juce::File& file, juce::String& whyNot, bool sayCutShort);
 
     std::unique_ptr<juce::AudioFormatReader> decoder;
+    // The decoder's channel for each channel read, or null where they are the same.
+    const int* decoderChannelOf = nullptr;
     const std::atomic<bool>* dataEnded = nullptr; // in the decoder's stream
 };
 } // namespace vesk

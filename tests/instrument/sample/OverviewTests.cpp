@@ -1,5 +1,6 @@
 #include "instrument/AudioFixtures.h"
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "framework/objects/FileDescriptor.h"
 #include "framework/gui/FrubelLook.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
@@ -224,6 +225,26 @@ TEST_F (OverviewTest, WritesOfTheCacheThatWereCutOffLeaveNothingBehind)
     juce::MemoryBlock after;
     ASSERT_TRUE (wpk.loadFileAsData (after));
     EXPECT_EQ (after, written);
+}
+
+// A write of the cache under way, in this program or another, holds its temporary file locked:
+// what looks like a leftover is left alone while it is held, and removed once no one holds it.
+TEST_F (OverviewTest, ACacheBeingWrittenIsNoLeftover)
+{
+    const auto file = temp.file ("loop.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 3000)));
+    const auto writing = temp.file (".loop_temp5e5e.wpk");
+    ASSERT_TRUE (writing.create().wasOk());
+
+    FileDescriptor held;
+    held.fd = ::open (writing.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE (lockWhileNamed (held.fd, writing.getFullPathName(), true));
+    EXPECT_EQ (PeakCacheFile (file).removeLeftovers(), 0);
+    EXPECT_TRUE (writing.existsAsFile());
+
+    ::close (std::exchange (held.fd, -1));
+    EXPECT_EQ (PeakCacheFile (file).removeLeftovers(), 1);
+    EXPECT_FALSE (writing.exists());
 }
 
 TEST_F (OverviewTest, SixChannelsAreEachScanned)
