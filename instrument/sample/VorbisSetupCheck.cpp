@@ -442,10 +442,10 @@ juce::String VorbisHeaderPages::addPage (juce::InputStream& in, const juce::uint
     std::memcpy (head, page, (size_t) (27 + numSegments));
     std::memset (head + 22, 0, 4);
     const auto crc = oggChecksum (bytes.get(), bodySize, oggChecksum (head, (size_t) (27 + numSegments)));
-    if (crc != readLittleEndian32 (page + 22))
+    if (crc != juce::ByteOrder::littleEndianInt (page + 22))
         return "a page of the Vorbis headers of " + where + " has a wrong checksum";
 
-    const auto sequence = readLittleEndian32 (page + 18);
+    const auto sequence = juce::ByteOrder::littleEndianInt (page + 18);
     if (started && sequence != nextSequence)
         return "the Vorbis headers of " + where + " lie on pages out of sequence";
     if (((page[5] & 1) != 0) != packetOpen)
