@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace vesk
 {
@@ -31,6 +32,17 @@ struct FileContent
 
     bool isKnown() const { return md5.isNotEmpty(); }
 };
+
+// Where the instrument opens a file to read its bytes (a sample's header and sound, a candidate
+// compared, a digest taken). A test may put a stream of its own in place of a file's: one whose
+// reads stall, as those of a share that has stopped answering do. The opener answers such a
+// stream for a file, or null to have the file opened as usual; without an opener (as always
+// outside tests) every file is opened as usual.
+using FileStreamOpener = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
+void setFileStreamOpener (FileStreamOpener opener);
+
+// The stream the opener puts in place of the file's, or null.
+std::unique_ptr<juce::InputStream> openStreamInPlaceOf (const juce::File& file);
 
 // The content of a regular file, read once from start to end. The file is opened without
 // blocking and what was opened is checked to be a regular file; exactly as many bytes as it

@@ -201,8 +201,9 @@ struct WisedFileList::Check
 WisedFileList::~WisedFileList()
 {
     stopChecks();
-    // Waits for the check under way, which ends within one read.
-    checkThread.reset();
+    // The check under way ends within one read; a read that has stalled (a share that stopped
+    // answering) is not waited for beyond a moment: its thread is let go, and ends on its own.
+    checkThread.finish (DetachableWorker::letGoAfterMs);
 
     if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
         writePathFile (pathFileToWrite, folders);
@@ -413,15 +414,16 @@ WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File&
     checks.push_back (check);
     request.note = "reading " + quoted (candidate) + " to compare it with the missing file";
 
-    if (checkThread == nullptr)
-        checkThread = std::make_unique<juce::ThreadPool> (1, 0, juce::Thread::Priority::low);
-
+    // The job holds the check, which holds all it reads; it tells the list of its end only while
+    // the list is there (a read that stalled may return long after the list has gone).
     juce::WeakReference<WisedFileList> self (this);
-    checkThread->addJob ([self, check] {
+    checkThread.add ([self, check] (const DetachableWorker::Owner& owner) {
         check->result = compareContent (check->candidate, check->wanted, [&check] { return check->stop.load(); });
-        juce::MessageManager::callAsync ([self, check] {
-            if (auto* list = self.get())
-                list->checkFinished (check);
+        owner.call ([&] {
+            juce::MessageManager::callAsync ([self, check] {
+                if (auto* list = self.get())
+                    list->checkFinished (check);
+            });
         });
     });
 
@@ -528,7 +530,7 @@ void WisedFileList::stopChecks()
 
 bool WisedFileList::isReadingCandidates() const
 {
-    return checkThread != nullptr && checkThread->getNumJobs() > 0;
+    return checkThread.isBusy();
 }
 
 void WisedFileList::handOver()

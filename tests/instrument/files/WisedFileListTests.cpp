@@ -7,6 +7,7 @@
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/StallingFile.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,41 @@ TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
         EXPECT_EQ (t.list->getLastSearch().checking, 0);
         EXPECT_EQ (request->getNote(), c.note.isEmpty() ? juce::String() : quoteOf (candidate) + c.note);
     }
+}
+
+// A candidate on a share that stops answering: its read stalls on the list's thread. "cancel" and
+// the list's deletion (as the last instance goes) return while the read still waits; once it
+// returns, the thread ends on its own and tells the list, which is gone, nothing.
+TEST (WisedFileList, AStalledCandidateReadHoldsUpNeitherCancelNorTheListsDeletion)
+{
+    TempFolder samples;
+    const auto original = samples.file ("kick.wav");
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 30000)));
+    const auto content = contentOfRegularFile (original);
+    ASSERT_TRUE (content.isKnown());
+
+    ListInTemp t;
+    const auto candidate = t.temp.file ("share/kick.wav");
+    ASSERT_TRUE (candidate.getParentDirectory().createDirectory() && original.copyFileTo (candidate));
+    test::StallingFile stall (candidate, 4096, content.size);
+    const auto letGoBefore = DetachableWorker::getNumThreadsLetGo();
+
+    WantingReceiver receiver;
+    receiver.wanted = content;
+    t.request (juce::File ("/gone/kick.wav"), &receiver);
+    EXPECT_EQ (t.list->search (foldersOf ({ candidate.getParentDirectory() }), false).checking, 1);
+    ASSERT_TRUE (stall.waitForStalledReads (1, 20000));
+
+    t.list->stopChecks();
+    EXPECT_FALSE (t.list->isChecking());
+    t.list.reset();
+    EXPECT_EQ (stall.getNumStalledReads(), 1) << "deleting the list waited for the read";
+    EXPECT_EQ (DetachableWorker::getNumThreadsLetGo(), letGoBefore + 1);
+
+    stall.release();
+    EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
+    test::pumpPending();
+    EXPECT_EQ (receiver.received.size(), 0);
 }
 
 // Names that are not UTF-8 text in a searched folder (and a folder of such a name) are left out,
