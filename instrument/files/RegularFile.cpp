@@ -1,5 +1,8 @@
 #include "instrument/files/RegularFile.h"
 
+#include "framework/objects/BoundedFile.h"
+#include "framework/objects/SavedPath.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cerrno>
@@ -61,6 +64,23 @@ bool isReadableRegularFile (const juce::File& file)
         return false;
     ::close (fd);
     return true;
+}
+
+juce::String whyUnreadable (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return "exists but cannot be read: " + describeSystemError (errno);
+    ::close (fd);
+    return {};
+}
+
+void reportUnreadable (const juce::File& file, const juce::String& why)
+{
+    writeLogLineOncePerPath (file.getFullPathName(), "Quelix: \"" + file.getFullPathName() + "\" " + why + ".");
 }
 
 namespace

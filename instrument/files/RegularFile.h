@@ -20,6 +20,15 @@ juce::String whyNotRegularFile (const juce::File& file);
 // True when the path names a regular file that this process may open for reading.
 bool isReadableRegularFile (const juce::File& file);
 
+// Why a regular file that is there cannot be opened for reading, as a note or a log line says it
+// after the file's name: "exists but cannot be read: permission denied" (the system's reason).
+// Empty when it can be read, and when the path names no regular file.
+juce::String whyUnreadable (const juce::File& file);
+
+// Says in one log line, once for the file as it stands, that it cannot be read and why (what
+// whyUnreadable answered).
+void reportUnreadable (const juce::File& file, const juce::String& why);
+
 // The size in bytes of the regular file the path names, or -1 when it names none.
 juce::int64 sizeOfRegularFile (const juce::File& file);
 

@@ -67,6 +67,18 @@ juce::String quoted (const juce::File& file)
     return "\"" + file.getFullPathName() + "\"";
 }
 
+// The note for a file that is there but cannot be read, said once in the log too; empty for any
+// other file.
+juce::String unreadableNote (const juce::File& file)
+{
+    const auto why = whyUnreadable (file);
+    if (why.isEmpty())
+        return {};
+
+    reportUnreadable (file, why);
+    return quoted (file) + " " + why;
+}
+
 // The note of a request whose file was found in several places.
 juce::String foundInSeveralPlaces (const juce::String& name, const juce::Array<juce::File>& found)
 {
@@ -223,6 +235,8 @@ void WisedFileList::addFile (WisedFile* request)
         return;
 
     request->owner = this;
+    // A file that is there but cannot be read is listed as missing: its note says why.
+    request->note = unreadableNote (request->getFile());
     {
         const juce::ScopedLock sl (requestsLock);
         pending.add (request);
@@ -297,12 +311,13 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
-    // A new search replaces the comparisons of the last one, and what it said.
+    // A new search replaces the comparisons of the last one, and what it said; a file named that
+    // cannot be read is still said to be so.
     stopChecks();
     const auto requests = weakRequests();
     for (auto& request : requests)
         if (auto* r = request.get())
-            r->note = {};
+            r->note = unreadableNote (r->getFile());
 
     SearchResult result;
     result.searched = requests.size();
@@ -347,11 +362,13 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
             continue;
         }
 
-        // The file the request names already is found again: it was taken once.
+        // The file the request names already is found again: it was taken once, unless it is one
+        // that cannot be read.
         const auto& found = match->second.getFirst();
         if (found == request->getFile())
         {
-            ++lastSearch.found;
+            if (whyUnreadable (found).isEmpty())
+                ++lastSearch.found;
             continue;
         }
 
@@ -378,6 +395,12 @@ WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File&
     if (! isRegularFile (candidate))
     {
         refuse (request, quoted (candidate) + (candidate.exists() ? " is not a regular file" : " does not exist"), chosenByHand);
+        return Offer::refused;
+    }
+
+    if (const auto note = unreadableNote (candidate); note.isNotEmpty())
+    {
+        refuse (request, note, chosenByHand);
         return Offer::refused;
     }
 

@@ -8,12 +8,18 @@
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
 #include "support/StallingFile.h"
+#include "support/AsOrdinaryUser.h"
+#include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -454,6 +460,49 @@ TEST (WisedFileList, AStalledCandidateReadHoldsUpNeitherCancelNorTheListsDeletio
     EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
     test::pumpPending();
     EXPECT_EQ (receiver.received.size(), 0);
+}
+
+// A sample that is there but cannot be read (its permissions keep this process out): a state
+// naming it lists it as missing with a note saying why, and one log line says the same, however
+// often it is looked at. A search that finds it there, or finds another copy that cannot be read,
+// says why of that file instead of finding it.
+TEST (WisedFileList, ASampleThatCannotBeReadIsListedWithTheReason)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    TempFolder temp;
+    const auto sample = temp.file ("pack/kick.wav"), copy = temp.file ("copy/kick.wav");
+    for (const auto& f : { sample, copy })
+    {
+        ASSERT_TRUE (f.getParentDirectory().createDirectory() && writeAudioFile (f, makeSignal (1, 1000)));
+        ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0), 0);
+    }
+    const AsOrdinaryUser user;
+    if (::faccessat (AT_FDCWD, sample.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) == 0)
+        GTEST_SKIP() << "this process reads any file";
+
+    const auto reason = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\" exists but cannot be read: permission denied"; };
+    LogCatcher log;
+    AudioPart client (true);
+    juce::XmlElement loop ("audioloop");
+    loop.createNewChildElement ("audiodataclient")->setAttribute ("path", sample.getFullPathName());
+    client.readXml (loop);
+
+    auto* list = WisedFileList::getInstanceWithoutCreating();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumRequests(), 1);
+    auto* request = list->getRequest (0);
+    EXPECT_EQ (request->getNote(), reason (sample));
+
+    EXPECT_EQ (list->search (foldersOf ({ sample.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (request->getNote(), reason (sample));
+    EXPECT_EQ (list->search (foldersOf ({ copy.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (request->getNote(), reason (copy));
+    EXPECT_EQ (list->search (foldersOf ({ copy.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (log.lines, juce::StringArray ("Quelix: " + reason (sample) + ".", "Quelix: " + reason (copy) + "."));
+
+    list->dropAll();
+    WisedFileList::deleteInstance();
 }
 
 // Names that are not UTF-8 text in a searched folder (and a folder of such a name) are left out,
