@@ -70,6 +70,7 @@ DetachableWorker::~DetachableWorker()
 
 void DetachableWorker::add (Job job)
 {
+    const std::lock_guard<std::mutex> guard (threadMutex);
     bool start = false;
     {
         const std::lock_guard<std::mutex> lock (state->mutex);
@@ -141,6 +142,7 @@ bool DetachableWorker::waitUntilIdle (int timeoutMs) const
 
 bool DetachableWorker::finish (int timeoutMs)
 {
+    const std::lock_guard<std::mutex> guard (threadMutex);
     std::deque<Job> dropped;
     bool ended = false;
     {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace vesk
@@ -50,7 +51,8 @@ public:
     // finish (letGoAfterMs).
     ~DetachableWorker();
 
-    // Queues a job. It runs on the worker's thread, which is started when none runs.
+    // Queues a job. It runs on the worker's thread, which is started when none runs. Safe on any
+    // thread; the others are the owner's.
     void add (Job job);
 
     // Whether a job runs or waits to.
@@ -76,6 +78,9 @@ private:
     static void runJobs (std::shared_ptr<Owner::State> state, const juce::String& name);
 
     std::shared_ptr<Owner::State> state;
+    // Held while a job is added and while the worker finishes: the state and the thread change
+    // only under it.
+    std::mutex threadMutex;
     std::thread thread;
     const juce::String name;
 
