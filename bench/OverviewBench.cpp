@@ -80,7 +80,7 @@ static void BM_OverviewImage (benchmark::State& state)
         auto part = std::make_unique<vesk::AudioDataPart> (tenMinuteWav());
         part->load();
         auto* overview = part->getOverview();
-        overview->waitForThreadToExit (-1);
+        overview->waitForScan (-1);
         if (! overview->isComplete() || overview->wasReadFromCache())
             state.SkipWithError ("the overview was not computed");
     }

@@ -35,7 +35,7 @@ struct SampleView
 
         // The overview thread reads the peak cache or scans the file; a bounded wait for it.
         auto* overview = scratcher.getPart().getPart()->getOverview();
-        if (overview == nullptr || ! overview->waitForThreadToExit (120000) || ! overview->isComplete())
+        if (overview == nullptr || ! overview->waitForScan (120000) || ! overview->isComplete())
         {
             error = "the overview was not completed";
             return;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -71,6 +72,8 @@ PathStamp PathStamp::of (const juce::String& path)
     stamp.size = (juce::int64) info.st_size;
     stamp.modifiedSeconds = (juce::int64) info.st_mtim.tv_sec;
     stamp.modifiedNanoseconds = (juce::int64) info.st_mtim.tv_nsec;
+    stamp.changedSeconds = (juce::int64) info.st_ctim.tv_sec;
+    stamp.changedNanoseconds = (juce::int64) info.st_ctim.tv_nsec;
 
     const auto modifiedMs = stamp.modifiedSeconds * 1000 + stamp.modifiedNanoseconds / 1000000;
     stamp.recent = modifiedMs > juce::Time::currentTimeMillis() - recentMilliseconds;
@@ -80,7 +83,8 @@ PathStamp PathStamp::of (const juce::String& path)
 bool PathStamp::operator== (const PathStamp& other) const
 {
     return path == other.path && kind == other.kind && device == other.device && inode == other.inode && size == other.size
-        && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+        && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
+        && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
 PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetScanLimits& limits)
@@ -130,7 +134,11 @@ PresetFolderScan PresetFolderScan::walk (const juce::File& folder, const PresetS
 
         auto* dir = ::opendir (next.path.toRawUTF8());
         if (dir == nullptr)
+        {
+            // A folder that is there but cannot be read lists nothing: the person is told why.
+            reportFolderNotListed (next.path, describeSystemError (errno));
             continue;
+        }
 
         std::vector<std::pair<juce::String, PresetFolderEntry>> found;
         bool namesLeftOut = false;

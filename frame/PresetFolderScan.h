@@ -22,9 +22,10 @@ struct PresetScanLimits
 };
 
 // What a path is now, as far as a cached reading of it cares: whether it exists and is a folder
-// or a regular file (links followed), which one it is (device and inode), its size and when it
-// was last modified. Two equal stamps of one path mean nothing was written, added, removed or
-// renamed there in between.
+// or a regular file (links followed), which one it is (device and inode), its size, when it was
+// last modified and when its status last changed (its permissions among it). Two equal stamps of
+// one path mean nothing was written, added, removed or renamed there in between, and nobody was
+// let in or kept out.
 struct PathStamp
 {
     enum class Kind { missing, folder, file, other };
@@ -33,7 +34,7 @@ struct PathStamp
     Kind kind = Kind::missing;
     dev_t device {};
     ino_t inode {};
-    juce::int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    juce::int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
     // Modified so recently that a change made now could leave the same time behind (file
     // systems keep times at the resolution of a clock tick): such a stamp is never current.
     bool recent = false;

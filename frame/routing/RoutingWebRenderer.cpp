@@ -53,9 +53,11 @@ public:
 
     ~Worker() override
     {
+        // A worker's share of a block reads no file and ends within the block: it is waited for,
+        // and never killed, which would leave a node's lock held.
         signalThreadShouldExit();
         notify();
-        stopThread (2000);
+        waitForThreadToExit (-1);
     }
 
     void run() override

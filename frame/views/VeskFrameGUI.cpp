@@ -60,10 +60,11 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
     if (helpBar != nullptr)
         addAndMakeVisible (*helpBar);
 
-    // The Standalone's log goes to a console its user does not see: what a listing left out is
-    // said in the help bar too, from before the preset bar first lists its folders.
+    // The Standalone's log goes to a console its user does not see: what a listing could not show
+    // (names left out, a folder that cannot be read) is said in the help bar too, from before the
+    // preset bar first lists its folders.
     if (frame.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        if (auto* notice = NamesLeftOutNotice::getInstance())
+        if (auto* notice = ListingNotice::getInstance())
             notice->addChangeListener (this);
 
     changeListenerCallback (&frame);
@@ -83,7 +84,7 @@ VeskFrameGUI::~VeskFrameGUI()
 {
     openGLContext.detach();
     frame.removeChangeListener (this);
-    if (auto* notice = NamesLeftOutNotice::getInstanceWithoutCreating())
+    if (auto* notice = ListingNotice::getInstanceWithoutCreating())
         notice->removeChangeListener (this);
 
     if (auto* window = desktopWindow.getComponent())
@@ -153,7 +154,7 @@ int VeskFrameGUI::getToolbarHeightForWidth (int width) const
 //==============================================================================
 void VeskFrameGUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (auto* notice = NamesLeftOutNotice::getInstanceWithoutCreating(); notice != nullptr && source == notice)
+    if (auto* notice = ListingNotice::getInstanceWithoutCreating(); notice != nullptr && source == notice)
     {
         showNotice (notice->getText());
         return;

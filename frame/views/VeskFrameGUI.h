@@ -115,7 +115,7 @@ public:
 
     int getDelay() override;
     // Shows a line in the help bar until help replaces it: what a person must learn of, beside
-    // the log (the Standalone's notice of names a listing left out).
+    // the log (the Standalone's notice of what a listing could not show).
     void showNotice (const juce::String& text);
 
     void renderHelpFor (HelpCompSource* source) override;

@@ -4,6 +4,7 @@
 #include "framework/objects/Utf8Text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,6 +155,16 @@ juce::String escapeControlCharacters (const juce::String& text)
 void writeLogLine (const juce::String& line)
 {
     juce::Logger::writeToLog (escapeControlCharacters (cutToPrefix (line, maxLogLineLength)));
+}
+
+juce::String describeSystemError (int errorNumber)
+{
+    const char* description = ::strerrordesc_np (errorNumber);
+    if (description == nullptr)
+        return "error " + juce::String (errorNumber);
+
+    auto text = juce::String::fromUTF8 (description);
+    return text.substring (0, 1).toLowerCase() + text.substring (1);
 }
 
 void reportIgnored (const juce::String& what, const juce::String& why)

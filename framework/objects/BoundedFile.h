@@ -20,6 +20,10 @@ bool readBoundedTextFile (const juce::File& file, juce::int64 maxBytes, juce::St
 bool readBoundedFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
                       juce::String* whyNotRead = nullptr);
 
+// The system's reason for an error number as a note or a log line quotes it ("permission
+// denied"): its own description, in English whatever the locale, with a small first letter.
+juce::String describeSystemError (int errorNumber);
+
 // Tells the user, as one line to JUCE's logger (standard error unless a host sets a logger),
 // that what (a host state, a file) was ignored and why. What is quoted as quoteForLog shows it.
 void reportIgnored (const juce::String& what, const juce::String& why);

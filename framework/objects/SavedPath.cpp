@@ -37,20 +37,20 @@ int hexValue (char c)
 [[maybe_unused]] const bool walksReportNamesLeftOut = (juce::fileNamesLeftOutHandler = &reportNamesLeftOut, true);
 } // namespace
 
-JUCE_IMPLEMENT_SINGLETON (NamesLeftOutNotice)
+JUCE_IMPLEMENT_SINGLETON (ListingNotice)
 
-NamesLeftOutNotice::~NamesLeftOutNotice()
+ListingNotice::~ListingNotice()
 {
     clearSingletonInstance();
 }
 
-juce::String NamesLeftOutNotice::getText() const
+juce::String ListingNotice::getText() const
 {
     const juce::ScopedLock sl (lock);
     return text;
 }
 
-void NamesLeftOutNotice::post (const juce::String& newText)
+void ListingNotice::post (const juce::String& newText)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -59,37 +59,52 @@ void NamesLeftOutNotice::post (const juce::String& newText)
     sendChangeMessage();
 }
 
-void reportNamesLeftOut (const juce::String& folder)
+void writeLogLineOncePerPath (const juce::String& path, const juce::String& line)
 {
-    const auto notice = "names in " + folder + " that are not UTF-8 text were left out of its listing:"
-                        " no file can be opened under such a name.";
-
-    // The folder as it stands: a name added, removed or renamed in it changes its modification
-    // time (and its status change time).
+    // The path as it stands: its identity, and its modification and status change times.
     struct stat info {};
-    const bool known = ::stat (folder.toRawUTF8(), &info) == 0;
+    const bool known = ::stat (path.toRawUTF8(), &info) == 0;
     const auto state = std::make_tuple (info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
                                         info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
     bool said = false;
     {
         static std::mutex reportedLock;
-        static std::map<std::string, std::decay_t<decltype (state)>> reported;
+        static std::map<std::pair<std::string, std::string>, std::decay_t<decltype (state)>> reported;
         const std::lock_guard<std::mutex> sl (reportedLock);
-        const auto key = folder.toStdString();
+        const auto key = std::make_pair (path.toStdString(), line.toStdString());
         if (const auto found = reported.find (key); known && found != reported.end() && found->second == state)
             said = true;
         else if (known)
         {
-            if (reported.size() >= 1000) // folders of such names are few: a bound, not a cache
+            if (reported.size() >= 1000) // such paths are few: a bound, not a cache
                 reported.clear();
             reported[key] = state;
         }
     }
     if (! said)
-        writeLogLine ("Quelix: " + notice);
+        writeLogLine (line);
+}
 
-    if (auto* n = NamesLeftOutNotice::getInstance())
+namespace
+{
+void reportListing (const juce::String& folder, const juce::String& notice)
+{
+    writeLogLineOncePerPath (folder, "Quelix: " + notice);
+
+    if (auto* n = ListingNotice::getInstance())
         n->post (notice);
+}
+} // namespace
+
+void reportNamesLeftOut (const juce::String& folder)
+{
+    reportListing (folder, "names in " + folder + " that are not UTF-8 text were left out of its listing:"
+                           " no file can be opened under such a name.");
+}
+
+void reportFolderNotListed (const juce::String& folder, const juce::String& why)
+{
+    reportListing (folder, "the folder " + folder + " exists but cannot be read: " + why + "; nothing in it is listed.");
 }
 
 juce::String savedTextToPath (const juce::String& text)

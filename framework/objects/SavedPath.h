@@ -45,33 +45,42 @@ juce::StringArray withoutTooLongPaths (const juce::StringArray& paths, const juc
 // written there.
 bool isChosenFileTooLong (const juce::File& chosen);
 
+// Writes the line to the log unless it has been written for the path as it stands now: the same
+// file or folder, unchanged since (a name added, removed or renamed in a folder, a write, a change
+// of its permissions all change its modification or status change time). So a listing or a
+// restore repeated says nothing more until something changes there. Safe on any thread.
+void writeLogLineOncePerPath (const juce::String& path, const juce::String& line);
+
 // Says, in one log line, that names in the folder that are not UTF-8 text were left out of its
 // listing. Every walk of a folder leaves such names out, ours and JUCE's (whose walk calls this
 // through its checked copy): no juce::String can hold them, so no file could be opened under them.
-// The line is written once for a folder as it stands: a folder listed again (a chooser's list
-// refreshed, a walk that lists a folder twice, the menu built again) says nothing more until
-// something in it changes. Each time, NamesLeftOutNotice tells the views that show it. Safe on
-// any thread.
+// The line is written once for a folder as it stands (writeLogLineOncePerPath). Each time,
+// ListingNotice tells the views that show it. Safe on any thread.
 void reportNamesLeftOut (const juce::String& folder);
 
-// The newest notice that names were left out of a listing (the log line's text), for a view that
-// shows it where a person looks: the Standalone's help bar, since its log goes to a console the
-// person does not see. It sends a change message after each listing that left names out,
-// whichever thread listed; listeners hear of it on the message thread.
-class NamesLeftOutNotice : public juce::ChangeBroadcaster,
-                           public juce::DeletedAtShutdown
+// Says, in one log line, that a folder a listing looked into exists but cannot be read, and why
+// (the system's reason, "permission denied"), once for the folder as it stands; ListingNotice
+// tells the views. Safe on any thread.
+void reportFolderNotListed (const juce::String& folder, const juce::String& why);
+
+// The newest notice of what a listing could not show (names left out, a folder that cannot be
+// read: the log line's text), for a view that shows it where a person looks: the Standalone's
+// help bar, since its log goes to a console the person does not see. It sends a change message
+// after each such listing, whichever thread listed; listeners hear of it on the message thread.
+class ListingNotice : public juce::ChangeBroadcaster,
+                      public juce::DeletedAtShutdown
 {
 public:
-    ~NamesLeftOutNotice() override;
+    ~ListingNotice() override;
 
     juce::String getText() const;
 
-    JUCE_DECLARE_SINGLETON (NamesLeftOutNotice, false)
-
-private:
-    friend void reportNamesLeftOut (const juce::String&);
+    // Makes the text the newest notice and tells the listeners.
     void post (const juce::String& text);
 
+    JUCE_DECLARE_SINGLETON (ListingNotice, false)
+
+private:
     mutable juce::CriticalSection lock;
     juce::String text;
 };

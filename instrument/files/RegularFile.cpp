@@ -1,10 +1,13 @@
 #include "instrument/files/RegularFile.h"
 
+#include "framework/objects/BoundedFile.h"
 #include "framework/objects/FileDescriptor.h"
+#include "framework/objects/SavedPath.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,15 +67,57 @@ bool isReadableRegularFile (const juce::File& file)
     return true;
 }
 
+juce::String whyUnreadable (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return "exists but cannot be read: " + describeSystemError (errno);
+    ::close (fd);
+    return {};
+}
+
+void reportUnreadable (const juce::File& file, const juce::String& why)
+{
+    writeLogLineOncePerPath (file.getFullPathName(), "Quelix: \"" + file.getFullPathName() + "\" " + why + ".");
+}
+
 namespace
 {
-// Reads an open file through a buffer of its own, at most a given number of bytes, asking
-// between reads whether to stop; a read error, or a stop, reads as the end.
+std::mutex openerLock;
+std::shared_ptr<const FileStreamOpener> opener;
+} // namespace
+
+void setFileStreamOpener (FileStreamOpener newOpener)
+{
+    auto replacement = newOpener ? std::make_shared<const FileStreamOpener> (std::move (newOpener)) : nullptr;
+    const std::lock_guard<std::mutex> lock (openerLock);
+    opener = std::move (replacement);
+}
+
+std::unique_ptr<juce::InputStream> openStreamInPlaceOf (const juce::File& file)
+{
+    std::shared_ptr<const FileStreamOpener> current;
+    {
+        const std::lock_guard<std::mutex> lock (openerLock);
+        current = opener;
+    }
+    return current != nullptr ? (*current) (file) : nullptr;
+}
+
+namespace
+{
+// Reads an open file (or the stream put in its place) through a buffer of its own, at most a
+// given number of bytes, asking between reads whether to stop; a read error, or a stop, reads as
+// the end.
 class BoundedDescriptorInput : public juce::InputStream
 {
 public:
-    BoundedDescriptorInput (int descriptor, juce::int64 bytesToRead, const std::function<bool()>& stop)
-        : fd (descriptor), length (bytesToRead), shouldStop (stop)
+    BoundedDescriptorInput (int descriptor, juce::int64 bytesToRead, const std::function<bool()>& stop,
+                            juce::InputStream* inPlaceOfFile = nullptr)
+        : fd (descriptor), length (bytesToRead), shouldStop (stop), stream (inPlaceOfFile)
     {
     }
 
@@ -112,7 +157,8 @@ private:
         const auto wanted = (size_t) juce::jmin ((juce::int64) bufferSize, length - position);
         for (;;)
         {
-            const auto n = ::read (fd, buffer.getData(), wanted);
+            const auto n = stream != nullptr ? (ssize_t) stream->read (buffer.getData(), (int) wanted)
+                                             : ::read (fd, buffer.getData(), wanted);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -131,10 +177,30 @@ private:
     int fd;
     juce::int64 length, position = 0;
     const std::function<bool()>& shouldStop;
+    juce::InputStream* stream;
     juce::HeapBlock<char> buffer { (size_t) bufferSize };
     int bufferStart = 0, bufferEnd = 0;
 };
 
+} // namespace
+
+namespace
+{
+// The content of size bytes read from the file (or the stream in its place).
+FileContent digestOf (int fd, juce::int64 size, const std::function<bool()>& shouldStop, juce::InputStream* stream = nullptr)
+{
+    if (size < 0)
+        return {};
+
+    BoundedDescriptorInput input (fd, size, shouldStop, stream);
+    const juce::MD5 digest (input, size);
+
+    // A read error, a file cut short or a stop would digest part of the file.
+    if (input.failed || input.stopped || input.getPosition() != size)
+        return {};
+
+    return { digest.toHexString(), size };
+}
 } // namespace
 
 FileContent contentOfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)
@@ -143,6 +209,9 @@ FileContent contentOfRegularFile (const juce::File& file, const std::function<bo
     if (path.isEmpty())
         return {};
 
+    if (auto stream = openStreamInPlaceOf (file))
+        return digestOf (-1, stream->getTotalLength(), shouldStop, stream.get());
+
     // Opened without blocking (a FIFO would wait for a writer), then what was opened is checked.
     FileDescriptor in;
     in.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -150,14 +219,7 @@ FileContent contentOfRegularFile (const juce::File& file, const std::function<bo
     if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
         return {};
 
-    BoundedDescriptorInput input (in.fd, (juce::int64) info.st_size, shouldStop);
-    const juce::MD5 digest (input, (juce::int64) info.st_size);
-
-    // A read error, a file cut short or a stop would digest part of the file.
-    if (input.failed || input.stopped || input.getPosition() != (juce::int64) info.st_size)
-        return {};
-
-    return { digest.toHexString(), (juce::int64) info.st_size };
+    return digestOf (in.fd, (juce::int64) info.st_size, shouldStop);
 }
 
 juce::String md5OfRegularFile (const juce::File& file, const std::function<bool()>& shouldStop)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace vesk
 {
@@ -19,6 +20,15 @@ juce::String whyNotRegularFile (const juce::File& file);
 // True when the path names a regular file that this process may open for reading.
 bool isReadableRegularFile (const juce::File& file);
 
+// Why a regular file that is there cannot be opened for reading, as a note or a log line says it
+// after the file's name: "exists but cannot be read: permission denied" (the system's reason).
+// Empty when it can be read, and when the path names no regular file.
+juce::String whyUnreadable (const juce::File& file);
+
+// Says in one log line, once for the file as it stands, that it cannot be read and why (what
+// whyUnreadable answered).
+void reportUnreadable (const juce::File& file, const juce::String& why);
+
 // The size in bytes of the regular file the path names, or -1 when it names none.
 juce::int64 sizeOfRegularFile (const juce::File& file);
 
@@ -31,6 +41,17 @@ struct FileContent
 
     bool isKnown() const { return md5.isNotEmpty(); }
 };
+
+// Where the instrument opens a file to read its bytes (a sample's header and sound, a candidate
+// compared, a digest taken). A test may put a stream of its own in place of a file's: one whose
+// reads stall, as those of a share that has stopped answering do. The opener answers such a
+// stream for a file, or null to have the file opened as usual; without an opener (as always
+// outside tests) every file is opened as usual.
+using FileStreamOpener = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
+void setFileStreamOpener (FileStreamOpener opener);
+
+// The stream the opener puts in place of the file's, or null.
+std::unique_ptr<juce::InputStream> openStreamInPlaceOf (const juce::File& file);
 
 // The content of a regular file, read once from start to end. The file is opened without
 // blocking and what was opened is checked to be a regular file; exactly as many bytes as it

@@ -67,6 +67,18 @@ juce::String quoted (const juce::File& file)
     return "\"" + file.getFullPathName() + "\"";
 }
 
+// The note for a file that is there but cannot be read, said once in the log too; empty for any
+// other file.
+juce::String unreadableNote (const juce::File& file)
+{
+    const auto why = whyUnreadable (file);
+    if (why.isEmpty())
+        return {};
+
+    reportUnreadable (file, why);
+    return quoted (file) + " " + why;
+}
+
 // The note of a request whose file was found in several places.
 juce::String foundInSeveralPlaces (const juce::String& name, const juce::Array<juce::File>& found)
 {
@@ -201,8 +213,9 @@ struct WisedFileList::Check
 WisedFileList::~WisedFileList()
 {
     stopChecks();
-    // Waits for the check under way, which ends within one read.
-    checkThread.reset();
+    // The check under way ends within one read; a read that has stalled (a share that stopped
+    // answering) is not waited for beyond a moment: its thread is let go, and ends on its own.
+    checkThread.finish (DetachableWorker::letGoAfterMs);
 
     if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
         writePathFile (pathFileToWrite, folders);
@@ -222,6 +235,8 @@ void WisedFileList::addFile (WisedFile* request)
         return;
 
     request->owner = this;
+    // A file that is there but cannot be read is listed as missing: its note says why.
+    request->note = unreadableNote (request->getFile());
     {
         const juce::ScopedLock sl (requestsLock);
         pending.add (request);
@@ -296,12 +311,13 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
 {
-    // A new search replaces the comparisons of the last one, and what it said.
+    // A new search replaces the comparisons of the last one, and what it said; a file named that
+    // cannot be read is still said to be so.
     stopChecks();
     const auto requests = weakRequests();
     for (auto& request : requests)
         if (auto* r = request.get())
-            r->note = {};
+            r->note = unreadableNote (r->getFile());
 
     SearchResult result;
     result.searched = requests.size();
@@ -346,11 +362,13 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
             continue;
         }
 
-        // The file the request names already is found again: it was taken once.
+        // The file the request names already is found again: it was taken once, unless it is one
+        // that cannot be read.
         const auto& found = match->second.getFirst();
         if (found == request->getFile())
         {
-            ++lastSearch.found;
+            if (whyUnreadable (found).isEmpty())
+                ++lastSearch.found;
             continue;
         }
 
@@ -377,6 +395,12 @@ WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File&
     if (! isRegularFile (candidate))
     {
         refuse (request, quoted (candidate) + (candidate.exists() ? " is not a regular file" : " does not exist"), chosenByHand);
+        return Offer::refused;
+    }
+
+    if (const auto note = unreadableNote (candidate); note.isNotEmpty())
+    {
+        refuse (request, note, chosenByHand);
         return Offer::refused;
     }
 
@@ -413,15 +437,16 @@ WisedFileList::Offer WisedFileList::offer (WisedFile& request, const juce::File&
     checks.push_back (check);
     request.note = "reading " + quoted (candidate) + " to compare it with the missing file";
 
-    if (checkThread == nullptr)
-        checkThread = std::make_unique<juce::ThreadPool> (1, 0, juce::Thread::Priority::low);
-
+    // The job holds the check, which holds all it reads; it tells the list of its end only while
+    // the list is there (a read that stalled may return long after the list has gone).
     juce::WeakReference<WisedFileList> self (this);
-    checkThread->addJob ([self, check] {
+    checkThread.add ([self, check] (const DetachableWorker::Owner& owner) {
         check->result = compareContent (check->candidate, check->wanted, [&check] { return check->stop.load(); });
-        juce::MessageManager::callAsync ([self, check] {
-            if (auto* list = self.get())
-                list->checkFinished (check);
+        owner.call ([&] {
+            juce::MessageManager::callAsync ([self, check] {
+                if (auto* list = self.get())
+                    list->checkFinished (check);
+            });
         });
     });
 
@@ -528,7 +553,7 @@ void WisedFileList::stopChecks()
 
 bool WisedFileList::isReadingCandidates() const
 {
-    return checkThread != nullptr && checkThread->getNumJobs() > 0;
+    return checkThread.isBusy();
 }
 
 void WisedFileList::handOver()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/objects/DetachableWorker.h"
 #include "instrument/files/WisedFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -177,7 +178,7 @@ private:
     bool searched = false;
     juce::uint32 searchNumber = 0;
     std::vector<std::shared_ptr<Check>> checks;
-    std::unique_ptr<juce::ThreadPool> checkThread;
+    DetachableWorker checkThread { "compare files" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WisedFileList)
     JUCE_DECLARE_NON_COPYABLE (WisedFileList)

@@ -2,6 +2,7 @@
 
 #include "framework/gui/AudioFormatManagerEx.h"
 #include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/SampleDigests.h"
 #include "instrument/files/RegularFile.h"
 #include "framework/objects/SavedPath.h"
 #include "instrument/files/WisedFileList.h"
@@ -17,21 +18,6 @@ AudioDataClient::AudioDataClient (bool noMemory, ResourceManager* manager)
 
 namespace
 {
-// The one thread on which sample files are digested, away from the host's threads. It goes
-// with the other process-wide objects when the last instance does, before the plug-in's code
-// is unloaded; the instances' clients have told their digests to stop by then.
-class DigestThread : public juce::ThreadPool,
-                     public juce::DeletedAtShutdown
-{
-public:
-    DigestThread() : juce::ThreadPool (1, 0, juce::Thread::Priority::low) {}
-    ~DigestThread() override { clearSingletonInstance(); }
-
-    JUCE_DECLARE_SINGLETON (DigestThread, false)
-};
-
-JUCE_IMPLEMENT_SINGLETON (DigestThread)
-
 // A saved file size: decimal digits only, within what a file's size can be; -1 otherwise.
 juce::int64 readContentSize (const juce::String& text)
 {
@@ -60,8 +46,7 @@ void AudioDataClient::startDigest (const juce::File& file)
     auto job = std::make_shared<DigestInProgress>();
     job->file = file;
     digestInProgress = job;
-    DigestThread::getInstance()->addJob ([job]
-    {
+    SampleDigests::getInstance()->add ([job] (const DetachableWorker::Owner&) {
         job->result = contentOfRegularFile (job->file, [&job] { return job->stop.load(); });
         job->done.store (true, std::memory_order_release);
     });

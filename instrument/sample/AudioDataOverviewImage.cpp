@@ -7,133 +7,51 @@
 
 namespace vesk
 {
-AudioDataOverviewImage::AudioDataOverviewImage (AudioDataPart* owner, const juce::AudioBuffer<float>* buffer)
-    : juce::Thread ("loverviewimage"),
-      part (owner)
+namespace
 {
-    setSource (owner != nullptr ? owner->getPath() : juce::File(), buffer);
-}
+// Peaks for a file start with room for this many peak frames (about three minutes at 44.1 kHz)
+// and grow as the scan needs.
+constexpr int initialPeakFrames = 1 << 16;
+} // namespace
 
-AudioDataOverviewImage::~AudioDataOverviewImage()
+// What one scan works on and fills. The scan's thread holds it (and the overview, while the scan
+// is its own), so that a thread let go inside a read of the file touches nothing else.
+struct AudioDataOverviewImage::Scan
 {
-    stopScanning();
-    sendClassMessage (classMessage::moved);
-    masterReference.clear();
-    fileReader.reset();
-    peaks.reset();
-}
+    // Held by painting, and by the scan's thread while it replaces the peak buffer.
+    juce::CriticalSection peaksLock;
+    std::unique_ptr<juce::AudioBuffer<float>> peaks;
+    std::atomic<juce::int64> totalFrames { 0 };
+    std::unique_ptr<juce::AudioFormatReader> fileReader;
+    juce::File file;
+    // Samples in memory (the part's, not owned) and how many frames of them to scan, when there
+    // is no file.
+    const juce::AudioBuffer<float>* samples = nullptr;
+    int sampleFrames = 0;
+    PeakScanner::Progress progress;
+    std::atomic<bool> readFromCache { false };
+    std::atomic<bool> stop { false };
 
-AudioDataPart* AudioDataOverviewImage::getPart() const
-{
-    return part.get();
-}
+    void run();
 
-void AudioDataOverviewImage::stopScanning()
-{
-    // The thread looks at the request between every block and every file step, so it ends
-    // promptly; it is never killed, which could leave a half-written file or a held lock.
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
-}
+    // The buffer with room for the given peak frames, grown when needed; null when that is more
+    // than the file claims.
+    juce::AudioBuffer<float>* peaksWithRoomFor (juce::int64 peakFramesNeeded);
+    // Cuts the peaks to those of the frames really read.
+    void endPeaksAt (juce::int64 frames);
+};
 
-void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::AudioBuffer<float>* buffer)
-{
-    if (newFile == file && buffer == source && (peaks != nullptr || isThreadRunning()))
-        return;
-
-    stopScanning();
-    progress.columnsDone = 0;
-    progress.framesDone = 0;
-    readFromCache = false;
-    source = buffer;
-    {
-        const juce::ScopedLock sl (peaksLock);
-        peaks.reset();
-    }
-    fileReader.reset();
-    file = juce::File();
-    totalFrames = 0;
-
-    juce::int64 length = 0;
-    int channels = 0;
-
-    if (isRegularFile (newFile))
-    {
-        cacheFile = newFile.withFileExtension ("wpk");
-        fileReader = AudioDataPart::openReader (newFile);
-        if (fileReader == nullptr)
-            return;
-
-        file = newFile;
-        length = fileReader->lengthInSamples;
-        channels = (int) fileReader->numChannels;
-    }
-    else
-    {
-        if (buffer == nullptr)
-            return;
-
-        length = buffer->getNumSamples();
-        channels = buffer->getNumChannels();
-    }
-
-    const auto peakFrames = PeakScanner::getNumPeakFrames (length);
-    if (channels <= 0 || peakFrames <= 0 || peakFrames > std::numeric_limits<int>::max())
-        return;
-
-    // A file's header may claim more than it holds: the peaks start small and grow with what
-    // is really read.
-    const auto capacity = fileReader != nullptr ? juce::jmin (peakFrames, (juce::int64) initialPeakFrames) : peakFrames;
-    totalFrames = length;
-    {
-        auto fresh = std::make_unique<juce::AudioBuffer<float>> (channels, (int) capacity);
-        fresh->clear();
-        const juce::ScopedLock sl (peaksLock);
-        peaks = std::move (fresh);
-    }
-    startThread (juce::Thread::Priority::low);
-}
-
-juce::AudioBuffer<float>* AudioDataOverviewImage::peaksWithRoomFor (juce::int64 peakFramesNeeded)
-{
-    const auto most = PeakScanner::getNumPeakFrames (totalFrames.load());
-    if (peaks == nullptr || peakFramesNeeded > most)
-        return nullptr;
-
-    if (peakFramesNeeded > peaks->getNumSamples())
-    {
-        const auto size = juce::jmin (most, juce::jmax (peakFramesNeeded, 2 * (juce::int64) peaks->getNumSamples()));
-        auto bigger = std::make_unique<juce::AudioBuffer<float>> (peaks->getNumChannels(), (int) size);
-        bigger->clear();
-        for (int c = 0; c < peaks->getNumChannels(); ++c)
-            bigger->copyFrom (c, 0, *peaks, c, 0, peaks->getNumSamples());
-
-        const juce::ScopedLock sl (peaksLock);
-        std::swap (peaks, bigger);
-    }
-    return peaks.get();
-}
-
-void AudioDataOverviewImage::endPeaksAt (juce::int64 frames)
-{
-    const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
-    const juce::ScopedLock sl (peaksLock);
-    if (peaks != nullptr && peakFrames != peaks->getNumSamples())
-        peaks->setSize (peaks->getNumChannels(), (int) peakFrames, true, true);
-    totalFrames = frames;
-}
-
-void AudioDataOverviewImage::run()
+void AudioDataOverviewImage::Scan::run()
 {
     if (peaks == nullptr)
         return;
 
-    const auto shouldStop = [this] { return threadShouldExit(); };
+    const auto shouldStop = [this] { return stop.load(); };
 
     if (fileReader == nullptr)
     {
-        if (source != nullptr && part != nullptr)
-            PeakScanner::scan (*source, (int) part->getLength(), *peaks, progress, shouldStop);
+        if (samples != nullptr)
+            PeakScanner::scan (*samples, sampleFrames, *peaks, progress, shouldStop);
         return;
     }
 
@@ -156,33 +74,178 @@ void AudioDataOverviewImage::run()
     }
 
     const auto room = [this] (juce::int64 needed) { return peaksWithRoomFor (needed); };
-    if (threadShouldExit() || ! PeakScanner::scan (*fileReader, room, progress, shouldStop))
+    if (stop || ! PeakScanner::scan (*fileReader, room, progress, shouldStop))
         return;
 
     // The peaks and the cache cover what was really read, whatever the header claimed.
     endPeaksAt (progress.framesDone.load());
 
-    if (! threadShouldExit())
+    if (! stop)
         cache.write (*peaks, fileReader->sampleRate, progress.framesDone.load());
+}
+
+juce::AudioBuffer<float>* AudioDataOverviewImage::Scan::peaksWithRoomFor (juce::int64 peakFramesNeeded)
+{
+    const auto most = PeakScanner::getNumPeakFrames (totalFrames.load());
+    if (peaks == nullptr || peakFramesNeeded > most)
+        return nullptr;
+
+    if (peakFramesNeeded > peaks->getNumSamples())
+    {
+        const auto size = juce::jmin (most, juce::jmax (peakFramesNeeded, 2 * (juce::int64) peaks->getNumSamples()));
+        auto bigger = std::make_unique<juce::AudioBuffer<float>> (peaks->getNumChannels(), (int) size);
+        bigger->clear();
+        for (int c = 0; c < peaks->getNumChannels(); ++c)
+            bigger->copyFrom (c, 0, *peaks, c, 0, peaks->getNumSamples());
+
+        const juce::ScopedLock sl (peaksLock);
+        std::swap (peaks, bigger);
+    }
+    return peaks.get();
+}
+
+void AudioDataOverviewImage::Scan::endPeaksAt (juce::int64 frames)
+{
+    const auto peakFrames = PeakScanner::getNumPeakFrames (frames);
+    const juce::ScopedLock sl (peaksLock);
+    if (peaks != nullptr && peakFrames != peaks->getNumSamples())
+        peaks->setSize (peaks->getNumChannels(), (int) peakFrames, true, true);
+    totalFrames = frames;
+}
+
+AudioDataOverviewImage::AudioDataOverviewImage (AudioDataPart* owner, const juce::AudioBuffer<float>* buffer)
+    : part (owner),
+      scan (std::make_shared<Scan>())
+{
+    setSource (owner != nullptr ? owner->getPath() : juce::File(), buffer);
+}
+
+AudioDataOverviewImage::~AudioDataOverviewImage()
+{
+    stopScanning();
+    sendClassMessage (classMessage::moved);
+    masterReference.clear();
+}
+
+AudioDataPart* AudioDataOverviewImage::getPart() const
+{
+    return part.get();
+}
+
+void AudioDataOverviewImage::stopScanning()
+{
+    // The scan asks its flag between every block and every file step, so it ends promptly unless
+    // a read of the file does not return; it is never killed, which could leave a half-written
+    // file or a held lock, and it owns all it reads of a file. Samples in memory are the part's:
+    // that scan is waited for, and it reads no file.
+    scan->stop = true;
+    worker.finish (scan->samples != nullptr ? -1 : DetachableWorker::letGoAfterMs);
+}
+
+bool AudioDataOverviewImage::isScanning() const
+{
+    return worker.isBusy();
+}
+
+bool AudioDataOverviewImage::waitForScan (int timeoutMs) const
+{
+    return worker.waitUntilIdle (timeoutMs);
+}
+
+void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::AudioBuffer<float>* buffer)
+{
+    if (newFile == file && buffer == source && (scan->peaks != nullptr || isScanning()))
+        return;
+
+    stopScanning();
+    source = buffer;
+    file = juce::File();
+    auto fresh = std::make_shared<Scan>();
+    scan = fresh;
+
+    juce::int64 length = 0;
+    int channels = 0;
+
+    if (isRegularFile (newFile))
+    {
+        cacheFile = newFile.withFileExtension ("wpk");
+        fresh->fileReader = AudioDataPart::openReader (newFile);
+        if (fresh->fileReader == nullptr)
+            return;
+
+        file = newFile;
+        fresh->file = newFile;
+        length = fresh->fileReader->lengthInSamples;
+        channels = (int) fresh->fileReader->numChannels;
+    }
+    else
+    {
+        if (buffer == nullptr)
+            return;
+
+        length = buffer->getNumSamples();
+        channels = buffer->getNumChannels();
+        if (auto* p = part.get())
+        {
+            fresh->samples = buffer;
+            fresh->sampleFrames = (int) p->getLength();
+        }
+    }
+
+    const auto peakFrames = PeakScanner::getNumPeakFrames (length);
+    if (channels <= 0 || peakFrames <= 0 || peakFrames > std::numeric_limits<int>::max())
+        return;
+
+    // A file's header may claim more than it holds: the peaks start small and grow with what
+    // is really read.
+    const auto capacity = fresh->fileReader != nullptr ? juce::jmin (peakFrames, (juce::int64) initialPeakFrames) : peakFrames;
+    fresh->totalFrames = length;
+    {
+        auto peaks = std::make_unique<juce::AudioBuffer<float>> (channels, (int) capacity);
+        peaks->clear();
+        const juce::ScopedLock sl (fresh->peaksLock);
+        fresh->peaks = std::move (peaks);
+    }
+    worker.add ([fresh] (const DetachableWorker::Owner&) { fresh->run(); });
+}
+
+const juce::AudioBuffer<float>* AudioDataOverviewImage::getPeaks() const
+{
+    return scan->peaks.get();
+}
+
+juce::int64 AudioDataOverviewImage::getFramesDone() const
+{
+    return scan->progress.framesDone.load();
+}
+
+juce::int64 AudioDataOverviewImage::getColumnsDone() const
+{
+    return scan->progress.columnsDone.load();
+}
+
+bool AudioDataOverviewImage::wasReadFromCache() const
+{
+    return scan->readFromCache.load();
 }
 
 juce::int64 AudioDataOverviewImage::getTotalFrames() const
 {
-    return totalFrames.load();
+    return scan->totalFrames.load();
 }
 
 bool AudioDataOverviewImage::isComplete() const
 {
-    const juce::ScopedLock sl (peaksLock);
-    return peaks != nullptr && progress.columnsDone.load (std::memory_order_acquire) >= peaks->getNumSamples();
+    const juce::ScopedLock sl (scan->peaksLock);
+    return scan->peaks != nullptr && scan->progress.columnsDone.load (std::memory_order_acquire) >= scan->peaks->getNumSamples();
 }
 
 void AudioDataOverviewImage::paint (juce::Graphics& g, int x, int y, int width, int height, int channel,
                                     double startFraction, double endFraction)
 {
-    const juce::ScopedLock sl (peaksLock);
-    paintPeaks (g, peaks.get(), source, getTotalFrames(), progress.framesDone.load (std::memory_order_acquire),
-                progress.columnsDone.load (std::memory_order_acquire), x, y, width, height, channel, startFraction, endFraction);
+    const juce::ScopedLock sl (scan->peaksLock);
+    paintPeaks (g, scan->peaks.get(), source, scan->totalFrames.load(), scan->progress.framesDone.load (std::memory_order_acquire),
+                scan->progress.columnsDone.load (std::memory_order_acquire), x, y, width, height, channel, startFraction, endFraction);
 }
 
 void AudioDataOverviewImage::paintPeaks (juce::Graphics& g, const juce::AudioBuffer<float>* peaks,

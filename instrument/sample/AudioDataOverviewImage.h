@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/objects/ClassMessageBroadcaster.h"
+#include "framework/objects/DetachableWorker.h"
 #include "instrument/sample/PeakScanner.h"
 #include "instrument/files/ResourceManager.h"
 
@@ -14,8 +15,12 @@ class AudioDataPart;
 // every channel, computed on a thread of its own ("loverviewimage") and cached beside the file
 // as a ".wpk" peak file, which later loads read instead of scanning. Views draw it at any zoom
 // with paint. Class message 0 tells views that the overview is going away.
-class AudioDataOverviewImage : public juce::Thread,
-                               public juce::ChangeBroadcaster,
+//
+// The scan owns all it reads and fills (the file's reader, the peaks, its progress), so that an
+// overview replaced or destroyed never waits for a read from a file that has stopped answering
+// (a share gone quiet): it waits a moment, then lets the scan's thread go, to end on its own once
+// the read returns.
+class AudioDataOverviewImage : public juce::ChangeBroadcaster,
                                public ClassMessageBroadcaster,
                                public Resource
 {
@@ -27,8 +32,6 @@ public:
 
     // Restarts the overview on another file or buffer.
     void setSource (const juce::File& file, const juce::AudioBuffer<float>* buffer);
-
-    void run() override;
 
     // Draws one channel of the span between the two fractions of the audio's length into the
     // rectangle: one min..max line per pixel column, "no peak data" before there are peaks,
@@ -46,43 +49,40 @@ public:
     // Peaks exist and all of them are filled.
     bool isComplete() const;
 
+    // Whether the scan's thread is at work (reading the cache, scanning, writing the cache).
+    bool isScanning() const;
+    // Waits at most timeoutMs (-1: for as long as it takes) for the scan's thread to end; true
+    // once it has.
+    bool waitForScan (int timeoutMs) const;
+
     juce::String getName() const override { return "Overview Image"; }
 
     AudioDataPart* getPart() const;
     // The peak buffer; while a scan runs it may be replaced by a larger one, so read it once
     // the overview is complete (paint itself may be called at any time).
-    const juce::AudioBuffer<float>* getPeaks() const { return peaks.get(); }
-    juce::int64 getFramesDone() const { return progress.framesDone.load(); }
-    juce::int64 getColumnsDone() const { return progress.columnsDone.load(); }
+    const juce::AudioBuffer<float>* getPeaks() const;
+    juce::int64 getFramesDone() const;
+    juce::int64 getColumnsDone() const;
     const juce::File& getCacheFile() const { return cacheFile; }
     // Whether the peaks came from the cache file rather than from a scan.
-    bool wasReadFromCache() const { return readFromCache.load(); }
+    bool wasReadFromCache() const;
 
     // The audio frames the overview covers: what the file claims until a scan has found where
     // its data really ends.
     juce::int64 getTotalFrames() const;
 
 private:
-    // Peaks for a file start with room for this many peak frames (about three minutes at
-    // 44.1 kHz) and grow as the scan needs.
-    static constexpr int initialPeakFrames = 1 << 16;
+    struct Scan;
 
+    // Asks the scan to stop and lets its thread go if it has not ended within a moment (a scan
+    // of samples in memory, which reads no file and stops within a block, is waited for).
     void stopScanning();
-    // The scan thread's buffer with room for the given peak frames, grown when needed; null
-    // when that is more than the file claims.
-    juce::AudioBuffer<float>* peaksWithRoomFor (juce::int64 peakFramesNeeded);
-    // Cuts the peaks to those of the frames really read.
-    void endPeaksAt (juce::int64 frames);
 
     juce::WeakReference<AudioDataPart> part;
-    // Held by painting and by the scan thread while it replaces the peak buffer.
-    juce::CriticalSection peaksLock;
-    std::unique_ptr<juce::AudioBuffer<float>> peaks;
-    std::atomic<juce::int64> totalFrames { 0 };
-    std::unique_ptr<juce::AudioFormatReader> fileReader;
+    // What the scan under way (or the last one) works on; its thread holds it too.
+    std::shared_ptr<Scan> scan;
+    DetachableWorker worker { "loverviewimage" };
     const juce::AudioBuffer<float>* source = nullptr;
-    PeakScanner::Progress progress;
-    std::atomic<bool> readFromCache { false };
     juce::File file;
     juce::File cacheFile;
 

@@ -1,5 +1,7 @@
 #include "instrument/sample/BufferedFileStream.h"
 
+#include "instrument/files/RegularFile.h"
+
 namespace vesk
 {
 namespace
@@ -25,6 +27,9 @@ constexpr int bufferBytes = 1 << 16;
 
 std::unique_ptr<juce::InputStream> openBufferedFile (const juce::File& file)
 {
+    if (auto stream = openStreamInPlaceOf (file))
+        return stream;
+
     auto source = std::make_unique<FileOfKnownLength> (file);
     if (! source->openedOk())
         return nullptr;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/LogCatcher.h"
 #include "tests/support/PathBytes.h"
 
 #include "frame/PresetFolderScan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,4 +250,43 @@ TEST_F (PresetFolderScanTest, LeavesOutNamesThatAreNotUtf8WithOneLineForEachFold
 
     for (const auto& name : namesNotUtf8())
         EXPECT_EQ (contentOfBytes (root, name), name) << printable (name);
+}
+
+// A preset folder that is there but cannot be read (its permissions keep this process out) lists
+// nothing, and one line says why, once for the folder as it stands however often it is walked.
+// Let in again, the folder is no longer current (its status changed, though nothing in it did), so
+// the next walk lists it.
+TEST_F (PresetFolderScanTest, AFolderThatCannotBeReadIsSaidOnceAndListedOnceLetIn)
+{
+    const auto user = root.getChildFile ("user");
+    write ("user/inside.xml");
+    const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    ASSERT_TRUE (user.setLastModificationTime (past));
+    ASSERT_EQ (::chmod (user.getFullPathName().toRawUTF8(), 0), 0);
+
+    PresetFolderScan scan;
+    {
+        const AsOrdinaryUser ordinary;
+        if (::faccessat (AT_FDCWD, user.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) == 0)
+            GTEST_SKIP() << "this process reads any folder";
+
+        LogCatcher log;
+        scan = PresetFolderScan::walk (user);
+        EXPECT_EQ (outline (scan.getRoot()), "");
+        EXPECT_TRUE (scan.isCurrent (user, {}));
+        PresetFolderScan::walk (user);
+        EXPECT_EQ (log.lines, juce::StringArray ("Quelix: the folder " + user.getFullPathName()
+                                                 + " exists but cannot be read: permission denied; nothing in it is listed."));
+    }
+
+    // The status change must fall on a later tick of the file system's clock than the last one.
+    struct stat info {};
+    ASSERT_EQ (::stat (user.getFullPathName().toRawUTF8(), &info), 0);
+    const auto changedMs = (juce::int64) info.st_ctim.tv_sec * 1000 + info.st_ctim.tv_nsec / 1000000;
+    while (juce::Time::currentTimeMillis() <= changedMs + 20)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (::chmod (user.getFullPathName().toRawUTF8(), 0755), 0);
+
+    EXPECT_FALSE (scan.isCurrent (user, {}));
+    EXPECT_EQ (outline (PresetFolderScan::walk (user).getRoot()), "inside");
 }

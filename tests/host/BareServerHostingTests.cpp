@@ -1,13 +1,11 @@
 #include "BareServerHost.h"
 #include "OwnXServer.h"
 
-#include "tests/support/HangWatchdog.h"
 #include "tests/support/SpawnedProcess.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -36,18 +34,6 @@ protected:
         return { "DISPLAY=" + display, "HOME=" + home.getFile().getFullPathName().toStdString() };
     }
 
-    // Waits for the child to end; a child that outlasts the limit has its stacks written to the
-    // log first, and is killed.
-    static bool waitForEnd (SpawnedProcess& child, int limitMs)
-    {
-        if (child.waitForEnd (limitMs))
-            return true;
-        vesk::test::writeStacksOf (child.getPid());
-        child.sendSignal (SIGKILL);
-        child.waitForEnd (10000);
-        return false;
-    }
-
     juce::TemporaryFile home;
 };
 
@@ -73,7 +59,7 @@ TEST_P (EditorOnABareXServer, OpensAndClosesItAHundredTimesAmidXErrorsAndTheHost
     constexpr int cycles = 100;
     SpawnedProcess host;
     ASSERT_TRUE (host.start (bare_server_host::command (format, "cycles", { std::to_string (cycles) }), childEnvironment (server.display())));
-    ASSERT_TRUE (waitForEnd (host, 360000)) << "the host hung; its stacks are above. It wrote:\n" << host.output();
+    ASSERT_TRUE (host.endWithin (360000)) << "the host hung; its stacks are above. It wrote:\n" << host.output();
 
     EXPECT_EQ (host.describeEnd(), "exit code 0") << host.output();
     EXPECT_NE (host.output().find ("cycles done: " + std::to_string (cycles)), std::string::npos) << host.output();
@@ -111,7 +97,7 @@ TEST_P (ServerGoingAway, EndsTheHostAsXlibDoes)
                                                       << host.output();
 
     server.kill();
-    ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+    ASSERT_TRUE (host.endWithin (60000)) << "the host hung once its server had gone; its stacks are above";
     EXPECT_EQ (host.describeEnd(), "exit code 1");
 }
 
@@ -140,7 +126,7 @@ TEST_P (ServerGoingAwayUnderAHandler, LeavesTheEndToTheHostsHandler)
                                                       << host.output();
 
     server.kill();
-    ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+    ASSERT_TRUE (host.endWithin (60000)) << "the host hung once its server had gone; its stacks are above";
     EXPECT_NE (host.output().find ("saved"), std::string::npos) << host.output();
     EXPECT_EQ (host.describeEnd(), "exit code " + std::to_string (bare_server_host::savedExitCode)) << host.output();
 }
@@ -158,7 +144,7 @@ protected:
         OwnXServer server;
         SpawnedProcess host;
         if (! server.start (true) || ! host.start (bare_server_host::command (format, "first-editor", { "-1" }), childEnvironment (server.display()))
-            || ! waitForEnd (host, 120000) || host.describeEnd() != "exit code 0")
+            || ! host.endWithin (120000) || host.describeEnd() != "exit code 0")
         {
             ADD_FAILURE() << "the host did not open the editor: " << host.describeEnd() << "\n" << host.output();
             return 0;
@@ -203,7 +189,7 @@ TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
         ASSERT_TRUE (host.waitForOutput ("held at driver reply", 120000)) << host.describeEnd() << "\n" << host.output();
 
         server.kill();
-        ASSERT_TRUE (waitForEnd (host, 60000)) << "the host hung once its server had gone; its stacks are above";
+        ASSERT_TRUE (host.endWithin (60000)) << "the host hung once its server had gone; its stacks are above";
         ++ends[host.describeEnd()];
 
         EXPECT_EQ (host.describeEnd(), expectedEnd) << host.output();

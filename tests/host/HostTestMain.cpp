@@ -1,5 +1,6 @@
 #include "BareServerHost.h"
 #include "HangWatchdogTests.h"
+#include "StalledReadHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -21,6 +22,13 @@ int main (int argc, char** argv)
     {
         vesk::test::allowStackReadingBy (::getppid());
         return bare_server_host::run (argc - 2, argv + 2);
+    }
+
+    // A host of its own whose reads of one sample stall (with the stalling library preloaded).
+    if (argc >= 2 && std::strcmp (argv[1], stalled_read_host::option) == 0)
+    {
+        vesk::test::allowStackReadingBy (::getppid());
+        return stalled_read_host::run (argc - 2, argv + 2);
     }
 
     // A program that hangs on purpose, for the watchdog's own test.

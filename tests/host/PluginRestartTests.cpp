@@ -3,6 +3,7 @@
 #include "XScreen.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/ThreadNames.h"
 #include "tests/support/WindowSystem.h"
 
 #include <algorithm>
@@ -19,16 +20,6 @@ double residentMiB()
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
     const auto line = status.fromFirstOccurrenceOf ("VmRSS:", false, false).upToFirstOccurrenceOf ("\n", false, false);
     return (double) line.trim().getLargeIntValue() / 1024.0; // the figure is in kB
-}
-
-// How many of the process's threads have the name.
-int threadsNamed (const juce::String& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-            ++count;
-    return count;
 }
 
 double median (std::vector<double> values)
@@ -69,7 +60,7 @@ TEST_P (PluginRestart, KeepsResidentMemoryFlatOverEditorCycles)
             ASSERT_NE (editor, nullptr) << "cycle " << cycle;
             if (cycle == 1)
             {
-                ASSERT_GT (threadsNamed ("OpenGL Renderer"), 0) << "the editor does not render through OpenGL";
+                ASSERT_GT (vesk::test::threadsNamed ("OpenGL Renderer"), 0) << "the editor does not render through OpenGL";
             }
             window.close (editor);
             instance->releaseResources();

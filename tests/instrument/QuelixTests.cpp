@@ -3,10 +3,13 @@
 #include "instrument/AudioFixtures.h"
 #include "frame/VeskStudioFrame.h"
 #include "instrument/Quelix.h"
+#include "instrument/files/WisedFileList.h"
+#include "instrument/sample/SampleDigests.h"
 #include "support/AllocationCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
 #include "tests/support/HostileXml.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/StallingFile.h"
 #include "tests/parameters/views/ViewFixtures.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -514,5 +517,41 @@ TEST_F (QuelixTest, PresetsAndStatesWithTextBesideElementsAreTakenWithoutIt)
     auto back = juce::AudioProcessor::getXmlFromBinary (secondState.getData(), (int) secondState.getSize());
     ASSERT_NE (back, nullptr);
     EXPECT_FALSE (hasTextBesideElements (*back));
+}
+} // namespace vesk
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+// A sample on a share that stops answering: the overview's scan and the digest of the file just
+// loaded stall inside reads of the middle of the file. The last instance is removed, and the
+// process-wide objects deleted as JUCE's shutdown deletes them, while those reads still wait:
+// nothing waits for them beyond a moment. Once the reads return, their threads end on their own.
+TEST (QuelixInstance, RemovingItWaitsForNoStalledReadOfItsSample)
+{
+    TempFolder temp;
+    const auto sample = temp.file ("share.wav");
+    ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 200000)));
+    const auto size = sample.getSize();
+    test::StallingFile stall (sample, size / 2, size * 3 / 4);
+    const auto letGoBefore = DetachableWorker::getNumThreadsLetGo();
+
+    {
+        Instrument instance;
+        ASSERT_NE (instance.product, nullptr);
+        instance.scratcher().loadFile (sample);
+        ASSERT_TRUE (stall.waitForStalledReads (2, 20000)) << "the overview and the digest read the sample";
+    }
+    EXPECT_EQ (stall.getNumStalledReads(), 2) << "removing the instance waited for a read";
+
+    SampleDigests::deleteInstance();
+    WisedFileList::deleteInstance();
+    EXPECT_EQ (stall.getNumStalledReads(), 2) << "deleting the digest thread waited for its read";
+    EXPECT_EQ (DetachableWorker::getNumThreadsLetGo(), letGoBefore + 2);
+
+    stall.release();
+    EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
+    test::pumpPending();
 }
 } // namespace vesk

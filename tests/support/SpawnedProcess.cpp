@@ -1,5 +1,7 @@
 #include "tests/support/SpawnedProcess.h"
 
+#include "tests/support/HangWatchdog.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -170,5 +172,14 @@ void SpawnedProcess::sendSignal (int signal) const
 {
     if (pid > 0 && ! ended)
         ::kill (pid, signal);
+}
+bool SpawnedProcess::endWithin (int limitMs)
+{
+    if (waitForEnd (limitMs))
+        return true;
+    writeStacksOf (pid);
+    sendSignal (SIGKILL);
+    waitForEnd (10000);
+    return false;
 }
 } // namespace vesk::test

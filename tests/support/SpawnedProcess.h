@@ -35,6 +35,10 @@ public:
     // read meanwhile, so a program that writes much never stalls on a full pipe.
     bool waitForEnd (int timeoutMs);
 
+    // Waits as waitForEnd does; a program still running at the limit has the stack of each of its
+    // threads written to the test's log, and is killed. True when it ended by itself.
+    bool endWithin (int limitMs);
+
     // Reads its output until it has written a line holding text, at most timeoutMs; true when
     // it has (the line may have come before this call).
     bool waitForOutput (const std::string& text, int timeoutMs);

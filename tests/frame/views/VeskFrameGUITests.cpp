@@ -1,17 +1,21 @@
 #include "tests/frame/views/EditorFixtures.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/PathBytes.h"
 #include "tests/support/PixelChecks.h"
 #include "tests/support/TextPixels.h"
 #include "tests/framework/objects/ChangeCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
 
+#include "frame/PresetFolderScan.h"
 #include "frame/views/FrameToolbar.h"
 #include "tests/support/WindowSystem.h"
 #include "frame/views/VeskFrameGUI.h"
 #include "parameters/SimpleParameter.h"
 #include "parameters/views/ParameterAnalyzer.h"
 #include "parameters/views/ParameterSlider.h"
+
+#include <sys/stat.h>
 
 using namespace frame_test;
 using vesk::VeskFrameGUI;
@@ -536,17 +540,40 @@ TEST (EditorWindow, InsideItsOwnWindowTakesTheKeysAndShowsTheCorner)
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), frame.getLook());
 }
 
-// The Standalone's editor shows in its help bar the line that a listing left names out (its log
-// goes to a console its user does not see); a plug-in's editor leaves the help bar to help.
-TEST (EditorWindow, TheStandaloneShowsNamesLeftOutOfAListingInItsHelpBar)
+// The Standalone's editor shows in its help bar what a listing could not show (its log goes to a
+// console its user does not see): names left out of a folder, a preset folder that cannot be
+// read. A plug-in's editor leaves the help bar to help.
+TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
 {
     juce::TemporaryFile temp;
-    const auto folder = temp.getFile();
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = temp.getFile(), locked = folder.getChildFile ("locked");
+    ASSERT_TRUE (locked.createDirectory());
     ASSERT_TRUE (vesk::test::writeFileOfBytes (folder, "\xe0 bass.xml", "x"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
     const auto shownText = [] (VeskFrameGUI& editor) {
         auto* label = dynamic_cast<juce::Label*> (editor.getHelpBar()->getChildComponent (0));
         return label != nullptr ? label->getText() : juce::String ("(nothing)");
+    };
+
+    struct Listing
+    {
+        const char* what;
+        std::function<void()> list;
+        juce::String notice;
+    };
+    const Listing listings[] = {
+        { "names left out",
+          [&] {
+              for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml"))
+                  ADD_FAILURE() << entry.getFile().getFullPathName();
+          },
+          "names in " + folder.getFullPathName() + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name." },
+        { "a preset folder that cannot be read",
+          [&] {
+              const AsOrdinaryUser user;
+              vesk::PresetFolderScan::walk (locked);
+          },
+          "the folder " + locked.getFullPathName() + " exists but cannot be read: permission denied; nothing in it is listed." },
     };
 
     for (const auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
@@ -556,21 +583,24 @@ TEST (EditorWindow, TheStandaloneShowsNamesLeftOutOfAListingInItsHelpBar)
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         auto& editor = instance.open();
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml"))
-            ADD_FAILURE() << entry.getFile().getFullPathName();
-        vesk::test::pumpPending();
-        if (type == juce::AudioProcessor::wrapperType_Standalone)
+        for (const auto& listing : listings)
         {
-            EXPECT_EQ (shownText (editor), "names in " + folder.getFullPathName()
-                                               + " that are not UTF-8 text were left out of its listing: no file can be opened under such a name.");
-            ASSERT_NE (editor.getHelpBar()->getChildComponent (0), nullptr);
-            EXPECT_EQ (editor.getHelpBar()->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
-        }
-        else
-        {
-            EXPECT_EQ (shownText (editor), "(nothing)");
+            SCOPED_TRACE (listing.what);
+            listing.list();
+            vesk::test::pumpPending();
+            if (type == juce::AudioProcessor::wrapperType_Standalone)
+            {
+                EXPECT_EQ (shownText (editor), listing.notice);
+                ASSERT_NE (editor.getHelpBar()->getChildComponent (0), nullptr);
+                EXPECT_EQ (editor.getHelpBar()->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 800, 18));
+            }
+            else
+            {
+                EXPECT_EQ (shownText (editor), "(nothing)");
+            }
         }
     }
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
     folder.deleteRecursively();
 }
 

@@ -279,7 +279,7 @@ TEST (SavedPath, NamesLeftOutOfAListingAreSaidOnceForTheFolderAsItStands)
         return found;
     };
 
-    auto* notice = NamesLeftOutNotice::getInstance();
+    auto* notice = ListingNotice::getInstance();
     LogCatcher log;
     EXPECT_EQ (list (folder), 1);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);

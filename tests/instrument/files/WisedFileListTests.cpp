@@ -7,12 +7,19 @@
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/StallingFile.h"
+#include "support/AsOrdinaryUser.h"
+#include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -418,6 +425,84 @@ TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
         EXPECT_EQ (t.list->getLastSearch().checking, 0);
         EXPECT_EQ (request->getNote(), c.note.isEmpty() ? juce::String() : quoteOf (candidate) + c.note);
     }
+}
+
+// A candidate on a share that stops answering: its read stalls on the list's thread. "cancel" and
+// the list's deletion (as the last instance goes) return while the read still waits; once it
+// returns, the thread ends on its own and tells the list, which is gone, nothing.
+TEST (WisedFileList, AStalledCandidateReadHoldsUpNeitherCancelNorTheListsDeletion)
+{
+    TempFolder samples;
+    const auto original = samples.file ("kick.wav");
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 30000)));
+    const auto content = contentOfRegularFile (original);
+    ASSERT_TRUE (content.isKnown());
+
+    ListInTemp t;
+    const auto candidate = t.temp.file ("share/kick.wav");
+    ASSERT_TRUE (candidate.getParentDirectory().createDirectory() && original.copyFileTo (candidate));
+    test::StallingFile stall (candidate, 4096, content.size);
+    const auto letGoBefore = DetachableWorker::getNumThreadsLetGo();
+
+    WantingReceiver receiver;
+    receiver.wanted = content;
+    t.request (juce::File ("/gone/kick.wav"), &receiver);
+    EXPECT_EQ (t.list->search (foldersOf ({ candidate.getParentDirectory() }), false).checking, 1);
+    ASSERT_TRUE (stall.waitForStalledReads (1, 20000));
+
+    t.list->stopChecks();
+    EXPECT_FALSE (t.list->isChecking());
+    t.list.reset();
+    EXPECT_EQ (stall.getNumStalledReads(), 1) << "deleting the list waited for the read";
+    EXPECT_EQ (DetachableWorker::getNumThreadsLetGo(), letGoBefore + 1);
+
+    stall.release();
+    EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
+    test::pumpPending();
+    EXPECT_EQ (receiver.received.size(), 0);
+}
+
+// A sample that is there but cannot be read (its permissions keep this process out): a state
+// naming it lists it as missing with a note saying why, and one log line says the same, however
+// often it is looked at. A search that finds it there, or finds another copy that cannot be read,
+// says why of that file instead of finding it.
+TEST (WisedFileList, ASampleThatCannotBeReadIsListedWithTheReason)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    TempFolder temp;
+    const auto sample = temp.file ("pack/kick.wav"), copy = temp.file ("copy/kick.wav");
+    for (const auto& f : { sample, copy })
+    {
+        ASSERT_TRUE (f.getParentDirectory().createDirectory() && writeAudioFile (f, makeSignal (1, 1000)));
+        ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0), 0);
+    }
+    const AsOrdinaryUser user;
+    if (::faccessat (AT_FDCWD, sample.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) == 0)
+        GTEST_SKIP() << "this process reads any file";
+
+    const auto reason = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\" exists but cannot be read: permission denied"; };
+    LogCatcher log;
+    AudioPart client (true);
+    juce::XmlElement loop ("audioloop");
+    loop.createNewChildElement ("audiodataclient")->setAttribute ("path", sample.getFullPathName());
+    client.readXml (loop);
+
+    auto* list = WisedFileList::getInstanceWithoutCreating();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumRequests(), 1);
+    auto* request = list->getRequest (0);
+    EXPECT_EQ (request->getNote(), reason (sample));
+
+    EXPECT_EQ (list->search (foldersOf ({ sample.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (request->getNote(), reason (sample));
+    EXPECT_EQ (list->search (foldersOf ({ copy.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (request->getNote(), reason (copy));
+    EXPECT_EQ (list->search (foldersOf ({ copy.getParentDirectory() }), false).found, 0);
+    EXPECT_EQ (log.lines, juce::StringArray ("Quelix: " + reason (sample) + ".", "Quelix: " + reason (copy) + "."));
+
+    list->dropAll();
+    WisedFileList::deleteInstance();
 }
 
 // Names that are not UTF-8 text in a searched folder (and a folder of such a name) are left out,

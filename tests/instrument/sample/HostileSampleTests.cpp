@@ -330,7 +330,7 @@ void expectSizedByRealFrames (const juce::File& file, juce::int64 frames)
         auto* overview = client.getPart()->getOverview();
         ASSERT_NE (overview, nullptr);
         waitForOverview (*overview, 10000);
-        overview->waitForThreadToExit (-1);
+        overview->waitForScan (-1);
 
         ASSERT_TRUE (overview->isComplete());
         EXPECT_EQ (overview->wasReadFromCache(), fromCache);

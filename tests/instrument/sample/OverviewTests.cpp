@@ -91,7 +91,7 @@ TEST_F (OverviewTest, ScanWritesTheCacheAndTheNextLoadReadsIt)
         EXPECT_EQ (overview->getPeaks()->getNumSamples(), 2 * 20);
         EXPECT_EQ (overview->getFramesDone(), 5000);
         scanned.makeCopyOf (*overview->getPeaks());
-        client.getPart()->getOverview()->waitForThreadToExit (-1);
+        client.getPart()->getOverview()->waitForScan (-1);
     }
     ASSERT_TRUE (wpk.existsAsFile());
     const auto written = wpk.getLastModificationTime();
@@ -115,7 +115,7 @@ TEST_F (OverviewTest, ScanWritesTheCacheAndTheNextLoadReadsIt)
         ASSERT_NE (overview, nullptr);
         EXPECT_FALSE (overview->wasReadFromCache());
         EXPECT_EQ (overview->getPeaks()->getNumSamples(), 2 * 24);
-        overview->waitForThreadToExit (-1);
+        overview->waitForScan (-1);
     }
     auto cache = readWav (wpk);
     ASSERT_NE (cache, nullptr);
@@ -133,7 +133,7 @@ TEST_F (OverviewTest, AnUnrelatedFileOfTheCachesNameIsLeftAlone)
     auto* overview = load (client, file);
     ASSERT_NE (overview, nullptr);
     EXPECT_TRUE (overview->isComplete());
-    overview->waitForThreadToExit (-1);
+    overview->waitForScan (-1);
     EXPECT_EQ (wpk.loadFileAsString(), "someone else's file");
 }
 
@@ -150,7 +150,7 @@ TEST_F (OverviewTest, AUsersWavNamedLikeTheCacheIsNeitherReadNorReplaced)
     AudioPart client (true);
     auto* overview = load (client, file);
     ASSERT_NE (overview, nullptr);
-    overview->waitForThreadToExit (-1);
+    overview->waitForScan (-1);
     EXPECT_TRUE (overview->isComplete());
     EXPECT_FALSE (overview->wasReadFromCache());
     juce::MemoryBlock after;
@@ -189,7 +189,7 @@ TEST_F (OverviewTest, WritesOfTheCacheThatWereCutOffLeaveNothingBehind)
         AudioPart client (true);
         auto* overview = load (client, file);
         ASSERT_NE (overview, nullptr);
-        overview->waitForThreadToExit (-1);
+        overview->waitForScan (-1);
         EXPECT_FALSE (overview->wasReadFromCache());
     }
     for (const auto& f : removed)
@@ -264,7 +264,7 @@ TEST_F (OverviewTest, SixChannelsAreEachScanned)
         EXPECT_EQ (overview->getPeaks()->getSample (c, 2), range.getStart()) << c;
         EXPECT_EQ (overview->getPeaks()->getSample (c, 3), range.getEnd()) << c;
     }
-    overview->waitForThreadToExit (-1);
+    overview->waitForScan (-1);
     auto cache = readWav (temp.file ("six.wpk"));
     ASSERT_NE (cache, nullptr);
     EXPECT_EQ (cache->numChannels, 6u);
@@ -379,6 +379,6 @@ TEST_F (OverviewTest, PartPaintsItsOverviewIntoAnImage)
     EXPECT_EQ (image.getPixelAt (20, 40).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (80, 20), colourDimWhite);
     EXPECT_EQ (image.getPixelAt (80, 40), colourDimWhite);
-    overview->waitForThreadToExit (-1);
+    overview->waitForScan (-1);
 }
 } // namespace vesk

@@ -401,7 +401,7 @@ void expectPlays (const juce::File& file, const juce::AudioBuffer<float>& refere
     auto* overview = client.getPart()->getOverview();
     ASSERT_NE (overview, nullptr);
     ASSERT_TRUE (waitForOverview (*overview, 20000));
-    overview->waitForThreadToExit (-1);
+    overview->waitForScan (-1);
     EXPECT_EQ (overview->getPeaks()->getNumChannels(), reference.getNumChannels());
     juce::AudioBuffer<float> cached;
     EXPECT_EQ (PeakCacheFile (file).read (cached, reference.getNumChannels(), reference.getNumSamples()), reference.getNumSamples());

@@ -249,7 +249,7 @@ TEST_F (EditorWithSample, TheNoteOfAFailedLoadShowsOnTheVisiblePartOfTheView)
     first = writeSample ("first.wav", 4800);
     loadDirectly (first);
     // The first sample's overview is drawn whole before the picture to compare with is taken.
-    ASSERT_TRUE (scratcher.getPart().getPart()->getOverview()->waitForThreadToExit (20000));
+    ASSERT_TRUE (scratcher.getPart().getPart()->getOverview()->waitForScan (20000));
     test::pumpPending();
 
     // A view four times as wide as its window, scrolled to its third quarter.
