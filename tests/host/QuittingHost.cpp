@@ -34,13 +34,14 @@ long millisecondsSince (Clock::time_point start)
 }
 
 // Places in the instrument's editor at its own size (800 x 600), from its top left corner: a
-// point on the waveform, the undo panel's "clear", the preset bar's name and "save", and the
-// missing-file dialog's "+" (the folder list's first button, at the bottom left of the list,
-// which lies in the dialog over the content area between the tool bar and the help line).
+// point on the waveform, the undo panel's "clear", the preset bar's name and "save", and in the
+// missing-file dialog (over the content area between the tool bar and the help line) its first
+// row and its "+" (the folder list's first button, at the bottom left of the list).
 const juce::Point<int> waveform { 400, 250 };
 const juce::Point<int> clearHistory { 776, 9 };
 const juce::Point<int> presetName { 147, 9 };
 const juce::Point<int> savePreset { 249, 9 };
+const juce::Point<int> missingFileRow { 400, 40 };
 const juce::Point<int> addFolder { 23, 485 };
 
 // The editor as the host shows it, and the host's loop that serves the plug-in meanwhile.
@@ -271,17 +272,23 @@ enum class What
     presetSaveChooser
 };
 
+// What can be open, and whether it belongs to the editor (a view's or the editor's own) or to
+// the instance (its preset list's, or its missing-file dialog's, which the instance keeps).
 struct Openable
 {
     const char* name;
     What what;
+    bool ofTheEditor;
 };
 
 const Openable openables[] = {
-    { "waveform-menu", What::waveformMenu },         { "sample-chooser", What::sampleChooser },
-    { "missing-file-dialog", What::missingFileDialog }, { "folder-chooser", What::folderChooser },
-    { "clear-question", What::clearQuestion },       { "refusal-alert", What::refusalAlert },
-    { "preset-save-chooser", What::presetSaveChooser },
+    { "waveform-menu", What::waveformMenu, true },
+    { "sample-chooser", What::sampleChooser, true },
+    { "missing-file-dialog", What::missingFileDialog, false },
+    { "folder-chooser", What::folderChooser, false },
+    { "clear-question", What::clearQuestion, true },
+    { "refusal-alert", What::refusalAlert, true },
+    { "preset-save-chooser", What::presetSaveChooser, false },
 };
 
 bool needsMissingSample (What what)
@@ -307,13 +314,12 @@ bool open (What what, ShownEditor& editor)
 
         case What::missingFileDialog:
         {
-            // The dialog fills the content area less a margin: the editor's own grey shows only
-            // in that margin and on the tool bar, the dialog's darker grey inside.
-            const auto inside = editor.origin() + juce::Point<int> (400, 300);
-            const auto margin = editor.origin() + juce::Point<int> (400, 23);
-            return waitFor (editor, [&] {
-                const auto a = pixelsOf ({ inside.x, inside.y, 1, 1 }), b = pixelsOf ({ margin.x, margin.y, 1, 1 });
-                return ! a.empty() && ! b.empty() && a[0] != b[0];
+            // The dialog's first row, near the top of the content area, shows the missing file
+            // highlighted: tinted with the highlight's blue, where the editor has only greys.
+            const auto row = editor.origin() + missingFileRow;
+            return waitFor (editor, [&row] {
+                const auto pixel = pixelsOf ({ row.x, row.y, 1, 1 });
+                return ! pixel.empty() && (int) (pixel[0] & 0xffu) >= (int) ((pixel[0] >> 16) & 0xffu) + 10;
             });
         }
 
@@ -370,10 +376,21 @@ void writeRefusedPreset (const juce::File& home)
 }
 
 // The host's end of an instance, timed.
-void deleteTimed (std::unique_ptr<juce::AudioPluginInstance>& instance, const std::string& what, Clock::time_point start)
+void deleteTimed (std::unique_ptr<juce::AudioPluginInstance>& instance, const std::string& what)
 {
+    const auto start = Clock::now();
     instance.reset();
     say (what + " in " + std::to_string (millisecondsSince (start)) + " ms");
+}
+
+// The plug-in's windows still there once those going have gone (the plug-in's own message thread
+// serves it now that no editor is open), waited for a while.
+std::string windowsLeft()
+{
+    const auto start = Clock::now();
+    while (! pluginWindows().empty() && millisecondsSince (start) < 5000)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    return pluginWindows();
 }
 } // namespace
 
@@ -462,16 +479,14 @@ int run (int argc, char** argv)
     const auto start = Clock::now();
     editor->stopAndClose();
     editor.reset();
-    deleteTimed (closed, "deleted", start);
+    say ("closed in " + std::to_string (millisecondsSince (start)) + " ms");
+    if (openable->ofTheEditor && ! leavesEditorOpen)
+        say ("left of the editor: " + windowsLeft());
 
-    // The plug-in's own message thread, serving it now that no editor is open, takes down what
-    // it has left.
-    const auto leftSince = Clock::now();
-    while (! pluginWindows().empty() && millisecondsSince (leftSince) < 5000)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    say ("left: " + pluginWindows());
+    deleteTimed (closed, "deleted");
+    say ("left: " + windowsLeft());
 
-    deleteTimed (kept, "deleted the other", Clock::now());
+    deleteTimed (kept, "deleted the other");
     say ("ended");
     return 0;
 }

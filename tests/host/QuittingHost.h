@@ -13,10 +13,11 @@
 //
 // Then the host quits as such a host does: its loop stops (no message is dispatched and no idle
 // call made any more), the editor is closed (VST2: on the editor's thread, which then ends) and
-// the instance deleted from the main thread. It writes "deleted in <n> ms", waits a while for the
-// plug-in's windows that are left to go and writes "left:" with the names of those still there,
-// deletes the other instance (which kept the plug-in loaded meanwhile) the same way, writes
-// "ended" and ends with exit code 0. With leavesEditorOpenOption after what, a VST2 host stops
+// the instance deleted from the main thread. It writes "closed in <n> ms", for what belongs to the
+// editor "left of the editor:" with the names of the plug-in's windows still there once those
+// going have gone (waited for a while), "deleted in <n> ms" and "left:" likewise, deletes the
+// other instance (which kept the plug-in loaded meanwhile), writes "ended" and ends with exit
+// code 0. With leavesEditorOpenOption after what, a VST2 host stops
 // serving the editor without closing it, and deletes the instance with its editor still open.
 namespace quitting_host
 {

@@ -16,9 +16,10 @@ using vesk::test::SpawnedProcess;
 namespace
 {
 // Runs the quitting host of the test program's own (QuittingHost.h) until it ends: once what is
-// named is open, the deletion that follows ends (one that waits on a loop nobody runs never
-// does; the host's stacks are then written to the log), without a crash, and nothing of the
-// plug-in's is left on the screen; then the other instance is deleted and the host ends.
+// named is open, the closing and deletion that follow end (one that waits on a loop nobody runs
+// never does; the host's stacks are then written to the log), without a crash; nothing of the
+// editor's is left on the screen once it is closed, nothing of the instance's once it is deleted;
+// then the other instance is deleted and the host ends.
 void expectTheHostToEndCleanly (const std::vector<std::string>& command)
 {
     juce::TemporaryFile home;
@@ -38,6 +39,8 @@ void expectTheHostToEndCleanly (const std::vector<std::string>& command)
     ASSERT_TRUE (ended) << "the host hung as it deleted the instance; its stacks are above. It wrote:\n" << host.output();
     EXPECT_EQ (host.describeEnd(), "exit code 0") << host.output();
     EXPECT_NE (host.output().find ("deleted in "), std::string::npos) << host.output();
+    EXPECT_EQ (host.output().find ("left of the editor: \n"), host.output().find ("left of the editor:"))
+        << "windows of the plug-in's outlived their editor:\n" << host.output();
     EXPECT_NE (host.output().find ("left: \n"), std::string::npos) << "windows of the plug-in's outlived their instance:\n" << host.output();
     EXPECT_NE (host.output().find ("ended"), std::string::npos) << host.output();
 }
