@@ -6,6 +6,7 @@
 #include "frame/DataFolders.h"
 #include "frame/Product.h"
 #include "frame/VeskFrame.h"
+#include "framework/gui/EditorAlert.h"
 #include "framework/gui/SVGIcon.h"
 
 namespace vesk
@@ -619,10 +620,9 @@ void PresetListBase::savePresetWithDialog (PresetCallback onSaved, RefusalCallba
                            .withMessage ("\"" + target.getFileName() + "\" already exists. Replace it?")
                            .withButton ("replace")
                            .withButton ("cancel");
-        juce::AlertWindow::showAsync (options, [self, target, onSaved, onFailed] (int button) {
-            auto* l = self.get();
-            if (l != nullptr && button == 1)
-                l->saveChosenFile (target, onSaved, onFailed);
+        showKeptAlert (list->alert, options, [list, target, onSaved, onFailed] (int button) {
+            if (button == 1)
+                list->saveChosenFile (target, onSaved, onFailed);
             else if (onSaved)
                 onSaved (nullptr);
         });
@@ -639,12 +639,13 @@ void PresetListBase::saveChosenFile (const juce::File& file, const PresetCallbac
         if (onFailed)
             onFailed (file, why);
         else
-            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                              .withTitle ("save preset")
-                                              .withMessage ("The preset was not saved: " + why + ".")
-                                              .withButton ("OK"),
-                                          nullptr);
+            showKeptAlert (alert,
+                           juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::WarningIcon)
+                               .withTitle ("save preset")
+                               .withMessage ("The preset was not saved: " + why + ".")
+                               .withButton ("OK"),
+                           nullptr);
     }
     if (onSaved)
         onSaved (saved);

@@ -319,6 +319,8 @@ private:
     // Message thread only.
     std::map<juce::String, Verdict> verdicts;
     std::unique_ptr<juce::FileChooser> chooser;
+    // The question or the refusal a save shows, while it is open: it closes with the list.
+    std::unique_ptr<juce::AlertWindow> alert;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetListBase)
     JUCE_DECLARE_NON_COPYABLE (PresetListBase)

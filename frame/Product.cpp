@@ -3,6 +3,7 @@
 #include "frame/Preset.h"
 #include "frame/Translate.h"
 #include "frame/VeskFrame.h"
+#include "framework/gui/EditorAlert.h"
 #include "framework/objects/BoundedFile.h"
 
 #include <cerrno>
@@ -121,13 +122,14 @@ void Product::saveDefaultAndSayWhyNot()
     const auto path = getDefaultFile().getFullPathName();
     writeLogLine ("Quelix: the current state could not be saved as the default state in " + quoteForLog (path) + ": "
                   + written.getErrorMessage() + ".");
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("save current state as default")
-                                      .withMessage ("The current state could not be saved as the default state in \""
-                                                    + path + "\": " + written.getErrorMessage() + ".")
-                                      .withButton ("OK"),
-                                  nullptr);
+    showKeptAlert (alert,
+                   juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle ("save current state as default")
+                       .withMessage ("The current state could not be saved as the default state in \"" + path
+                                     + "\": " + written.getErrorMessage() + ".")
+                       .withButton ("OK"),
+                   nullptr);
 }
 
 juce::Result Product::writeDefaultFile()

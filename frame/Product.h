@@ -133,6 +133,9 @@ private:
 
     SimpleParameter helpDelay;
     juce::WeakReference<VeskFrame> frame;
+    // The alert saying a default state was not saved, while it is open: it closes with the
+    // product.
+    std::unique_ptr<juce::AlertWindow> alert;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Product)
     JUCE_DECLARE_NON_COPYABLE (Product)

@@ -1,5 +1,6 @@
 #include "frame/views/MiniHistoryGUI.h"
 
+#include "framework/gui/EditorAlert.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
 
@@ -96,15 +97,17 @@ void MiniHistoryGUI::askToClear()
 {
     // The question waits without holding the lock, so blocks go on being processed meanwhile;
     // the lock is taken only around the clear itself.
-    juce::WeakReference<MiniHistoryGUI> self (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon,
-                                        "clear history",
-                                        "after this you can not undo or redo anything! procceed?",
-                                        {}, {}, nullptr,
-                                        juce::ModalCallbackFunction::create ([self] (int result) {
-                                            if (result != 0 && self != nullptr)
-                                                self->clearHistory();
-                                        }));
+    showKeptAlert (question,
+                   juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::InfoIcon)
+                       .withTitle ("clear history")
+                       .withMessage ("after this you can not undo or redo anything! procceed?")
+                       .withButton ("OK")
+                       .withButton ("Cancel"),
+                   [this] (int result) {
+                       if (result != 0)
+                           clearHistory();
+                   });
 }
 
 void MiniHistoryGUI::clearHistory()

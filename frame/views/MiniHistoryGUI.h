@@ -52,6 +52,8 @@ private:
     juce::TextButton undoButton;
     juce::TextButton redoButton;
     juce::TextButton clearButton { "clear" };
+    // The question the clear button asks, while it is open: it closes with the panel.
+    std::unique_ptr<juce::AlertWindow> question;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MiniHistoryGUI)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MiniHistoryGUI)

@@ -82,6 +82,10 @@ VeskFrameGUI::VeskFrameGUI (VeskFrame& frameToEdit)
 
 VeskFrameGUI::~VeskFrameGUI()
 {
+    // A menu open over the editor goes with it. JUCE lets one whose target has gone go only once
+    // the pointer has been over it, and one attached to nothing not at all.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     openGLContext.detach();
     frame.removeChangeListener (this);
     if (auto* notice = ListingNotice::getInstanceWithoutCreating())

@@ -57,11 +57,11 @@ juce::String AudioFormatManagerEx::getWildcardForAllFormats() const
     return "*" + extensions.joinIntoString (";*") + ";";
 }
 
-void AudioFormatManagerEx::browseForAudioFile (std::function<void (const juce::File&)> onChosen)
+std::unique_ptr<juce::FileChooser> AudioFormatManagerEx::browseForAudioFile (std::function<void (const juce::File&)> onChosen)
 {
-    chooser = std::make_unique<juce::FileChooser> ("open audio file",
-                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                   getWildcardForAllFormats());
+    auto chooser = std::make_unique<juce::FileChooser> ("open audio file",
+                                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                        getWildcardForAllFormats());
 
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
@@ -73,6 +73,8 @@ void AudioFormatManagerEx::browseForAudioFile (std::function<void (const juce::F
         if (onChosen != nullptr)
             onChosen (accepted);
     });
+
+    return chooser;
 }
 
 } // namespace vesk

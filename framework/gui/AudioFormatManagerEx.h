@@ -29,10 +29,12 @@ public:
     // semicolon; with no formats the result is "*;").
     juce::String getWildcardForAllFormats() const;
 
-    // Shows the asynchronous "open audio file" chooser in the user's home folder. The callback
-    // runs on the message thread with the chosen file when a registered format accepts it, and
-    // with an empty file when the user cancels or picks something else.
-    void browseForAudioFile (std::function<void (const juce::File&)> onChosen);
+    // Shows the asynchronous "open audio file" chooser in the user's home folder and hands it to
+    // the caller, whose view keeps it: the chooser closes when it is let go (with the view that
+    // asked), without calling back. The callback runs on the message thread with the chosen file
+    // when a registered format accepts it, and with an empty file when the user cancels or picks
+    // something else.
+    [[nodiscard]] std::unique_ptr<juce::FileChooser> browseForAudioFile (std::function<void (const juce::File&)> onChosen);
 
     // True when some registered format accepts the file's name.
     bool canHandle (const juce::File& file) const;
@@ -45,8 +47,6 @@ public:
     JUCE_DECLARE_SINGLETON (AudioFormatManagerEx, false)
 
 private:
-    std::unique_ptr<juce::FileChooser> chooser;
-
     JUCE_DECLARE_NON_COPYABLE (AudioFormatManagerEx)
 };
 

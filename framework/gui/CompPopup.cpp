@@ -184,6 +184,21 @@ void CompPopup::componentMovedOrResized (juce::Component& component, bool wasMov
         placeAndFadeIn();
 }
 
+void CompPopup::componentBeingDeleted (juce::Component& component)
+{
+    if (&component != popupTarget.getComponent())
+        return;
+
+    component.removeComponentListener (this);
+    stopTimer();
+    animator().removeChangeListener (this);
+    animator().cancelAnimation (this, false);
+    targetAlpha = 0.0f;
+    setAlpha (0.0f);
+    setInterceptsMouseClicks (false, false);
+    setVisible (false);
+}
+
 juce::CriticalSection& CompPopup::getLock()
 {
     return LockSource::getLock (popupTarget.getComponent());

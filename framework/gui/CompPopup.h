@@ -51,6 +51,9 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    // The target going (its editor closing) hides the pop-up at once, without a fade; the
+    // content stays until another replaces it.
+    void componentBeingDeleted (juce::Component&) override;
 
     // The lock and history of the target's tree; the default lock and none once it has gone.
     juce::CriticalSection& getLock() override;

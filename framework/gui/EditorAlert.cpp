@@ -12,6 +12,36 @@ namespace
 constexpr float alertShareOfParent = 0.7f;
 constexpr float alertTextMargin = 40.0f;
 constexpr float alertLeastTextWidth = 300.0f;
+
+// An alert laid inside a component, which goes when that component goes. JUCE's modal state,
+// which deletes it once it is answered, lets go of it when a parent of it is deleted first, and
+// it would be left, undeleted.
+class AlertInside : public juce::AlertWindow,
+                    private juce::ComponentListener
+{
+public:
+    AlertInside (const juce::String& title, juce::Component& container)
+        : juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, &container), parent (&container)
+    {
+        container.addComponentListener (this);
+    }
+
+    ~AlertInside() override
+    {
+        if (parent != nullptr)
+            parent->removeComponentListener (this);
+    }
+
+private:
+    void componentBeingDeleted (juce::Component&) override
+    {
+        parent->removeComponentListener (this);
+        parent = nullptr;
+        delete this;
+    }
+
+    juce::Component* parent;
+};
 } // namespace
 
 juce::String shownName (const juce::String& name)
@@ -73,7 +103,8 @@ juce::AlertWindow* showAlertOver (juce::Component* anchor, const juce::String& t
             editor = anchor->getTopLevelComponent();
     }
 
-    auto* alert = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, editor);
+    auto* alert = editor != nullptr ? new AlertInside (title, *editor)
+                                    : new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, nullptr);
     alert->addButton ("ok", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     alert->setEscapeKeyCancels (true);
 
@@ -91,5 +122,27 @@ juce::AlertWindow* showAlertOver (juce::Component* anchor, const juce::String& t
     alert->sendLookAndFeelChange();
     alert->enterModalState (true, nullptr, true);
     return alert;
+}
+
+void showKeptAlert (std::unique_ptr<juce::AlertWindow>& holder, const juce::MessageBoxOptions& options,
+                    std::function<void (int)> onResult)
+{
+    holder.reset();
+    holder.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        options.getTitle(), options.getMessage(), options.getButtonText (0), options.getButtonText (1), options.getButtonText (2),
+        options.getIconType(), options.getNumButtons(), options.getAssociatedComponent()));
+    if (holder == nullptr)
+        return;
+
+    // Only the holder deletes the alert: while the alert lives, so does the holder.
+    juce::Component::SafePointer<juce::AlertWindow> shown (holder.get());
+    auto answered = [&holder, shown, onResult = std::move (onResult)] (int result) {
+        if (shown == nullptr)
+            return;
+        holder.reset();
+        if (onResult)
+            onResult (result);
+    };
+    holder->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), false);
 }
 } // namespace vesk

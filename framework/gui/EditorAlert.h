@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 namespace vesk
 {
 // Tells the person something where they acted: an alert window with one button, "ok", laid
@@ -10,6 +13,14 @@ namespace vesk
 // names and paths included. Without an anchor it shows on the desktop. Modal; it goes with its
 // answer (or with the editor).
 juce::AlertWindow* showAlertOver (juce::Component* anchor, const juce::String& title, const juce::String& message);
+
+// Shows an alert window on the desktop (the title, message, icon and buttons of options, as
+// juce::AlertWindow::showAsync shows them) that holder keeps, so that it closes with the holder's
+// owner: let go, it closes and calls back nothing. A click on a button closes it and hands
+// onResult the button's result as showAsync gives it (1 for the first of two or three, 0 for the
+// last). An alert the holder held before is closed first.
+void showKeptAlert (std::unique_ptr<juce::AlertWindow>& holder, const juce::MessageBoxOptions& options,
+                    std::function<void (int)> onResult);
 
 // The most characters of a name (a file's, a preset's) a message shows: a longer one is shown by
 // its beginning and its end around "...".

@@ -114,7 +114,8 @@ void AudioPartGUI::mouseUp (const juce::MouseEvent& e)
         if (chosen != loadSampleItem || self == nullptr || formats == nullptr)
             return;
 
-        formats->browseForAudioFile ([self] (const juce::File& file) {
+        // The view keeps the chooser: it closes with the view, never calling back into one gone.
+        self->chooser = formats->browseForAudioFile ([self] (const juce::File& file) {
             if (self != nullptr && file.existsAsFile())
                 self->loadFirstReadable (juce::StringArray (file.getFullPathName()));
         });

@@ -55,6 +55,8 @@ private:
     AudioLoopGUI waveView;
     juce::WeakReference<AudioPart> part;
     juce::String note;
+    // The "load sample" chooser while it is open: it closes with the view.
+    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE (AudioPartGUI)
 };

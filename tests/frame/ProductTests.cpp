@@ -199,6 +199,32 @@ TEST (Product, ADefaultStateThatCannotBeSavedIsSaidInALineAndOnScreen)
     }
 }
 
+// The alert saying a default state was not saved, still open when the instance goes, goes with
+// it: nothing of it is left, and nothing is modal any more.
+TEST (Product, TheAlertOfADefaultStateNotSavedGoesWithTheInstance)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the alert needs a display";
+
+    const TemporaryHome home;
+    auto instance = std::make_unique<Instance>();
+    const auto file = instance->product->getDefaultFile();
+    ASSERT_TRUE (file.getChildFile ("kept").createDirectory());
+
+    LogCatcher log;
+    instance->product->saveDefault();
+    juce::Component::SafePointer<juce::Component> alert;
+    ASSERT_TRUE (vesk::test::pumpUntil ([&alert] {
+        alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return alert != nullptr;
+    }));
+
+    instance.reset();
+    EXPECT_EQ (alert.getComponent(), nullptr) << "the alert outlived its instance";
+    vesk::test::pumpPending();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 // The language file is read by the first product of the process only: later instances cost no
 // read and share the table it filled.
 TEST (Product, OnlyTheFirstProductOfTheProcessReadsTheLanguageFile)

@@ -1,5 +1,6 @@
 #include "BareServerHost.h"
 #include "HangWatchdogTests.h"
+#include "QuittingHost.h"
 #include "StalledReadHost.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,14 @@ int main (int argc, char** argv)
     {
         vesk::test::allowStackReadingBy (::getppid());
         return stalled_read_host::run (argc - 2, argv + 2);
+    }
+
+    // A host of its own that quits while something of the plug-in's is open.
+    if (argc >= 2 && std::strcmp (argv[1], quitting_host::option) == 0)
+    {
+        vesk::test::allowStackReadingBy (::getppid());
+        vesk::test::prepareWindowSystem();
+        return quitting_host::run (argc - 2, argv + 2);
     }
 
     // A program that hangs on purpose, for the watchdog's own test.

@@ -24,14 +24,14 @@ struct Connection
     Display* display;
 };
 
-// The mapped children of parent named name, lowest in the stack first.
-std::vector<Window> findIn (Display* display, Window parent, const std::string& name)
+// Calls visit (window, name) for each mapped child of parent that has a name, lowest in the stack
+// first.
+void forEachNamedChild (Display* display, Window parent, const std::function<void (Window, const std::string&)>& visit)
 {
-    std::vector<Window> found;
     Window root = 0, parentOut = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, parent, &root, &parentOut, &children, &count) == 0)
-        return found;
+        return;
 
     for (unsigned int i = 0; i < count; ++i)
     {
@@ -41,14 +41,23 @@ std::vector<Window> findIn (Display* display, Window parent, const std::string& 
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
             && XGetWMName (display, children[i], &windowName) != 0 && windowName.value != nullptr)
         {
-            if (name == std::string (reinterpret_cast<const char*> (windowName.value), windowName.nitems))
-                found.push_back (children[i]);
+            visit (children[i], std::string (reinterpret_cast<const char*> (windowName.value), windowName.nitems));
             XFree (windowName.value);
         }
     }
 
     if (children != nullptr)
         XFree (children);
+}
+
+// The mapped children of parent named name, lowest in the stack first.
+std::vector<Window> findIn (Display* display, Window parent, const std::string& name)
+{
+    std::vector<Window> found;
+    forEachNamedChild (display, parent, [&] (Window window, const std::string& windowName) {
+        if (windowName == name)
+            found.push_back (window);
+    });
     return found;
 }
 } // namespace
@@ -107,6 +116,15 @@ unsigned long findWindowNamed (const std::string& name)
 
     const auto found = findIn (c.display, DefaultRootWindow (c.display), name);
     return found.empty() ? 0 : found.front();
+}
+
+std::vector<std::string> mappedWindowNames()
+{
+    std::vector<std::string> names;
+    Connection c;
+    if (c.display != nullptr)
+        forEachNamedChild (c.display, DefaultRootWindow (c.display), [&names] (Window, const std::string& name) { names.push_back (name); });
+    return names;
 }
 
 std::vector<Area> windowsNamed (const std::string& name)

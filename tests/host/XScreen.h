@@ -23,6 +23,10 @@ bool captureWindow (unsigned long window, std::vector<std::uint32_t>& pixels);
 // The first mapped top-level window whose name is name; 0 when there is none.
 unsigned long findWindowNamed (const std::string& name);
 
+// The names of the mapped top-level windows that have one, lowest in the stack first; empty
+// without a display.
+std::vector<std::string> mappedWindowNames();
+
 // Where a window lies on the screen.
 struct Area
 {

@@ -168,4 +168,27 @@ TEST (UndoPanel, ClearAsksFirst)
     EXPECT_EQ (stateOf (panel), (ButtonState { "undo: ", "redo: ", false, false }));
     EXPECT_FALSE (history.canUndo());
 }
+
+// The question of the clear button, still open when the panel goes (its editor closes), goes with
+// it, unanswered: the history is as it was.
+TEST (UndoPanel, AnOpenQuestionGoesWithThePanel)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the question needs a display";
+
+    EditorInstance instance;
+    auto& history = instance.frame->getHistory();
+    instance.product->editLevel (0.9, "raise level");
+    auto host = std::make_unique<PanelHost> (history);
+    host->panel.getClearButton().triggerClick();
+    vesk::test::pumpPending();
+    const juce::Component::SafePointer<juce::Component> question (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dynamic_cast<juce::AlertWindow*> (question.getComponent()), nullptr);
+
+    host.reset();
+    EXPECT_EQ (question.getComponent(), nullptr) << "the question outlived its panel";
+    vesk::test::pumpPending();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (history.canUndo());
+}
 } // namespace

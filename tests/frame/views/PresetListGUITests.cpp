@@ -62,6 +62,21 @@ struct PresetBarTest : ::testing::Test
         vesk::test::pumpPending();
     }
 
+    // Clicks the bar's save button and saves under the name typed in the dialog that opens.
+    void saveAs (const juce::String& name)
+    {
+        bar->getSaveButton().triggerClick();
+        juce::FileBrowserComponent* browser = nullptr;
+        ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
+            browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
+            return browser != nullptr;
+        }));
+        find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); })->setText (name);
+        find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
+                                [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); })
+            ->triggerClick();
+    }
+
     // The windows on the screen now that are not the editor's.
     static juce::Array<juce::Component*> otherWindows (juce::Component& editorWindow)
     {
@@ -428,16 +443,7 @@ TEST_F (PresetBarTest, SavingUnderANameTooLongForAFileSaysWhyInAnAlertThatFitsTh
         const auto name = juce::String::repeatedString ("n", c.nameLength);
         LogCatcher log;
 
-        bar->getSaveButton().triggerClick();
-        juce::FileBrowserComponent* browser = nullptr;
-        ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
-            browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
-            return browser != nullptr;
-        }));
-        find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); })->setText (name);
-        find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
-                                [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); })
-            ->triggerClick();
+        saveAs (name);
 
         if (c.saved)
         {
@@ -585,15 +591,7 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
     // history records nothing.
     vesk::test::pumpPending();
     EXPECT_TRUE (host.changes.empty()) << "told of a save that failed";
-    bar->getSaveButton().triggerClick();
-    ASSERT_TRUE (vesk::test::pumpUntil ([&browser] {
-        browser = find<juce::FileBrowserComponent> (juce::Component::getCurrentlyModalComponent());
-        return browser != nullptr;
-    }));
-    find<juce::TextEditor> (browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); })->setText ("mine");
-    find<juce::TextButton> (juce::Component::getCurrentlyModalComponent(),
-                            [] (juce::TextButton& b) { return b.getButtonText().equalsIgnoreCase ("save"); })
-        ->triggerClick();
+    saveAs ("mine");
     EXPECT_TRUE (vesk::test::pumpUntil ([&] { return list().getCurrentPresetName() == "mine"; }));
     vesk::test::pumpPending();
     EXPECT_EQ (host.changes.size(), 1u);
@@ -602,6 +600,32 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
 
     instance.parent.removeFromDesktop();
     vesk::test::pumpPending();
+}
+
+// Saving under a name whose preset file exists asks before replacing it; the question, still open
+// when the instance goes, goes with it.
+TEST_F (PresetBarTest, TheQuestionBeforeReplacingAPresetGoesWithTheInstance)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the save dialog needs a display";
+
+    writePreset ("user", "mine", 0.8);
+    showOnScreen();
+
+    // The name typed without its extension leads to the file that exists.
+    saveAs ("mine");
+    juce::Component::SafePointer<juce::AlertWindow> question;
+    ASSERT_TRUE (vesk::test::pumpUntil ([&question] {
+        question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return question != nullptr;
+    }));
+    EXPECT_EQ (question->getNumButtons(), 2);
+
+    instance.editor.reset();
+    instance.frame.reset();
+    EXPECT_EQ (question.getComponent(), nullptr) << "the question outlived its instance";
+    vesk::test::pumpPending();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (PresetBarTest, Snapshots)

@@ -604,6 +604,44 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
     folder.deleteRecursively();
 }
 
+// A menu open over the editor goes with it, at once, whether it is attached to a view inside the
+// editor (JUCE lets such a menu go only once the pointer has been over it) or to nothing (the
+// settings' question before overwriting the default state).
+TEST (EditorWindow, AMenuOpenOverItGoesWithIt)
+{
+    if (! vesk::test::hasDisplay())
+        GTEST_SKIP() << "the menu needs a display";
+
+    const auto menuShows = [] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+                return true;
+        return false;
+    };
+
+    for (const bool attached : { true, false })
+    {
+        SCOPED_TRACE (attached ? "attached to a view" : "attached to nothing");
+        EditorInstance instance;
+        auto& editor = instance.open();
+        instance.parent.addToDesktop (0);
+        instance.parent.setVisible (true);
+
+        juce::PopupMenu menu;
+        menu.addItem (1, "overwrite current settings?");
+        int answer = -1;
+        menu.showMenuAsync (attached ? juce::PopupMenu::Options().withTargetComponent (editor.getContentView()) : juce::PopupMenu::Options(),
+                            [&answer] (int result) { answer = result; });
+        ASSERT_TRUE (vesk::test::pumpUntil (menuShows));
+
+        instance.editor.reset();
+        EXPECT_FALSE (menuShows()) << "the menu outlived the editor";
+        vesk::test::pumpPending();
+        EXPECT_EQ (answer, 0);
+    }
+}
+
 TEST (EditorWindow, PaintsItsParts)
 {
     EditorInstance instance ({ true, {}, true, true, true });

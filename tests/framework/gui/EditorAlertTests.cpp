@@ -1,5 +1,8 @@
 #include "framework/gui/EditorAlert.h"
 
+#include "tests/support/MessagePump.h"
+#include "tests/support/WindowSystem.h"
+
 #include <gtest/gtest.h>
 
 namespace vesk
@@ -41,5 +44,62 @@ TEST (EditorAlert, LongNamesAreShownByTheirBeginningAndEnd)
     const auto shown = shownName (name);
     EXPECT_LE (shown.length(), maxShownNameLength);
     EXPECT_TRUE (shown.startsWith ("aaaa") && shown.endsWith ("zz.xml") && shown.contains ("...")) << shown;
+}
+
+// An alert shown over an editor, not answered, goes with the editor: nothing of it is left, and
+// nothing is modal any more.
+TEST (EditorAlert, AnAlertOverAnEditorGoesWithIt)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "the alert needs a display";
+
+    auto editor = std::make_unique<juce::Component>();
+    editor->setSize (400, 300);
+    const juce::Component::SafePointer<juce::AlertWindow> alert (showAlertOver (editor.get(), "load preset", "\"x.xml\" was not loaded."));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getParentComponent(), editor.get());
+    EXPECT_TRUE (alert->isCurrentlyModal());
+
+    editor.reset();
+    EXPECT_EQ (alert.getComponent(), nullptr) << "the alert outlived its editor";
+    test::pumpPending();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// A kept alert closes with its answer, which reaches the callback, or when its holder lets it go
+// (its owner goes), calling back nothing; one shown anew closes the one before, unanswered.
+TEST (EditorAlert, AKeptAlertClosesWithItsAnswerOrItsHolder)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "the alert needs a display";
+
+    const auto question = juce::MessageBoxOptions().withTitle ("save preset").withMessage ("replace it?").withButton ("replace").withButton ("cancel");
+    juce::Array<int> answers;
+    const auto answer = [&answers] (int result) { answers.add (result); };
+
+    auto holder = std::make_unique<std::unique_ptr<juce::AlertWindow>>();
+    showKeptAlert (*holder, question, answer);
+    juce::Component::SafePointer<juce::AlertWindow> shown (holder->get());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_TRUE (shown->isOnDesktop());
+    EXPECT_TRUE (shown->isCurrentlyModal());
+    EXPECT_EQ (shown->getNumButtons(), 2);
+
+    shown->exitModalState (1);
+    test::pumpPending();
+    EXPECT_EQ (answers, juce::Array<int> ({ 1 }));
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    EXPECT_EQ (*holder, nullptr);
+
+    showKeptAlert (*holder, question, answer);
+    shown = holder->get();
+    showKeptAlert (*holder, question, answer);
+    EXPECT_EQ (shown.getComponent(), nullptr) << "the alert shown before is still there";
+    shown = holder->get();
+    holder.reset();
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    test::pumpPending();
+    EXPECT_EQ (answers, juce::Array<int> ({ 1 }));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 } // namespace vesk

@@ -240,6 +240,25 @@ TEST_F (CompPopupTest, FadesOutOnceAndHidesWhenFaded)
     EXPECT_TRUE (popup().isVisible());
 }
 
+// The pop-up's target going (the editor it was opened from closes) takes the pop-up off the
+// screen at once, without a fade, whatever hide was pending.
+TEST_F (CompPopupTest, GoesAtOnceWithItsTarget)
+{
+    auto target = std::make_unique<juce::Component>();
+    target->setBounds (10, 10, 60, 20);
+    editor.addAndMakeVisible (*target);
+    CompPopup::show (makeContent (80, 30), target.get());
+    finishAnimation (&popup());
+    ASSERT_TRUE (popup().isVisible());
+    CompPopup::hideAfter (1000);
+
+    target.reset();
+    EXPECT_FALSE (popup().isVisible());
+    EXPECT_FLOAT_EQ (popup().getTargetAlpha(), 0.0f);
+    EXPECT_FALSE (animator().isAnimating (&popup()));
+    EXPECT_FALSE (popup().isTimerRunning());
+}
+
 TEST_F (CompPopupTest, TheMouseOverTheContentKeepsItOpen)
 {
     auto* content = makeContent (80, 30);
