@@ -622,7 +622,12 @@ std::unique_ptr<juce::InputStream> SampleFileView::open (const juce::File& file)
     auto in = openBufferedFile (file);
     if (in == nullptr)
         return nullptr;
-    return std::make_unique<ViewStream> (std::move (in), pieces, total);
+    return open (std::move (in));
+}
+
+std::unique_ptr<juce::InputStream> SampleFileView::open (std::unique_ptr<juce::InputStream> fileBytes) const
+{
+    return std::make_unique<ViewStream> (std::move (fileBytes), pieces, total);
 }
 
 CheckedSampleFile checkSampleFile (const juce::File& file, SampleFileUse use)

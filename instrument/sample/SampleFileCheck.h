@@ -87,6 +87,8 @@ public:
     // A stream of the view over the file, read through a buffer; null when the file can't be
     // opened.
     std::unique_ptr<juce::InputStream> open (const juce::File& file) const;
+    // The same over a stream of the file's bytes.
+    std::unique_ptr<juce::InputStream> open (std::unique_ptr<juce::InputStream> fileBytes) const;
 
     juce::int64 getTotalLength() const { return total; }
 

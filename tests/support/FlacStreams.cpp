@@ -114,6 +114,20 @@ void appendCodedNumber (std::vector<FLAC__byte>& out, FLAC__uint64 n)
         out.push_back ((FLAC__byte) (0x80 | ((n >> (6 * k)) & 0x3f)));
 }
 
+// The mark and the stream information, the last metadata block: block sizes, unknown frame
+// sizes, rate, channels, sample size, the length, and no signature.
+std::vector<FLAC__byte> streamHead (int minBlock, int maxBlock, unsigned rate, int channels, int bits, FLAC__uint64 total)
+{
+    std::vector<FLAC__byte> head { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34,
+                                   (FLAC__byte) (minBlock >> 8), (FLAC__byte) minBlock, (FLAC__byte) (maxBlock >> 8), (FLAC__byte) maxBlock,
+                                   0, 0, 0, 0, 0, 0 };
+    const auto packed = ((FLAC__uint64) rate << 44) | ((FLAC__uint64) (channels - 1) << 41) | ((FLAC__uint64) (bits - 1) << 36) | total;
+    for (int k = 7; k >= 0; --k)
+        head.push_back ((FLAC__byte) (packed >> (8 * k)));
+    head.resize (head.size() + 16, 0);
+    return head;
+}
+
 // The frame of a stream of its own, numbered 0, as a frame of a stream of variable block size
 // whose first sample is the one given.
 std::vector<FLAC__byte> renumbered (const std::vector<FLAC__byte>& frame, FLAC__uint64 firstSample)
@@ -158,20 +172,144 @@ juce::MemoryBlock encodeVariable (const juce::AudioBuffer<float>& audio, const s
         start += size;
     }
 
-    // The stream information: block sizes, unknown frame sizes, rate, channels, 16 bits, the
-    // length, and no signature.
-    const auto channels = (FLAC__uint64) audio.getNumChannels();
-    const auto total = (FLAC__uint64) audio.getNumSamples();
-    std::vector<FLAC__byte> head { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34,
-                                   (FLAC__byte) (minBlock >> 8), (FLAC__byte) minBlock, (FLAC__byte) (maxBlock >> 8), (FLAC__byte) maxBlock,
-                                   0, 0, 0, 0, 0, 0 };
-    const auto packed = ((FLAC__uint64) sampleRate << 44) | ((channels - 1) << 41) | ((FLAC__uint64) 15 << 36) | total;
-    for (int k = 7; k >= 0; --k)
-        head.push_back ((FLAC__byte) (packed >> (8 * k)));
-    head.resize (head.size() + 16, 0);
-
+    const auto head = streamHead (minBlock, maxBlock, sampleRate, audio.getNumChannels(), 16, (FLAC__uint64) audio.getNumSamples());
     juce::MemoryBlock block (head.data(), head.size());
     block.append (frames.data(), frames.size());
     return block;
+}
+
+//==============================================================================
+namespace
+{
+constexpr juce::int64 streamInfoEnd = 4 + 4 + 34;
+
+// The bytes of the frame header's number coded (one to six) for the blocks before the block:
+// one each, and one more each from every number where the code grows by a byte.
+juce::int64 codedNumberBytesBefore (juce::int64 block)
+{
+    auto bytes = block;
+    for (const juce::int64 longer : { 0x80ll, 0x800ll, 0x10000ll, 0x200000ll, 0x4000000ll, 0x80000000ll })
+        bytes += juce::jmax ((juce::int64) 0, block - longer);
+    return bytes;
+}
+} // namespace
+
+GeneratedStream::GeneratedStream (const Layout& l) : layout (l)
+{
+    jassert (layout.bitsPerSample == 8 || layout.bitsPerSample == 16 || layout.bitsPerSample == 24);
+    jassert (layout.blockSize >= 16 && layout.blockSize <= 65535 && layout.blocks > 0);
+
+    head = streamHead (layout.blockSize, layout.blockSize, 48000, layout.channels, layout.bitsPerSample, (FLAC__uint64) getTotalFrames());
+    jassert ((juce::int64) head.size() == streamInfoEnd);
+}
+
+int GeneratedStream::sampleAt (juce::int64 frame, int channel, int bitsPerSample)
+{
+    // A mix of the frame and the channel (splitmix64's), of which each byte of the sample keeps
+    // six bits: the value is positive and no byte of it is 0xff.
+    auto x = (std::uint64_t) frame * 64 + (std::uint64_t) channel + 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return (int) (x & (0x7e7e7e7eu >> (32 - bitsPerSample)));
+}
+
+juce::int64 GeneratedStream::offsetOfBlock (juce::int64 block) const
+{
+    // A frame: sync and codes (4 bytes), its number, its block size (2), the header's checksum
+    // (1), a verbatim subframe of each channel (a byte of type and the samples), the frame's
+    // checksum (2).
+    const auto frameBytesButNumber = (juce::int64) 4 + 2 + 1 + layout.channels * (1 + (juce::int64) layout.blockSize * (layout.bitsPerSample / 8)) + 2;
+    return streamInfoEnd + block * frameBytesButNumber + codedNumberBytesBefore (block);
+}
+
+juce::int64 GeneratedStream::blockAt (juce::int64 offset) const
+{
+    juce::int64 low = 0, high = layout.blocks - 1;
+    while (low < high)
+    {
+        const auto middle = low + (high - low + 1) / 2;
+        if (offsetOfBlock (middle) <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+bool GeneratedStream::setPosition (juce::int64 newPosition)
+{
+    position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
+    return true;
+}
+
+int GeneratedStream::read (void* dest, int maxBytes)
+{
+    auto* out = static_cast<std::uint8_t*> (dest);
+    int done = 0;
+    const auto total = getTotalLength();
+
+    while (done < maxBytes && position < total)
+    {
+        const std::uint8_t* from = nullptr;
+        juce::int64 available = 0;
+        if (position < streamInfoEnd)
+        {
+            from = head.data() + position;
+            available = streamInfoEnd - position;
+        }
+        else
+        {
+            const auto block = blockAt (position);
+            const auto& frame = frameOfBlock (block);
+            const auto offset = position - offsetOfBlock (block);
+            from = frame.data() + offset;
+            available = (juce::int64) frame.size() - offset;
+        }
+
+        const auto n = (int) juce::jmin (available, (juce::int64) (maxBytes - done));
+        std::memcpy (out + done, from, (size_t) n);
+        done += n;
+        position += n;
+    }
+
+    return done;
+}
+
+const std::vector<std::uint8_t>& GeneratedStream::frameOfBlock (juce::int64 block)
+{
+    if (block == cachedBlock)
+        return cachedFrame;
+
+    static const std::uint8_t sizeCodes[] = { 0, 1, 4, 6 };
+    const int bytesPerSample = layout.bitsPerSample / 8;
+
+    // Fixed block size, the block size in 16 bits after the number, the rate of the stream
+    // information, independent channels.
+    auto& frame = cachedFrame;
+    frame = { 0xff, 0xf8, 0x70, (FLAC__byte) (((layout.channels - 1) << 4) | (sizeCodes[bytesPerSample] << 1)) };
+    appendCodedNumber (frame, (FLAC__uint64) block);
+    frame.push_back ((FLAC__byte) ((layout.blockSize - 1) >> 8));
+    frame.push_back ((FLAC__byte) (layout.blockSize - 1));
+    frame.push_back (crc8 (frame.data(), frame.size()));
+
+    const auto first = block * layout.blockSize;
+    for (int c = 0; c < layout.channels; ++c)
+    {
+        frame.push_back (0x02);
+        for (int i = 0; i < layout.blockSize; ++i)
+        {
+            const auto value = sampleAt (first + i, c, layout.bitsPerSample);
+            for (int k = bytesPerSample; --k >= 0;)
+                frame.push_back ((FLAC__byte) (value >> (8 * k)));
+        }
+    }
+
+    const auto crc = crc16 (frame.data(), frame.size());
+    frame.push_back ((FLAC__byte) (crc >> 8));
+    frame.push_back ((FLAC__byte) crc);
+    jassert ((juce::int64) frame.size() == offsetOfBlock (block + 1) - offsetOfBlock (block));
+    cachedBlock = block;
+    return frame;
 }
 } // namespace flac_streams

@@ -107,7 +107,7 @@ juce::String flacClaimingTwoToTheThirtySix (const TempFolder& temp)
     header[13] |= 0x0f;
     std::memset (header + 14, 0xff, 4);
     file.replaceWithData (bytes.getData(), bytes.getSize());
-    expectDecoderBelieves (file, 0xffffffff);
+    expectDecoderBelieves (file, ((juce::int64) 1 << 36) - 1);
     return file.getFullPathName();
 }
 
