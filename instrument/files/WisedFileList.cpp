@@ -157,16 +157,21 @@ public:
         receiver = request.receiver;
         gone = request.receiverGone;
 
-        const std::lock_guard<std::mutex> lock (list.callMutex);
-        outer = list.receiverInCall;
-        list.receiverInCall = receiver;
+        if (receiver != nullptr)
+        {
+            const std::lock_guard<std::mutex> lock (list.callMutex);
+            list.receiversInCall.insert (receiver);
+        }
     }
 
     ~ReceiverCall()
     {
+        if (receiver == nullptr)
+            return;
+
         {
             const std::lock_guard<std::mutex> lock (list.callMutex);
-            list.receiverInCall = outer;
+            list.receiversInCall.erase (list.receiversInCall.find (receiver));
         }
         list.callEnded.notify_all();
     }
@@ -179,7 +184,6 @@ public:
 private:
     WisedFileList& list;
     FileReciever* receiver = nullptr;
-    const FileReciever* outer = nullptr;
     bool gone = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReceiverCall)
@@ -263,7 +267,7 @@ void WisedFileList::removeRequestsFor (const FileReciever* receiver)
     if (messages != nullptr && ! messages->isThisTheMessageThread())
     {
         std::unique_lock<std::mutex> lock (callMutex);
-        callEnded.wait (lock, [this, receiver] { return receiverInCall != receiver; });
+        callEnded.wait (lock, [this, receiver] { return receiversInCall.count (receiver) == 0; });
     }
 
     if (! theirs.isEmpty())

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace vesk
@@ -162,10 +163,11 @@ private:
     // Guards pending and the requests' receivers; never held while a receiver or a listener is
     // called.
     juce::CriticalSection requestsLock;
-    // The receiver the message thread is calling, if any, and what tells of the call's end.
+    // The receivers the message thread is calling (several when one call leads to another), and
+    // what tells of a call's end.
     std::mutex callMutex;
     std::condition_variable callEnded;
-    const FileReciever* receiverInCall = nullptr;
+    std::multiset<const FileReciever*> receiversInCall;
     juce::OwnedArray<WisedFile> pending;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;

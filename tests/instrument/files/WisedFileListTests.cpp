@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -619,43 +620,78 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
 }
 // An instance the host destroys on a thread of its own while "ok" hands its sample over on the
 // message thread: the receiver's requests go, and it is destroyed, only once the call into it
-// has ended, and no call into it starts afterwards.
+// has ended, and no call into it starts afterwards; also when the call into it leads to a call
+// into another receiver (here it chooses a file for another request), during which the host
+// destroys it.
 TEST (WisedFileList, AReceiverGoingAwayOnAnotherThreadWaitsForTheCallIntoItAndGetsNoMore)
 {
-    ListInTemp t;
-    struct Leaving : public RecordingReceiver
+    struct Caller : public RecordingReceiver
     {
+        bool canReceive (const juce::File& f) override
+        {
+            if (whileAsked != nullptr)
+                whileAsked();
+            return RecordingReceiver::canReceive (f);
+        }
         void receive (const juce::File& f) override
         {
             RecordingReceiver::receive (f);
+            whileHanded();
+        }
+        std::function<void()> whileAsked, whileHanded;
+    };
+
+    for (const bool nested : { false, true })
+    {
+        SCOPED_TRACE (nested ? "a call within the call" : "the call itself");
+        ListInTemp t;
+        const auto chosen = t.temp.file ("chosen.wav");
+        ASSERT_TRUE (chosen.replaceWithText ("c"));
+
+        std::atomic<bool> inCall { false }, gone { false };
+        int callsAfterGone = 0;
+        // Gives the other thread time to go on past removeRequestsFor, as it would without
+        // waiting for the call (the bound holds a hang off, never a speed).
+        const auto letTheHostGoOn = [&] {
             inCall = true;
-            // Gives the other thread time to go on past removeRequestsFor, as it would without
-            // waiting for this call (the bound holds a hang off, never a speed).
             const auto until = juce::Time::getMillisecondCounter() + 250;
             while (! gone && juce::Time::getMillisecondCounter() < until)
                 juce::Thread::sleep (1);
+        };
+
+        Caller leaving, other;
+        WisedFile* otherRequest = nullptr;
+        leaving.whileHanded = [&] {
+            if (nested)
+                t.list->offer (*otherRequest, chosen, true);
+            else
+                letTheHostGoOn();
             if (gone)
                 ++callsAfterGone;
-        }
-        std::atomic<bool> inCall { false }, gone { false };
-        std::atomic<int> callsAfterGone { 0 };
-    } leaving;
-    // Two requests: "ok" hands the second over (last first) while the receiver goes away.
-    t.request (juce::File ("/gone/1.wav"), &leaving);
-    t.request (juce::File ("/gone/2.wav"), &leaving);
+        };
+        other.whileHanded = [] {};
+        if (nested)
+            other.whileAsked = letTheHostGoOn;
 
-    std::thread host ([&] {
-        while (! leaving.inCall)
-            juce::Thread::sleep (1);
-        t.list->removeRequestsFor (&leaving);
-        leaving.gone = true; // the receiver is destroyed here
-    });
-    t.list->handOver();
-    host.join();
-    test::pumpPending();
+        // "ok" hands over last first: the other request, then the leaving receiver's second one
+        // while the receiver goes away.
+        t.request (juce::File ("/gone/1.wav"), &leaving);
+        t.request (juce::File ("/gone/2.wav"), &leaving);
+        otherRequest = t.request (juce::File ("/gone/3.wav"), &other);
 
-    EXPECT_EQ (leaving.received.size(), 1);
-    EXPECT_EQ (leaving.callsAfterGone.load(), 0);
-    EXPECT_EQ (t.list->getNumRequests(), 0);
+        std::thread host ([&] {
+            while (! inCall)
+                juce::Thread::sleep (1);
+            t.list->removeRequestsFor (&leaving);
+            gone = true; // the receiver is destroyed here
+        });
+        t.list->handOver();
+        host.join();
+        test::pumpPending();
+
+        EXPECT_EQ (leaving.received.size(), 1);
+        EXPECT_EQ (callsAfterGone, 0);
+        EXPECT_EQ (t.list->getNumRequests(), 0);
+    }
 }
 } // namespace vesk
