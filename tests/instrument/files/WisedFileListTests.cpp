@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -52,6 +54,18 @@ struct WantingReceiver : public RecordingReceiver
     FileContent getWantedContent() override { return wanted; }
     FileContent wanted;
 };
+
+// What the calling thread has read so far (through read and its kin), as the system counts it.
+juce::int64 bytesReadByThisThread()
+{
+    std::ifstream io ("/proc/thread-self/io");
+    std::string key;
+    juce::int64 value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
 
 // A list that reads and writes "path.xml" in a temporary folder.
 struct ListInTemp
@@ -365,12 +379,13 @@ TEST (WisedFileList, SearchCountsRegularFilesAndSaysWhereANameWasFoundSeveralTim
 
 // A receiver that knows the content it wants gets a candidate only once its content has been
 // compared: a candidate of another size is refused at once, without reading it; one of the same
-// size (or of a size not known) is read on the list's own thread, and the search's result follows.
+// size (or of a size not known) is read on the list's own thread, not on the message thread, and
+// the search's result follows.
 TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
 {
     TempFolder samples;
     const auto original = samples.file ("kick.wav");
-    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 3000)));
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (2, 1 << 18)));
     const auto content = contentOfRegularFile (original);
     ASSERT_TRUE (content.isKnown());
 
@@ -408,12 +423,14 @@ TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
         receiver.wanted = { content.md5, c.recordedSize };
         auto* request = t.request (juce::File ("/gone/kick.wav"), &receiver);
 
+        const auto readBefore = bytesReadByThisThread();
         const auto result = t.list->search (foldersOf ({ candidate.getParentDirectory() }), false);
         EXPECT_EQ (result.checking, c.read ? 1 : 0);
         EXPECT_EQ (t.list->isChecking(), c.read);
         EXPECT_EQ (request->getFile(), juce::File ("/gone/kick.wav")) << "nothing taken before it is compared";
 
         ASSERT_TRUE (test::pumpUntil ([&] { return ! t.list->isChecking(); }, 20000));
+        EXPECT_LT (bytesReadByThisThread() - readBefore, content.size / 2) << "read on the message thread";
         EXPECT_EQ (request->getFile(), c.taken ? candidate : juce::File ("/gone/kick.wav"));
         EXPECT_EQ (t.list->getLastSearch().found, c.taken ? 1 : 0);
         EXPECT_EQ (t.list->getLastSearch().checking, 0);
