@@ -239,10 +239,19 @@ int WisedFileList::getNumRequests() const
     return pending.size();
 }
 
-WisedFile* WisedFileList::getRequest (int index) const
+juce::Array<juce::WeakReference<WisedFile>> WisedFileList::getRequests() const
 {
     const juce::ScopedLock sl (requestsLock);
-    return pending[index];
+    juce::Array<juce::WeakReference<WisedFile>> requests;
+    for (auto* request : pending)
+        requests.add (request);
+    return requests;
+}
+
+int WisedFileList::getNumRows()
+{
+    rowsCounted = getRequests();
+    return rowsCounted.size();
 }
 
 void WisedFileList::removeRequestsFor (const FileReciever* receiver)
@@ -302,7 +311,7 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
 {
     // A new search replaces the comparisons of the last one, and what it said.
     stopChecks();
-    const auto requests = weakRequests();
+    const auto requests = getRequests();
     for (auto& request : requests)
         if (auto* r = request.get())
             r->note = {};
@@ -333,7 +342,7 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
     ++searchNumber;
 
     // A receiver asked here may change the list; walk a copy.
-    for (auto& reference : weakRequests())
+    for (auto& reference : getRequests())
     {
         auto* request = reference.get();
         if (request == nullptr)
@@ -541,7 +550,7 @@ void WisedFileList::handOver()
     stopChecks();
 
     // A receiver that takes its file may drop its own requests, or file new ones, meanwhile.
-    const auto requests = weakRequests();
+    const auto requests = getRequests();
 
     for (int i = requests.size(); --i >= 0;)
     {
@@ -582,15 +591,6 @@ void WisedFileList::dropAll()
     }
 
     deleteRequests (requests);
-}
-
-juce::Array<juce::WeakReference<WisedFile>> WisedFileList::weakRequests() const
-{
-    const juce::ScopedLock sl (requestsLock);
-    juce::Array<juce::WeakReference<WisedFile>> requests;
-    for (auto* request : pending)
-        requests.add (request);
-    return requests;
 }
 
 void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)

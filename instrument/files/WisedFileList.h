@@ -19,9 +19,10 @@ class LayoutSlotProvider;
 // "path.xml" keeps between runs. A search looks in those folders for every request's file
 // name; "ok" hands the results to the receivers, "cancel" drops the requests. Requests are
 // filed and dropped by instances that hosts restore and destroy on threads of their own, so the
-// list of requests changes only under its lock; a request is deleted only on the message thread,
-// where the dialog shows it. The search, its folders and the dialog are the message thread's;
-// candidates are read on a thread of the list's own.
+// list of requests changes only under its lock, and whoever reads it reads one copy taken under
+// the lock (getRequests), never a count and then an index; a request is deleted only on the
+// message thread, where the dialogs show it. The search, its folders and the dialogs are the
+// message thread's; candidates are read on a thread of the list's own.
 class WisedFileList : public juce::ListBoxModel,
                       public juce::ChangeBroadcaster,
                       public juce::DeletedAtShutdown
@@ -49,9 +50,10 @@ public:
     void removeRequestsFor (const FileReciever* receiver);
 
     int getNumRequests() const;
-    // The request at the index, or null. Only the message thread keeps what this answers past the
-    // call: only there are requests deleted.
-    WisedFile* getRequest (int index) const;
+    // The pending requests, in the order they were filed: one copy, taken under the list's lock.
+    // Requests are deleted on the message thread only, and a request the copy names that has gone
+    // since reads as null.
+    juce::Array<juce::WeakReference<WisedFile>> getRequests() const;
 
     // The search folders. "path.xml" is read when they are first asked for, not when the list is
     // made: a missing sample met while a host restores a session files its request without
@@ -128,8 +130,9 @@ public:
     // Writes folders as a "path.xml" document; answers whether it was written.
     static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
 
-    // List box model: one row per request.
-    int getNumRows() override { return getNumRequests(); }
+    // List box model (message thread): one row per request, as they were when the rows were last
+    // counted; a row reads the request of that count, never one counted later.
+    int getNumRows() override;
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 
     // The views of the list live with its dialog (instrument/views/WisedFileDialog.cpp).
@@ -154,10 +157,6 @@ private:
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
 
-    // The pending requests as they are now, held weakly: what a walk that calls out to
-    // receivers (which may add or drop requests meanwhile) goes through.
-    juce::Array<juce::WeakReference<WisedFile>> weakRequests() const;
-
     void readFoldersIfNeeded() const;
 
     // Guards pending and the requests' receivers; never held while a receiver or a listener is
@@ -169,6 +168,8 @@ private:
     std::condition_variable callEnded;
     std::multiset<const FileReciever*> receiversInCall;
     juce::OwnedArray<WisedFile> pending;
+    // The requests as the list box model last counted them (message thread).
+    juce::Array<juce::WeakReference<WisedFile>> rowsCounted;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;
     mutable juce::FileSearchPath folders;

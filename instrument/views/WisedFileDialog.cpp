@@ -20,6 +20,17 @@ bool namesAFolder (const juce::File& file)
 {
     return file == juce::File() || file.isDirectory();
 }
+
+// The row of a request: the existing row when it shows that request already; none without one.
+juce::Component* rowFor (WisedFile* request, juce::Component* existing)
+{
+    if (auto* shown = dynamic_cast<WisedFileComponent*> (existing))
+        if (request != nullptr && shown->getRequest() == request)
+            return shown;
+
+    delete existing;
+    return request != nullptr ? new WisedFileComponent (request) : nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -85,16 +96,13 @@ WisedFileDialog::Rows::Rows (WisedFileList* l)
 int WisedFileDialog::Rows::getNumRows()
 {
     auto* l = list.get();
-    return l != nullptr ? l->getNumRows() : 0;
+    counted = l != nullptr ? l->getRequests() : juce::Array<juce::WeakReference<WisedFile>>();
+    return counted.size();
 }
 
-juce::Component* WisedFileDialog::Rows::refreshComponentForRow (int row, bool selected, juce::Component* existing)
+juce::Component* WisedFileDialog::Rows::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    if (auto* l = list.get())
-        return l->refreshComponentForRow (row, selected, existing);
-
-    delete existing;
-    return nullptr;
+    return rowFor (counted[row].get(), existing);
 }
 
 //==============================================================================
@@ -187,9 +195,9 @@ juce::String WisedFileDialog::describeState() const
     juce::StringArray lines;
     if (searchedHere && l->hasSearched())
         lines.add (describe (l->getLastSearch()));
-    for (int i = 0; i < l->getNumRequests(); ++i)
-        if (const auto& note = l->getRequest (i)->getNote(); note.isNotEmpty())
-            lines.add (note);
+    for (const auto& request : l->getRequests())
+        if (auto* r = request.get(); r != nullptr && r->getNote().isNotEmpty())
+            lines.add (r->getNote());
     return lines.joinIntoString ("\n");
 }
 
@@ -285,13 +293,6 @@ void WisedFileList::showSearchDialog (LayoutSlotProvider* provider)
 
 juce::Component* WisedFileList::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    auto* request = getRequest (row);
-
-    if (auto* shown = dynamic_cast<WisedFileComponent*> (existing))
-        if (request != nullptr && shown->getRequest() == request)
-            return shown;
-
-    delete existing;
-    return request != nullptr ? new WisedFileComponent (request) : nullptr;
+    return rowFor (rowsCounted[row].get(), existing);
 }
 } // namespace vesk

@@ -86,8 +86,9 @@ public:
     juce::Label& getSearchNote() { return searchNote; }
 
 private:
-    // The list box's model: the list while it exists, then no rows (the list may be deleted at
-    // shutdown before the dialog).
+    // The list box's model: the requests as they were when the rows were last counted, one copy
+    // of the list taken then (none once the list is gone: it may be deleted at shutdown before
+    // the dialog). A row reads the request of that count, never one counted later.
     struct Rows : juce::ListBoxModel
     {
         explicit Rows (WisedFileList* l);
@@ -96,6 +97,7 @@ private:
         juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
         juce::WeakReference<WisedFileList> list;
+        juce::Array<juce::WeakReference<WisedFile>> counted;
     };
 
     void close();

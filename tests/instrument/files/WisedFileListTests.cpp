@@ -548,7 +548,7 @@ TEST (WisedFileList, MissingSampleInAStateIsRequestedWithALongPathList)
     auto* list = WisedFileList::getInstanceWithoutCreating();
     ASSERT_NE (list, nullptr);
     ASSERT_EQ (list->getNumRequests(), 1);
-    EXPECT_EQ (list->getRequest (0)->getFile(), sample);
+    EXPECT_EQ (list->getRequests()[0]->getFile(), sample);
     EXPECT_EQ (list->getSearchFolders().toString(), listed.toString());
 
     list->dropAll();
@@ -618,8 +618,7 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
         bool sawDeleted = false;
     } rows;
     rows.list = t.list.get();
-    for (int i = 0; i < t.list->getNumRequests(); ++i)
-        rows.alive.add (t.list->getRequest (i));
+    rows.alive = t.list->getRequests();
     t.list->dispatchPendingMessages();
     t.list->addChangeListener (&rows);
 
@@ -629,7 +628,7 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
     EXPECT_EQ (rows.rowsSeen, 1);
     EXPECT_FALSE (rows.sawDeleted);
     ASSERT_EQ (t.list->getNumRequests(), 1);
-    EXPECT_EQ (t.list->getRequest (0), kept);
+    EXPECT_EQ (t.list->getRequests()[0].get(), kept);
     t.list->removeChangeListener (&rows);
 
     t.list->handOver(); // must not reach the deleted receiver

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -280,6 +284,122 @@ TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHid
     WisedFileList::deleteInstance();
 }
 
+// Two instances whose editors show the dialog, each restored by three host threads at once with
+// states naming present samples and missing ones in turn, as a host that takes no lock around a
+// restore does: each restore files or drops the instance's request while the message thread reads
+// the list for the dialogs (their rows and their note) over and over.
+TEST (MissingFileDialogInTheEditor, ReadsTheListWhileInstancesAreRestoredOnManyThreads)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    VeskFrameGUI::setOpenGLEnabled (false);
+
+    // States naming two samples that are there and two that are gone.
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto sample = home.getFolder().getChildFile ("sample" + juce::String (i) + ".wav");
+        ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 4410 + i)));
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (source.get())->getProduct())->getModule().getScratcher().loadFile (sample);
+        states.emplace_back();
+        source->getStateInformation (states.back());
+        if (i >= 2)
+        {
+            ASSERT_TRUE (sample.deleteFile());
+        }
+    }
+    const auto& missing = states[2];
+
+    struct Shown
+    {
+        std::unique_ptr<juce::AudioProcessor> instance { createPluginFilter() };
+        std::unique_ptr<juce::AudioProcessorEditor> editor { instance->createEditor() };
+        juce::Component window;
+        LayoutStore* store = dynamic_cast<LayoutStore*> (instance.get());
+        WisedFileDialog* dialog() const { return dynamic_cast<WisedFileDialog*> (store->getModalComponent()); }
+    };
+    std::vector<std::unique_ptr<Shown>> shown;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& s = *shown.emplace_back (std::make_unique<Shown>());
+        ASSERT_NE (s.store, nullptr);
+        s.window.setSize (s.editor->getWidth(), s.editor->getHeight());
+        s.window.addAndMakeVisible (*s.editor);
+        s.instance->setStateInformation (missing.getData(), (int) missing.getSize());
+    }
+    ASSERT_TRUE (test::pumpUntil ([&] { return shown[0]->dialog() != nullptr && shown[1]->dialog() != nullptr; }));
+
+    // A request that stays meanwhile (another instance's), so that the dialogs stay open.
+    auto* staying = new WisedFile (nullptr);
+    staying->setFile (home.getFolder().getChildFile ("elsewhere.wav"));
+    WisedFileList::getInstance()->addFile (staying);
+
+    // Each host thread makes its next restore once the message thread has read the list again,
+    // so that the restores go on for as long as the reading (and the messages they send do not
+    // pile up faster than the message thread takes them).
+    constexpr int threadsPerInstance = 3, restoresPerThread = 400;
+    std::atomic<int> running { 0 }, reads { 0 };
+    std::vector<std::thread> hosts;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int t = 0; t < threadsPerInstance; ++t)
+        {
+            ++running;
+            hosts.emplace_back ([&, i, t] {
+                for (int k = 0; k < restoresPerThread; ++k)
+                {
+                    while (reads < k)
+                        std::this_thread::yield();
+                    const auto& state = states[(size_t) (t + k) % states.size()];
+                    shown[i]->instance->setStateInformation (state.getData(), (int) state.getSize());
+                }
+                --running;
+            });
+        }
+
+    while (running > 0)
+    {
+        for (int n = 0; n < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++n) {}
+        for (auto& s : shown)
+            if (auto* dialog = s->dialog())
+            {
+                // The note, read far more often than a change message would.
+                for (int n = 0; n < 100; ++n)
+                    dialog->describeState();
+                dialog->getListBox().updateContent();
+            }
+        ++reads;
+    }
+    for (auto& host : hosts)
+        host.join();
+
+    // Both missing again: each dialog lists the staying request and one for each instance.
+    for (auto& s : shown)
+        s->instance->setStateInformation (missing.getData(), (int) missing.getSize());
+    test::pumpPending();
+    for (auto& s : shown)
+    {
+        auto* dialog = s->dialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getListBox().updateContent();
+        ASSERT_EQ (dialog->getListBox().getModel()->getNumRows(), 3);
+        for (int row = 0; row < 3; ++row)
+        {
+            auto* shownRow = dynamic_cast<WisedFileComponent*> (dialog->getListBox().getComponentForRowNumber (row));
+            ASSERT_NE (shownRow, nullptr) << row;
+            EXPECT_EQ (shownRow->getCurrentFile(), home.getFolder().getChildFile (row == 0 ? "elsewhere.wav" : "sample2.wav")) << row;
+        }
+    }
+
+    WisedFileList::getInstance()->dropAll();
+    test::pumpPending();
+    for (auto& s : shown)
+        s->editor.reset();
+    shown.clear();
+    VeskFrameGUI::setOpenGLEnabled (true);
+    WisedFileList::deleteInstance();
+}
+
 TEST (MissingFileSearchNote, SaysWhatTheLastSearchDid)
 {
     struct Case
@@ -310,13 +430,13 @@ TEST_F (MissingFileDialog, SearchThenOkHandsTheFilesOverAndCloses)
     dialog->getFolderEditor().setPath (folders);
     EXPECT_EQ (dialog->getSearchNote().getText(), "") << "no search yet";
     click (dialog->getSearchButton());
-    EXPECT_EQ (list->getRequest (0)->getFile(), juce::File ("/gone/kick.wav"));
+    EXPECT_EQ (list->getRequests()[0]->getFile(), juce::File ("/gone/kick.wav"));
     EXPECT_EQ (dialog->getSearchNote().getText(), "nothing found");
 
     click (dialog->getSubfoldersButton());
     EXPECT_TRUE (dialog->getSubfoldersButton().getToggleState());
     click (dialog->getSearchButton());
-    ASSERT_EQ (list->getRequest (0)->getFile(), found);
+    ASSERT_EQ (list->getRequests()[0]->getFile(), found);
     EXPECT_EQ (dialog->getSearchNote().getText(), "found 1 of 2 missing files");
 
     // The row follows its request and loses its highlight.
