@@ -539,6 +539,20 @@ void WisedFileList::stopChecks()
     }
 }
 
+void WisedFileList::dialogOpened()
+{
+    ++openDialogs;
+}
+
+void WisedFileList::dialogClosed()
+{
+    if (--openDialogs <= 0)
+    {
+        openDialogs = 0;
+        stopChecks();
+    }
+}
+
 bool WisedFileList::isReadingCandidates() const
 {
     return checkThread != nullptr && checkThread->getNumJobs() > 0;

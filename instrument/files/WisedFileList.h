@@ -107,8 +107,14 @@ public:
     Offer offer (WisedFile& request, const juce::File& candidate, bool chosenByHand);
 
     // Stops reading every candidate; none of them is taken. "ok", "cancel", a new search and
-    // closing the dialog stop them.
+    // the last dialog closing stop them.
     void stopChecks();
+
+    // The dialogs that show the list, counted as they enter an editor and leave it (message
+    // thread). When the last one leaves, the comparisons stop: nobody is left to hear what they
+    // turn out to be. One editor closing while another still shows a dialog stops nothing.
+    void dialogOpened();
+    void dialogClosed();
 
     // Whether a candidate is being compared, and whether the list's thread is still reading one
     // (it stops within one read of a stop).
@@ -175,6 +181,7 @@ private:
     mutable juce::FileSearchPath folders;
     mutable juce::String foldersAsRead;
     juce::File pathFileToWrite;
+    int openDialogs = 0;
 
     SearchResult lastSearch;
     bool searched = false;

@@ -139,9 +139,8 @@ WisedFileDialog::~WisedFileDialog()
     {
         l->removeChangeListener (this);
         l->setSearchFolders (folderEditor.getPath());
-        // Nobody is left to hear what a candidate still being read turns out to be.
-        if (! closing)
-            l->stopChecks();
+        if (shown)
+            l->dialogClosed();
     }
 
     // Rows go while the requests they show still exist.
@@ -150,10 +149,20 @@ WisedFileDialog::~WisedFileDialog()
 
 void WisedFileDialog::parentHierarchyChanged()
 {
-    // A dialog that closed itself stopped them already; a later dialog's are not its own.
-    if (getParentComponent() == nullptr && ! closing)
-        if (auto* l = list.get())
-            l->stopChecks();
+    // The store that owns the dialog keeps it while no editor is open, and shows it again in the
+    // next: only a dialog in an editor counts.
+    const bool inEditor = getParentComponent() != nullptr;
+    if (inEditor == shown)
+        return;
+
+    if (auto* l = list.get())
+    {
+        shown = inEditor;
+        if (inEditor)
+            l->dialogOpened();
+        else
+            l->dialogClosed();
+    }
 }
 
 void WisedFileDialog::paint (juce::Graphics& g)

@@ -44,7 +44,7 @@ private:
 // "ok" (hands the results to the waiting clients) and "cancel" (drops the requests). Folder
 // edits become the list's search folders when the dialog goes. "ok" and "cancel" close the
 // editor's modal display that shows the dialog, and so does the list once nothing is missing
-// any more. A dialog that goes stops the reading of candidates.
+// any more. The reading of candidates stops when the last dialog leaves its editor.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ChangeListener,
@@ -66,7 +66,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // Taken off the editor (which is closing): candidates are no longer read.
+    // Shown in an editor or taken off it (the editor closing): the list counts the dialogs shown.
     void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* button) override;
     // The list changed: rows follow, before any request they show is deleted, and so does the
@@ -104,6 +104,8 @@ private:
     void handleAsyncUpdate() override;
 
     bool closing = false;
+    // Whether the list counts this dialog as shown.
+    bool shown = false;
     // Whether "search" was clicked here: a search of an earlier dialog says nothing here.
     bool searchedHere = false;
 

@@ -104,6 +104,25 @@ struct MissingFileDialog : ::testing::Test
         test::pumpPending();
     }
 
+    // A candidate of the missing file's name that takes long to read whole, in a folder of its
+    // own: a sparse file of 16 GiB, which takes no room on the disk.
+    juce::File largeCandidate()
+    {
+        const auto candidate = temp.file ("samples/kick.wav");
+        if (candidate.getParentDirectory().createDirectory() && candidate.create())
+            juce::ignoreUnused (::truncate (candidate.getFullPathName().toRawUTF8(), (off_t) largeCandidateSize));
+        return candidate;
+    }
+    static constexpr juce::int64 largeCandidateSize = (juce::int64) 16 << 30;
+
+    static juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders)
+    {
+        juce::FileSearchPath path;
+        for (const auto& f : folders)
+            path.add (f);
+        return path;
+    }
+
     TempFolder temp;
     juce::File pathFile = temp.file ("Vesk/path.xml");
     std::unique_ptr<WisedFileList> list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
@@ -518,13 +537,10 @@ TEST_F (MissingFileDialog, ADialogWhoseListIsGoneOnlyCloses)
 // stops the reading. The file is sparse: it takes no room on the disk.
 TEST_F (MissingFileDialog, ALargeCandidateIsReadWhileTheEditorAnswersAndCancelOrClosingStopsIt)
 {
-    const auto candidate = temp.file ("samples/kick.wav");
-    ASSERT_TRUE (candidate.getParentDirectory().createDirectory());
-    ASSERT_TRUE (candidate.create());
-    const juce::int64 size = (juce::int64) 16 << 30;
-    ASSERT_EQ (::truncate (candidate.getFullPathName().toRawUTF8(), (off_t) size), 0);
-    juce::FileSearchPath folders;
-    folders.add (candidate.getParentDirectory());
+    const auto candidate = largeCandidate();
+    const auto size = largeCandidateSize;
+    ASSERT_EQ (candidate.getSize(), size);
+    const auto folders = foldersOf ({ candidate.getParentDirectory() });
 
     struct Case
     {
@@ -569,6 +585,40 @@ TEST_F (MissingFileDialog, ALargeCandidateIsReadWhileTheEditorAnswersAndCancelOr
         list->dropAll();
         test::pumpPending();
     }
+}
+
+// With two editors open, both show the dialog. A candidate a person set reading in one goes on
+// being read when the other editor closes, and stops once no dialog is left.
+TEST_F (MissingFileDialog, ACandidateIsReadUntilTheLastDialogLeaves)
+{
+    const auto candidate = largeCandidate();
+    ASSERT_EQ (candidate.getSize(), largeCandidateSize);
+    WantingClient wanting;
+    wanting.wanted = { "0123456789abcdef0123456789abcdef", largeCandidateSize };
+    request ("/gone/kick.wav", &wanting);
+
+    LayoutStore otherStore;
+    auto other = std::make_unique<Editor> (otherStore);
+    list->showSearchDialog (editor.get());
+    list->showSearchDialog (other.get());
+    juce::Component::SafePointer<WisedFileDialog> searching (dynamic_cast<WisedFileDialog*> (otherStore.getModalComponent()));
+    ASSERT_NE (shownDialog(), nullptr);
+    ASSERT_NE (searching, nullptr);
+
+    searching->getFolderEditor().setPath (foldersOf ({ candidate.getParentDirectory() }));
+    click (searching->getSearchButton());
+    ASSERT_TRUE (list->isChecking());
+
+    editor.reset();
+    test::pumpPending();
+    EXPECT_TRUE (list->isChecking()) << "the other editor closed";
+    EXPECT_TRUE (searching->getSearchNote().getText().contains ("reading \"" + candidate.getFullPathName() + "\""))
+        << searching->getSearchNote().getText();
+
+    other.reset();
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! list->isChecking() && ! list->isReadingCandidates(); }));
+    EXPECT_TRUE (wanting.handed.isEmpty());
+    list->dropAll();
 }
 
 // Another size is told at once, and a typed path the request does not take is not shown as if it
