@@ -2,6 +2,7 @@
 
 #include "frame/DataFolders.h"
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/ReplacedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
 #include "instrument/files/RegularFile.h"
@@ -208,8 +209,9 @@ WisedFileList::~WisedFileList()
     // Waits for the check under way, which ends within one read.
     checkThread.reset();
 
-    if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
-        writePathFile (pathFileToWrite, folders);
+    // Folders whose write failed are tried once more.
+    if (foldersRead)
+        saveFolders();
 
     {
         const juce::ScopedLock sl (requestsLock);
@@ -289,13 +291,15 @@ void WisedFileList::readFoldersIfNeeded() const
         return;
 
     foldersRead = true;
+    if (pathFileToWrite != juce::File())
+        removeUnfinishedSaves (pathFileToWrite, "the search folders");
     for (const auto& file : pathFilesToRead)
         readPathFile (file, folders);
 
-    foldersAsRead = folders.toString();
+    foldersSaved = folders.toString();
 }
 
-const juce::FileSearchPath& WisedFileList::getSearchFolders() const
+juce::FileSearchPath WisedFileList::getSearchFolders() const
 {
     readFoldersIfNeeded();
     return folders;
@@ -304,7 +308,18 @@ const juce::FileSearchPath& WisedFileList::getSearchFolders() const
 void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 {
     readFoldersIfNeeded();
+    if (newFolders.toString() == folders.toString())
+        return;
+
     folders = newFolders;
+    saveFolders();
+    sendChangeMessage();
+}
+
+void WisedFileList::saveFolders()
+{
+    if (pathFileToWrite != juce::File() && folders.toString() != foldersSaved && writePathFile (pathFileToWrite, folders))
+        foldersSaved = folders.toString();
 }
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
@@ -693,9 +708,7 @@ bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearc
     for (int i = 0; i < folders.getNumPaths(); ++i)
         root.createNewChildElement ("path")->setAttribute ("path", folders[i].getFullPathName());
 
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    return root.writeTo (file, {});
+    const auto text = root.toString ({});
+    return replaceFileBytes (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())).wasOk();
 }
 } // namespace vesk

@@ -55,10 +55,13 @@ public:
     // since reads as null.
     juce::Array<juce::WeakReference<WisedFile>> getRequests() const;
 
-    // The search folders. "path.xml" is read when they are first asked for, not when the list is
-    // made: a missing sample met while a host restores a session files its request without
-    // waiting for a long list of folders to be read.
-    const juce::FileSearchPath& getSearchFolders() const;
+    // The search folders (message thread only). "path.xml" is read when they are first asked
+    // for, not when the list is made: a missing sample met while a host restores a session files
+    // its request without waiting for a long list of folders to be read.
+    juce::FileSearchPath getSearchFolders() const;
+    // New folders (a person's edit in a dialog) are the list's at once: they are written to
+    // "path.xml" (whole or not at all), and a change message tells every dialog to show them. A
+    // write that fails is tried again at the next change and when the list goes.
     void setSearchFolders (const juce::FileSearchPath& newFolders);
 
     // Most folders and directory entries one search may look at, over all its requests. A search
@@ -133,7 +136,8 @@ public:
     // missing or malformed file adds nothing.
     static void readPathFile (const juce::File& file, juce::FileSearchPath& folders);
 
-    // Writes folders as a "path.xml" document; answers whether it was written.
+    // Writes folders as a "path.xml" document, whole or not at all: the old file stays as it was
+    // when the write fails. Answers whether it was written.
     static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
 
     // List box model (message thread): one row per request, as they were when the rows were last
@@ -164,6 +168,8 @@ private:
     void deleteRequests (juce::Array<WisedFile*> requests);
 
     void readFoldersIfNeeded() const;
+    // Writes the folders to "path.xml" unless the file holds them already.
+    void saveFolders();
 
     // Guards pending and the requests' receivers; never held while a receiver or a listener is
     // called.
@@ -179,7 +185,8 @@ private:
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;
     mutable juce::FileSearchPath folders;
-    mutable juce::String foldersAsRead;
+    // The folders as "path.xml" holds them (as read, or as last written).
+    mutable juce::String foldersSaved;
     juce::File pathFileToWrite;
     int openDialogs = 0;
 

@@ -83,9 +83,26 @@ void WisedFileComponent::filenameComponentChanged (juce::FilenameComponent* comp
 }
 
 //==============================================================================
+void WisedFileDialog::FolderEditor::show (const juce::FileSearchPath& folders)
+{
+    shownFolders = folders.toString();
+    setPath (folders);
+}
+
 void WisedFileDialog::FolderEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     juce::FileSearchPathListComponent::filesDropped (withoutTooLongPaths (files, "dropped folder"), x, y);
+}
+
+int WisedFileDialog::FolderEditor::getNumRows()
+{
+    if (const auto folders = getPath().toString(); folders != shownFolders)
+    {
+        shownFolders = folders;
+        if (onEdit != nullptr)
+            onEdit (getPath());
+    }
+    return juce::FileSearchPathListComponent::getNumRows();
 }
 
 WisedFileDialog::Rows::Rows (WisedFileList* l)
@@ -116,7 +133,11 @@ WisedFileDialog::WisedFileDialog (WisedFileList* l, const juce::FileSearchPath& 
     searchButton.addListener (this);
     addAndMakeVisible (searchButton);
 
-    folderEditor.setPath (folders);
+    folderEditor.show (folders);
+    folderEditor.onEdit = [this] (const juce::FileSearchPath& edited) {
+        if (auto* owner = list.get())
+            owner->setSearchFolders (edited);
+    };
     addAndMakeVisible (folderEditor);
     addAndMakeVisible (searchNote);
 
@@ -135,10 +156,10 @@ WisedFileDialog::WisedFileDialog (WisedFileList* l, const juce::FileSearchPath& 
 
 WisedFileDialog::~WisedFileDialog()
 {
+    folderEditor.onEdit = nullptr;
     if (auto* l = list.get())
     {
         l->removeChangeListener (this);
-        l->setSearchFolders (folderEditor.getPath());
         if (shown)
             l->dialogClosed();
     }
@@ -213,6 +234,8 @@ juce::String WisedFileDialog::describeState() const
 void WisedFileDialog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     listBox.updateContent();
+    if (auto* l = list.get())
+        folderEditor.show (l->getSearchFolders());
 
     const auto note = describeState();
     searchNote.setText (note, juce::dontSendNotification);

@@ -42,9 +42,10 @@ private:
 // places, not the same file, still being read), and the buttons "search" (looks for every
 // request's file name in the folders, with their subfolders when "include subfolders" is on),
 // "ok" (hands the results to the waiting clients) and "cancel" (drops the requests). Folder
-// edits become the list's search folders when the dialog goes. "ok" and "cancel" close the
-// editor's modal display that shows the dialog, and so does the list once nothing is missing
-// any more. The reading of candidates stops when the last dialog leaves its editor.
+// edits are the list's search folders at once, and every dialog shows the list's. "ok" and
+// "cancel" close the editor's modal display that shows the dialog, and so does the list once
+// nothing is missing any more. The reading of candidates stops when the last dialog leaves its
+// editor.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ChangeListener,
@@ -69,9 +70,9 @@ public:
     // Shown in an editor or taken off it (the editor closing): the list counts the dialogs shown.
     void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* button) override;
-    // The list changed: rows follow, before any request they show is deleted, and so does the
-    // note; with no request left the dialog closes (once the change is over: a request that is
-    // replaced is dropped before its successor is filed).
+    // The list changed: rows follow, before any request they show is deleted, and so do the note
+    // and the folders; with no request left the dialog closes (once the change is over: a request
+    // that is replaced is dropped before its successor is filed).
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // The note as it stands: what the last search did, then the notes of the requests.
@@ -112,11 +113,20 @@ private:
     juce::WeakReference<WisedFileList> list;
     Rows rows;
     juce::ListBox listBox;
-    // Folders dropped on it become files inside JUCE: those whose paths are longer than any path
-    // to a file can be are left out (with a line saying so).
+    // The search folders. Folders dropped on it become files inside JUCE: those whose paths are
+    // longer than any path to a file can be are left out (with a line saying so). Each edit a
+    // person makes goes to onEdit at once.
     struct FolderEditor : juce::FileSearchPathListComponent
     {
+        // Shows the folders as they are elsewhere (the list's): no edit.
+        void show (const juce::FileSearchPath& folders);
         void filesDropped (const juce::StringArray& files, int x, int y) override;
+        // JUCE's folder list tells of no edit, but every edit ends in its list box counting the
+        // rows again: that is where an edit is seen.
+        int getNumRows() override;
+
+        std::function<void (const juce::FileSearchPath&)> onEdit;
+        juce::String shownFolders;
     };
 
     FolderEditor folderEditor;

@@ -7,6 +7,7 @@
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/SettingsFiles.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,37 @@ TEST (WisedFileList, ReadsEveryPathFileAndWritesOnlyChangesToTheUsersFile)
         WisedFileList list ({ common, user }, user);
         EXPECT_EQ (list.getSearchFolders().toString(), "/a;/b;/c");
     }
+}
+
+// "path.xml" holds the folders as soon as they change, while the list lives on (a host may never
+// let it go); a write that fails part way leaves the file as it was, and the folders are written
+// once more when the list goes.
+TEST (WisedFileList, FoldersAreWrittenWholeAsSoonAsTheyChange)
+{
+    TempFolder temp;
+    const auto pathFile = temp.file ("Vesk/path.xml");
+    const auto written = [&pathFile] {
+        juce::FileSearchPath read;
+        WisedFileList::readPathFile (pathFile, read);
+        return read.toString();
+    };
+    const auto first = foldersOf ({ temp.file ("a") }), longer = foldersOf ({ temp.file ("a"), temp.file (juce::String::repeatedString ("b", 200)) });
+
+    auto list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
+    list->setSearchFolders (first);
+    EXPECT_EQ (written(), first.toString());
+
+    {
+        // Room for the file as it is, not for the longer one.
+        settings_files::FileSizeLimit limit ((rlim_t) pathFile.getSize() + 50);
+        list->setSearchFolders (longer);
+    }
+    EXPECT_EQ (list->getSearchFolders().toString(), longer.toString());
+    EXPECT_EQ (written(), first.toString());
+    EXPECT_EQ (pathFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no new file left beside it";
+
+    list.reset();
+    EXPECT_EQ (written(), longer.toString());
 }
 
 TEST (WisedFileList, SearchFoldersPersistInTheUsersMakerFolder)

@@ -621,6 +621,48 @@ TEST_F (MissingFileDialog, ACandidateIsReadUntilTheLastDialogLeaves)
     list->dropAll();
 }
 
+// With two editors open, both show the dialog. Folders a person adds in either are the list's at
+// once, both dialogs show them, and "path.xml" holds them while the list lives on; the dialogs
+// closing, one after the other, lose none of them.
+TEST_F (MissingFileDialog, FoldersAddedInEitherOfTwoDialogsAreKeptAndShownInBoth)
+{
+    request ("/gone/kick.wav", &client);
+    LayoutStore otherStore;
+    auto other = std::make_unique<Editor> (otherStore);
+    list->showSearchDialog (editor.get());
+    list->showSearchDialog (other.get());
+    juce::Component::SafePointer<WisedFileDialog> dialogs[] = { shownDialog(), dynamic_cast<WisedFileDialog*> (otherStore.getModalComponent()) };
+    ASSERT_NE (dialogs[0], nullptr);
+    ASSERT_NE (dialogs[1], nullptr);
+
+    // A folder dropped on each dialog's folder list.
+    const juce::File added[] = { temp.file ("samples"), temp.file ("more samples") };
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (added[i].createDirectory());
+        dialogs[i]->getFolderEditor().filesDropped (juce::StringArray (added[i].getFullPathName()), 0, 0);
+        test::pumpPending();
+    }
+
+    // A folder dropped on the top row goes before it.
+    const auto both = foldersOf ({ added[1], added[0] }).toString();
+    const auto written = [this] {
+        juce::FileSearchPath read;
+        WisedFileList::readPathFile (pathFile, read);
+        return read.toString();
+    };
+    EXPECT_EQ (list->getSearchFolders().toString(), both);
+    EXPECT_EQ (written(), both);
+    for (auto& dialog : dialogs)
+        EXPECT_EQ (dialog->getFolderEditor().getPath().toString(), both);
+
+    // "cancel" in one closes both.
+    click (dialogs[1]->getCancelButton());
+    ASSERT_TRUE (test::pumpUntil ([&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; }));
+    EXPECT_EQ (list->getSearchFolders().toString(), both);
+    EXPECT_EQ (written(), both);
+}
+
 // Another size is told at once, and a typed path the request does not take is not shown as if it
 // were: the row shows the request's file again and the note says why.
 TEST_F (MissingFileDialog, ACandidateThatIsNotTheSameFileIsToldAndARefusedTypedPathIsNotKept)
