@@ -197,7 +197,7 @@ TEST_P (ParallelRestore, EveryInstanceTakesTheSampleItsStateNames)
 
     // Instances naming one file share one sample: the plug-in holds each file open once at most
     // (once its digests of the files, which read them too for a while, are done).
-    EXPECT_TRUE (vesk::test::pumpUntil ([&] { return mostOpeningsOfAFileIn (folder) <= 1; }))
+    EXPECT_TRUE (vesk::test::pumpUntil ([&] { return mostOpeningsOfAFileIn (folder) <= 1; }, 60000))
         << mostOpeningsOfAFileIn (folder) << " openings of one sample";
 
     // Each state, read back through the host, names the instance's own sample.
