@@ -165,7 +165,15 @@ void ResourceManager::retire (Resource* resource)
 int ResourceManager::getNumRows()
 {
     const juce::ScopedLock sl (getLock());
-    return resources.size();
+    rowsCounted.clearQuick();
+    rowsCounted.addArray (resources);
+    return rowsCounted.size();
+}
+
+Resource* ResourceManager::resourceOfRow (int row) const
+{
+    auto* r = rowsCounted[row];
+    return resources.contains (r) ? r : nullptr;
 }
 
 void ResourceManager::paintRowBackground (juce::Graphics& g, int, int, int, bool rowIsSelected)
@@ -177,7 +185,7 @@ void ResourceManager::paintRowBackground (juce::Graphics& g, int, int, int, bool
 void ResourceManager::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool)
 {
     const juce::ScopedLock sl (getLock());
-    auto* r = resources[rowNumber];
+    auto* r = resourceOfRow (rowNumber);
     if (r == nullptr)
         return;
 
@@ -228,12 +236,15 @@ void ResourceManager::cellClicked (int rowNumber, int columnId, const juce::Mous
         });
     }
 
-    if (auto* r = getResource (rowNumber))
     {
-        if (columnId == 4)
-            r->getOwner();
-        else if (columnId == 3)
-            r->setKept (! r->isKept());
+        const juce::ScopedLock sl (getLock());
+        if (auto* r = resourceOfRow (rowNumber))
+        {
+            if (columnId == 4)
+                r->getOwner();
+            else if (columnId == 3)
+                r->setKept (! r->isKept());
+        }
     }
 
     sendChangeMessage();

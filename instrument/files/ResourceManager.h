@@ -62,13 +62,17 @@ public:
     void addResource (Resource* resource);
 
     int getNumResources() const;
+    // The active resource at the index, or null. Another thread may delete it as soon as the
+    // registry's lock is let go: the caller holds the lock for as long as it uses the answer.
     Resource* getResource (int index) const;
     int getNumRetired() const;
     int getNumClients() const;
     bool isActive (const Resource* resource) const;
 
-    // Table model: one row per active resource; columns 1 name, 2 number of clients,
-    // 3 keep box, 4 the resource's own drawing.
+    // Table model (message thread): one row per active resource, as they were when the rows were
+    // last counted; columns 1 name, 2 number of clients, 3 keep box, 4 the resource's own
+    // drawing. A row shows and changes the resource of that count while it is still active, under
+    // the registry's lock throughout, and nothing once it has gone.
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
@@ -82,8 +86,12 @@ private:
     void addClient (ResourceClient* client);
     void removeClient (ResourceClient* client);
     void retire (Resource* resource);
+    // The resource of a row as counted, while it is active (under the registry's lock).
+    Resource* resourceOfRow (int row) const;
 
     juce::Array<ResourceClient*> clients;
+    // The active resources as the table model last counted them (message thread).
+    juce::Array<Resource*> rowsCounted;
     juce::OwnedArray<Resource> retired;
     juce::OwnedArray<Resource> resources;
 
@@ -119,7 +127,8 @@ public:
     // True when loading has ended without making the resource ready; waiting for it ends then.
     virtual bool hasLoadFailed() { return false; }
 
-    // The clients as they are now (read under the registry's lock).
+    // The clients as they are now (read under the registry's lock). A client destroyed on another
+    // thread leaves the list under that lock: whoever uses the pointers holds it meanwhile.
     juce::Array<ResourceClient*> getClients() const;
     int getNumClients() const;
     ResourceManager* getManager() const { return manager.get(); }

@@ -8,6 +8,9 @@ namespace vesk
 WisedFile::WisedFile (FileReciever* r)
     : receiver (r)
 {
+    // Made here, while one thread has the request: a copy of the list taken on another thread
+    // (getRequests) only reads it.
+    masterReference.getSharedPointer (this);
 }
 
 WisedFile::~WisedFile() = default;
@@ -24,7 +27,8 @@ void WisedFile::filenameComponentChanged (juce::FilenameComponent* component)
         return;
     }
 
-    if (canReceive (chosen) && (receiver == nullptr || ! receiver->getWantedContent().isKnown()))
+    auto* r = receiver.load();
+    if (canReceive (chosen) && (r == nullptr || ! r->getWantedContent().isKnown()))
         setFile (chosen);
 }
 
@@ -33,7 +37,8 @@ bool WisedFile::canReceive (const juce::File& candidate)
     if (! isRegularFile (candidate))
         return false;
 
-    return receiver == nullptr || receiver->canReceive (candidate);
+    auto* r = receiver.load();
+    return r == nullptr || r->canReceive (candidate);
 }
 
 void WisedFile::setFile (const juce::File& newFile)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 namespace vesk
 {
 class WisedFileList;
@@ -42,8 +44,9 @@ public:
 private:
     friend class WisedFileList;
 
-    // Set on creation; taken away, under the list's lock, when the receiver goes away.
-    FileReciever* receiver;
+    // Set on creation; taken away, under the list's lock, when the receiver goes away (on
+    // whichever thread that happens).
+    std::atomic<FileReciever*> receiver;
     bool receiverGone = false;
     juce::String file;
     juce::String note;

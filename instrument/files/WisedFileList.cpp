@@ -2,6 +2,7 @@
 
 #include "frame/DataFolders.h"
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/ReplacedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/WholeXml.h"
 #include "instrument/files/RegularFile.h"
@@ -169,16 +170,21 @@ public:
         receiver = request.receiver;
         gone = request.receiverGone;
 
-        const std::lock_guard<std::mutex> lock (list.callMutex);
-        outer = list.receiverInCall;
-        list.receiverInCall = receiver;
+        if (receiver != nullptr)
+        {
+            const std::lock_guard<std::mutex> lock (list.callMutex);
+            list.receiversInCall.insert (receiver);
+        }
     }
 
     ~ReceiverCall()
     {
+        if (receiver == nullptr)
+            return;
+
         {
             const std::lock_guard<std::mutex> lock (list.callMutex);
-            list.receiverInCall = outer;
+            list.receiversInCall.erase (list.receiversInCall.find (receiver));
         }
         list.callEnded.notify_all();
     }
@@ -191,7 +197,6 @@ public:
 private:
     WisedFileList& list;
     FileReciever* receiver = nullptr;
-    const FileReciever* outer = nullptr;
     bool gone = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReceiverCall)
@@ -217,8 +222,9 @@ WisedFileList::~WisedFileList()
     // answering) is not waited for beyond a moment: its thread is let go, and ends on its own.
     checkThread.finish (DetachableWorker::letGoAfterMs);
 
-    if (foldersRead && folders.toString() != foldersAsRead && pathFileToWrite != juce::File())
-        writePathFile (pathFileToWrite, folders);
+    // Folders whose write failed are tried once more.
+    if (foldersRead)
+        saveFolders();
 
     {
         const juce::ScopedLock sl (requestsLock);
@@ -250,10 +256,19 @@ int WisedFileList::getNumRequests() const
     return pending.size();
 }
 
-WisedFile* WisedFileList::getRequest (int index) const
+juce::Array<juce::WeakReference<WisedFile>> WisedFileList::getRequests() const
 {
     const juce::ScopedLock sl (requestsLock);
-    return pending[index];
+    juce::Array<juce::WeakReference<WisedFile>> requests;
+    for (auto* request : pending)
+        requests.add (request);
+    return requests;
+}
+
+int WisedFileList::getNumRows()
+{
+    rowsCounted = getRequests();
+    return rowsCounted.size();
 }
 
 void WisedFileList::removeRequestsFor (const FileReciever* receiver)
@@ -278,7 +293,7 @@ void WisedFileList::removeRequestsFor (const FileReciever* receiver)
     if (messages != nullptr && ! messages->isThisTheMessageThread())
     {
         std::unique_lock<std::mutex> lock (callMutex);
-        callEnded.wait (lock, [this, receiver] { return receiverInCall != receiver; });
+        callEnded.wait (lock, [this, receiver] { return receiversInCall.count (receiver) == 0; });
     }
 
     if (! theirs.isEmpty())
@@ -291,13 +306,15 @@ void WisedFileList::readFoldersIfNeeded() const
         return;
 
     foldersRead = true;
+    if (pathFileToWrite != juce::File())
+        removeUnfinishedSaves (pathFileToWrite, "the search folders");
     for (const auto& file : pathFilesToRead)
         readPathFile (file, folders);
 
-    foldersAsRead = folders.toString();
+    foldersSaved = folders.toString();
 }
 
-const juce::FileSearchPath& WisedFileList::getSearchFolders() const
+juce::FileSearchPath WisedFileList::getSearchFolders() const
 {
     readFoldersIfNeeded();
     return folders;
@@ -306,7 +323,18 @@ const juce::FileSearchPath& WisedFileList::getSearchFolders() const
 void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
 {
     readFoldersIfNeeded();
+    if (newFolders.toString() == folders.toString())
+        return;
+
     folders = newFolders;
+    saveFolders();
+    sendChangeMessage();
+}
+
+void WisedFileList::saveFolders()
+{
+    if (pathFileToWrite != juce::File() && folders.toString() != foldersSaved && writePathFile (pathFileToWrite, folders))
+        foldersSaved = folders.toString();
 }
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
@@ -314,7 +342,7 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
     // A new search replaces the comparisons of the last one, and what it said; a file named that
     // cannot be read is still said to be so.
     stopChecks();
-    const auto requests = weakRequests();
+    const auto requests = getRequests();
     for (auto& request : requests)
         if (auto* r = request.get())
             r->note = unreadableNote (r->getFile());
@@ -345,7 +373,7 @@ WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& s
     ++searchNumber;
 
     // A receiver asked here may change the list; walk a copy.
-    for (auto& reference : weakRequests())
+    for (auto& reference : getRequests())
     {
         auto* request = reference.get();
         if (request == nullptr)
@@ -551,6 +579,20 @@ void WisedFileList::stopChecks()
     }
 }
 
+void WisedFileList::dialogOpened()
+{
+    ++openDialogs;
+}
+
+void WisedFileList::dialogClosed()
+{
+    if (--openDialogs <= 0)
+    {
+        openDialogs = 0;
+        stopChecks();
+    }
+}
+
 bool WisedFileList::isReadingCandidates() const
 {
     return checkThread.isBusy();
@@ -562,7 +604,7 @@ void WisedFileList::handOver()
     stopChecks();
 
     // A receiver that takes its file may drop its own requests, or file new ones, meanwhile.
-    const auto requests = weakRequests();
+    const auto requests = getRequests();
 
     for (int i = requests.size(); --i >= 0;)
     {
@@ -603,15 +645,6 @@ void WisedFileList::dropAll()
     }
 
     deleteRequests (requests);
-}
-
-juce::Array<juce::WeakReference<WisedFile>> WisedFileList::weakRequests() const
-{
-    const juce::ScopedLock sl (requestsLock);
-    juce::Array<juce::WeakReference<WisedFile>> requests;
-    for (auto* request : pending)
-        requests.add (request);
-    return requests;
 }
 
 void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)
@@ -700,9 +733,7 @@ bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearc
     for (int i = 0; i < folders.getNumPaths(); ++i)
         root.createNewChildElement ("path")->setAttribute ("path", folders[i].getFullPathName());
 
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    return root.writeTo (file, {});
+    const auto text = root.toString ({});
+    return replaceFileBytes (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())).wasOk();
 }
 } // namespace vesk

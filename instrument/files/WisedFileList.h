@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace vesk
@@ -19,9 +20,10 @@ class LayoutSlotProvider;
 // "path.xml" keeps between runs. A search looks in those folders for every request's file
 // name; "ok" hands the results to the receivers, "cancel" drops the requests. Requests are
 // filed and dropped by instances that hosts restore and destroy on threads of their own, so the
-// list of requests changes only under its lock; a request is deleted only on the message thread,
-// where the dialog shows it. The search, its folders and the dialog are the message thread's;
-// candidates are read on a thread of the list's own.
+// list of requests changes only under its lock, and whoever reads it reads one copy taken under
+// the lock (getRequests), never a count and then an index; a request is deleted only on the
+// message thread, where the dialogs show it. The search, its folders and the dialogs are the
+// message thread's; candidates are read on a thread of the list's own.
 class WisedFileList : public juce::ListBoxModel,
                       public juce::ChangeBroadcaster,
                       public juce::DeletedAtShutdown
@@ -49,14 +51,18 @@ public:
     void removeRequestsFor (const FileReciever* receiver);
 
     int getNumRequests() const;
-    // The request at the index, or null. Only the message thread keeps what this answers past the
-    // call: only there are requests deleted.
-    WisedFile* getRequest (int index) const;
+    // The pending requests, in the order they were filed: one copy, taken under the list's lock.
+    // Requests are deleted on the message thread only, and a request the copy names that has gone
+    // since reads as null.
+    juce::Array<juce::WeakReference<WisedFile>> getRequests() const;
 
-    // The search folders. "path.xml" is read when they are first asked for, not when the list is
-    // made: a missing sample met while a host restores a session files its request without
-    // waiting for a long list of folders to be read.
-    const juce::FileSearchPath& getSearchFolders() const;
+    // The search folders (message thread only). "path.xml" is read when they are first asked
+    // for, not when the list is made: a missing sample met while a host restores a session files
+    // its request without waiting for a long list of folders to be read.
+    juce::FileSearchPath getSearchFolders() const;
+    // New folders (a person's edit in a dialog) are the list's at once: they are written to
+    // "path.xml" (whole or not at all), and a change message tells every dialog to show them. A
+    // write that fails is tried again at the next change and when the list goes.
     void setSearchFolders (const juce::FileSearchPath& newFolders);
 
     // Most folders and directory entries one search may look at, over all its requests. A search
@@ -105,8 +111,14 @@ public:
     Offer offer (WisedFile& request, const juce::File& candidate, bool chosenByHand);
 
     // Stops reading every candidate; none of them is taken. "ok", "cancel", a new search and
-    // closing the dialog stop them.
+    // the last dialog closing stop them.
     void stopChecks();
+
+    // The dialogs that show the list, counted as they enter an editor and leave it (message
+    // thread). When the last one leaves, the comparisons stop: nobody is left to hear what they
+    // turn out to be. One editor closing while another still shows a dialog stops nothing.
+    void dialogOpened();
+    void dialogClosed();
 
     // Whether a candidate is being compared, and whether the list's thread is still reading one
     // (it stops within one read of a stop).
@@ -125,11 +137,13 @@ public:
     // missing or malformed file adds nothing.
     static void readPathFile (const juce::File& file, juce::FileSearchPath& folders);
 
-    // Writes folders as a "path.xml" document; answers whether it was written.
+    // Writes folders as a "path.xml" document, whole or not at all: the old file stays as it was
+    // when the write fails. Answers whether it was written.
     static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
 
-    // List box model: one row per request.
-    int getNumRows() override { return getNumRequests(); }
+    // List box model (message thread): one row per request, as they were when the rows were last
+    // counted; a row reads the request of that count, never one counted later.
+    int getNumRows() override;
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 
     // The views of the list live with its dialog (instrument/views/WisedFileDialog.cpp).
@@ -154,25 +168,28 @@ private:
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
 
-    // The pending requests as they are now, held weakly: what a walk that calls out to
-    // receivers (which may add or drop requests meanwhile) goes through.
-    juce::Array<juce::WeakReference<WisedFile>> weakRequests() const;
-
     void readFoldersIfNeeded() const;
+    // Writes the folders to "path.xml" unless the file holds them already.
+    void saveFolders();
 
     // Guards pending and the requests' receivers; never held while a receiver or a listener is
     // called.
     juce::CriticalSection requestsLock;
-    // The receiver the message thread is calling, if any, and what tells of the call's end.
+    // The receivers the message thread is calling (several when one call leads to another), and
+    // what tells of a call's end.
     std::mutex callMutex;
     std::condition_variable callEnded;
-    const FileReciever* receiverInCall = nullptr;
+    std::multiset<const FileReciever*> receiversInCall;
     juce::OwnedArray<WisedFile> pending;
+    // The requests as the list box model last counted them (message thread).
+    juce::Array<juce::WeakReference<WisedFile>> rowsCounted;
     juce::Array<juce::File> pathFilesToRead;
     mutable bool foldersRead = false;
     mutable juce::FileSearchPath folders;
-    mutable juce::String foldersAsRead;
+    // The folders as "path.xml" holds them (as read, or as last written).
+    mutable juce::String foldersSaved;
     juce::File pathFileToWrite;
+    int openDialogs = 0;
 
     SearchResult lastSearch;
     bool searched = false;

@@ -218,6 +218,12 @@ void AudioDataClient::receive (const juce::File& file)
         listeners.getUnchecked (i)->fileReceived (file);
 }
 
+AudioDataOverviewImage* AudioDataClient::getOverview() const
+{
+    const juce::ScopedLock sl (lock);
+    return part != nullptr ? part->getOverview() : nullptr;
+}
+
 void AudioDataClient::adoptPart (AudioDataPart* p)
 {
     const juce::ScopedLock sl (lock);

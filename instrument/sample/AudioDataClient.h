@@ -9,6 +9,7 @@
 
 namespace vesk
 {
+class AudioDataOverviewImage;
 class AudioDataPart;
 
 // Hears when an audio data client's part changes.
@@ -55,6 +56,11 @@ public:
     void addListener (AudioDataClientListener* listener) { listeners.addIfNotAlreadyThere (listener); }
 
     AudioDataPart* getPart() const { return part; }
+    // The overview of the part the client uses now, or null, for views on the message thread: a
+    // restore on a host's thread replaces the part under the lock, so it is read under the lock.
+    // The part stays, with its overview, while the registry holds it, which is as long as any
+    // client lives.
+    AudioDataOverviewImage* getOverview() const;
     bool getNoMemoryData() const { return noMemoryData; }
     const juce::File& getPath() const { return path; }
     // The path as it is saved: the file's full path, or a relative path kept from a state.
@@ -67,6 +73,7 @@ public:
     bool isMd5Known() const { return md5Known; }
     juce::Uuid getUid() const { return uid; }
     juce::CriticalSection& getLock() { return lock; }
+    const juce::CriticalSection& getLock() const { return lock; }
     const float* getLeftChannel() const { return leftChannel; }
     const float* getRightChannel() const { return rightChannel; }
 

@@ -49,8 +49,11 @@ std::unique_ptr<juce::AudioFormatReader> AudioDataPart::openReader (const juce::
 
 bool AudioDataPart::clientsWantMemoryData() const
 {
-    for (int i = getClients().size(); --i >= 0;)
-        if (auto* client = dynamic_cast<AudioDataClient*> (getClients()[i]))
+    // A client destroyed on another thread leaves the list under the registry's lock: it is held
+    // for the whole walk.
+    const juce::ScopedLock sl (ResourceManager::getLock());
+    for (auto* c : getClients())
+        if (auto* client = dynamic_cast<AudioDataClient*> (c))
             if (! client->getNoMemoryData())
                 return true;
 

@@ -43,6 +43,8 @@ void AudioPart::releaseResources()
 
 double AudioPart::getLength() const
 {
+    // A restore on a host's thread replaces the part under the lock.
+    const juce::ScopedLock sl (getLock());
     if (auto* p = getPart())
         return p->getLength();
 

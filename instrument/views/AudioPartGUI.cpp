@@ -42,7 +42,7 @@ bool loadAsStep (const juce::File& file, AudioPart& client, VeskHistory* history
 
 AudioPartGUI::AudioPartGUI (AudioPart* p)
     : MarduneDragAndDropTarget (this),
-      waveView (p != nullptr && p->getPart() != nullptr ? p->getPart()->getOverview() : nullptr),
+      waveView (p != nullptr ? p->getOverview() : nullptr),
       part (p)
 {
     addAndMakeVisible (waveView);
@@ -72,7 +72,7 @@ void AudioPartGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // A part that has lost its sample (an undone first load) shows no waveform any more.
     if (auto* p = part.get())
-        waveView.setOverview (p->getPart() != nullptr ? p->getPart()->getOverview() : nullptr);
+        waveView.setOverview (p->getOverview());
 }
 
 void AudioPartGUI::resized()

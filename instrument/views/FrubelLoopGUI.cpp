@@ -65,7 +65,7 @@ void FrubelLoopGUI::resized()
 void FrubelLoopGUI::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (auto* p = part.get())
-        partView.getWaveView().setOverview (p->getPart() != nullptr ? p->getPart()->getOverview() : nullptr);
+        partView.getWaveView().setOverview (p->getOverview());
 
     resized();
 }

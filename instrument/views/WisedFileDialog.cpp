@@ -20,6 +20,17 @@ bool namesAFolder (const juce::File& file)
 {
     return file == juce::File() || file.isDirectory();
 }
+
+// The row of a request: the existing row when it shows that request already; none without one.
+juce::Component* rowFor (WisedFile* request, juce::Component* existing)
+{
+    if (auto* shown = dynamic_cast<WisedFileComponent*> (existing))
+        if (request != nullptr && shown->getRequest() == request)
+            return shown;
+
+    delete existing;
+    return request != nullptr ? new WisedFileComponent (request) : nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -72,9 +83,26 @@ void WisedFileComponent::filenameComponentChanged (juce::FilenameComponent* comp
 }
 
 //==============================================================================
+void WisedFileDialog::FolderEditor::show (const juce::FileSearchPath& folders)
+{
+    shownFolders = folders.toString();
+    setPath (folders);
+}
+
 void WisedFileDialog::FolderEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     juce::FileSearchPathListComponent::filesDropped (withoutTooLongPaths (files, "dropped folder"), x, y);
+}
+
+int WisedFileDialog::FolderEditor::getNumRows()
+{
+    if (const auto folders = getPath().toString(); folders != shownFolders)
+    {
+        shownFolders = folders;
+        if (onEdit != nullptr)
+            onEdit (getPath());
+    }
+    return juce::FileSearchPathListComponent::getNumRows();
 }
 
 WisedFileDialog::Rows::Rows (WisedFileList* l)
@@ -85,16 +113,13 @@ WisedFileDialog::Rows::Rows (WisedFileList* l)
 int WisedFileDialog::Rows::getNumRows()
 {
     auto* l = list.get();
-    return l != nullptr ? l->getNumRows() : 0;
+    counted = l != nullptr ? l->getRequests() : juce::Array<juce::WeakReference<WisedFile>>();
+    return counted.size();
 }
 
-juce::Component* WisedFileDialog::Rows::refreshComponentForRow (int row, bool selected, juce::Component* existing)
+juce::Component* WisedFileDialog::Rows::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    if (auto* l = list.get())
-        return l->refreshComponentForRow (row, selected, existing);
-
-    delete existing;
-    return nullptr;
+    return rowFor (counted[row].get(), existing);
 }
 
 //==============================================================================
@@ -108,7 +133,11 @@ WisedFileDialog::WisedFileDialog (WisedFileList* l, const juce::FileSearchPath& 
     searchButton.addListener (this);
     addAndMakeVisible (searchButton);
 
-    folderEditor.setPath (folders);
+    folderEditor.show (folders);
+    folderEditor.onEdit = [this] (const juce::FileSearchPath& edited) {
+        if (auto* owner = list.get())
+            owner->setSearchFolders (edited);
+    };
     addAndMakeVisible (folderEditor);
     addAndMakeVisible (searchNote);
 
@@ -127,13 +156,12 @@ WisedFileDialog::WisedFileDialog (WisedFileList* l, const juce::FileSearchPath& 
 
 WisedFileDialog::~WisedFileDialog()
 {
+    folderEditor.onEdit = nullptr;
     if (auto* l = list.get())
     {
         l->removeChangeListener (this);
-        l->setSearchFolders (folderEditor.getPath());
-        // Nobody is left to hear what a candidate still being read turns out to be.
-        if (! closing)
-            l->stopChecks();
+        if (shown)
+            l->dialogClosed();
     }
 
     // Rows go while the requests they show still exist.
@@ -142,10 +170,20 @@ WisedFileDialog::~WisedFileDialog()
 
 void WisedFileDialog::parentHierarchyChanged()
 {
-    // A dialog that closed itself stopped them already; a later dialog's are not its own.
-    if (getParentComponent() == nullptr && ! closing)
-        if (auto* l = list.get())
-            l->stopChecks();
+    // The store that owns the dialog keeps it while no editor is open, and shows it again in the
+    // next: only a dialog in an editor counts.
+    const bool inEditor = getParentComponent() != nullptr;
+    if (inEditor == shown)
+        return;
+
+    if (auto* l = list.get())
+    {
+        shown = inEditor;
+        if (inEditor)
+            l->dialogOpened();
+        else
+            l->dialogClosed();
+    }
 }
 
 void WisedFileDialog::paint (juce::Graphics& g)
@@ -187,15 +225,17 @@ juce::String WisedFileDialog::describeState() const
     juce::StringArray lines;
     if (searchedHere && l->hasSearched())
         lines.add (describe (l->getLastSearch()));
-    for (int i = 0; i < l->getNumRequests(); ++i)
-        if (const auto& note = l->getRequest (i)->getNote(); note.isNotEmpty())
-            lines.add (note);
+    for (const auto& request : l->getRequests())
+        if (auto* r = request.get(); r != nullptr && r->getNote().isNotEmpty())
+            lines.add (r->getNote());
     return lines.joinIntoString ("\n");
 }
 
 void WisedFileDialog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     listBox.updateContent();
+    if (auto* l = list.get())
+        folderEditor.show (l->getSearchFolders());
 
     const auto note = describeState();
     searchNote.setText (note, juce::dontSendNotification);
@@ -285,13 +325,6 @@ void WisedFileList::showSearchDialog (LayoutSlotProvider* provider)
 
 juce::Component* WisedFileList::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    auto* request = getRequest (row);
-
-    if (auto* shown = dynamic_cast<WisedFileComponent*> (existing))
-        if (request != nullptr && shown->getRequest() == request)
-            return shown;
-
-    delete existing;
-    return request != nullptr ? new WisedFileComponent (request) : nullptr;
+    return rowFor (rowsCounted[row].get(), existing);
 }
 } // namespace vesk

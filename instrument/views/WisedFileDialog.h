@@ -42,9 +42,10 @@ private:
 // places, not the same file, still being read), and the buttons "search" (looks for every
 // request's file name in the folders, with their subfolders when "include subfolders" is on),
 // "ok" (hands the results to the waiting clients) and "cancel" (drops the requests). Folder
-// edits become the list's search folders when the dialog goes. "ok" and "cancel" close the
-// editor's modal display that shows the dialog, and so does the list once nothing is missing
-// any more. A dialog that goes stops the reading of candidates.
+// edits are the list's search folders at once, and every dialog shows the list's. "ok" and
+// "cancel" close the editor's modal display that shows the dialog, and so does the list once
+// nothing is missing any more. The reading of candidates stops when the last dialog leaves its
+// editor.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ChangeListener,
@@ -66,12 +67,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // Taken off the editor (which is closing): candidates are no longer read.
+    // Shown in an editor or taken off it (the editor closing): the list counts the dialogs shown.
     void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* button) override;
-    // The list changed: rows follow, before any request they show is deleted, and so does the
-    // note; with no request left the dialog closes (once the change is over: a request that is
-    // replaced is dropped before its successor is filed).
+    // The list changed: rows follow, before any request they show is deleted, and so do the note
+    // and the folders; with no request left the dialog closes (once the change is over: a request
+    // that is replaced is dropped before its successor is filed).
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // The note as it stands: what the last search did, then the notes of the requests.
@@ -86,8 +87,9 @@ public:
     juce::Label& getSearchNote() { return searchNote; }
 
 private:
-    // The list box's model: the list while it exists, then no rows (the list may be deleted at
-    // shutdown before the dialog).
+    // The list box's model: the requests as they were when the rows were last counted, one copy
+    // of the list taken then (none once the list is gone: it may be deleted at shutdown before
+    // the dialog). A row reads the request of that count, never one counted later.
     struct Rows : juce::ListBoxModel
     {
         explicit Rows (WisedFileList* l);
@@ -96,23 +98,35 @@ private:
         juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
         juce::WeakReference<WisedFileList> list;
+        juce::Array<juce::WeakReference<WisedFile>> counted;
     };
 
     void close();
     void handleAsyncUpdate() override;
 
     bool closing = false;
+    // Whether the list counts this dialog as shown.
+    bool shown = false;
     // Whether "search" was clicked here: a search of an earlier dialog says nothing here.
     bool searchedHere = false;
 
     juce::WeakReference<WisedFileList> list;
     Rows rows;
     juce::ListBox listBox;
-    // Folders dropped on it become files inside JUCE: those whose paths are longer than any path
-    // to a file can be are left out (with a line saying so).
+    // The search folders. Folders dropped on it become files inside JUCE: those whose paths are
+    // longer than any path to a file can be are left out (with a line saying so). Each edit a
+    // person makes goes to onEdit at once.
     struct FolderEditor : juce::FileSearchPathListComponent
     {
+        // Shows the folders as they are elsewhere (the list's): no edit.
+        void show (const juce::FileSearchPath& folders);
         void filesDropped (const juce::StringArray& files, int x, int y) override;
+        // JUCE's folder list tells of no edit, but every edit ends in its list box counting the
+        // rows again: that is where an edit is seen.
+        int getNumRows() override;
+
+        std::function<void (const juce::FileSearchPath&)> onEdit;
+        juce::String shownFolders;
     };
 
     FolderEditor folderEditor;

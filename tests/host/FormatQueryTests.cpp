@@ -1,15 +1,10 @@
 // Questions each plug-in format answers through its own interface, below what JUCE's hosting
 // classes show: the VST2 output pins, the VST3 MIDI-controller mapping and the VST3 editor's
 // size limits.
+#include "FormatObjects.h"
 #include "HostedPlugin.h"
 
 #include "tests/support/WindowSystem.h"
-
-#include <pluginterfaces/vst2.x/aeffectx.h>
-
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 namespace
 {
@@ -20,18 +15,6 @@ HostedFormat formatNamed (const char* name)
             return f;
     return {};
 }
-
-// The format's own object behind a hosted instance: the VST2 effect or the VST3 component.
-struct FormatObjects : juce::ExtensionsVisitor
-{
-    explicit FormatObjects (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
-
-    void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
-    void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-
-    AEffect* effect = nullptr;
-    Steinberg::Vst::IComponent* component = nullptr;
-};
 
 TEST (VST2Pins, OutputsAreOneStereoPair)
 {

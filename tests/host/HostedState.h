@@ -42,8 +42,10 @@ inline std::pair<juce::MemoryBlock, juce::MemoryBlock> splitComponent (const juc
 }
 } // namespace detail
 
-// The plug-in's own state inside what the host saved; empty when the blob has neither shape.
-inline juce::MemoryBlock pluginBlock (const juce::MemoryBlock& saved)
+// What the format itself hands the plug-in to restore: the VST2 chunk, or the VST3 component
+// state whole (the plug-in's own state with the wrapper's data behind it); empty when the blob has
+// neither shape.
+inline juce::MemoryBlock formatBlock (const juce::MemoryBlock& saved)
 {
     if (detail::isBank (saved))
         return juce::MemoryBlock (static_cast<const char*> (saved.getData()) + detail::bankHeaderSize,
@@ -54,10 +56,17 @@ inline juce::MemoryBlock pluginBlock (const juce::MemoryBlock& saved)
         {
             juce::MemoryBlock block;
             if (block.fromBase64Encoding (component->getAllSubText().trim()))
-                return detail::splitComponent (block).first;
+                return block;
         }
 
     return {};
+}
+
+// The plug-in's own state inside what the host saved; empty when the blob has neither shape.
+inline juce::MemoryBlock pluginBlock (const juce::MemoryBlock& saved)
+{
+    const auto block = formatBlock (saved);
+    return detail::isBank (saved) ? block : detail::splitComponent (block).first;
 }
 
 // What the host saved, with the plug-in's own state replaced by block (any bytes at all). The

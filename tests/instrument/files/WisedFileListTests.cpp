@@ -9,12 +9,16 @@
 #include "support/PathBytes.h"
 #include "support/StallingFile.h"
 #include "support/AsOrdinaryUser.h"
+#include "support/SettingsFiles.h"
 #include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -58,6 +62,18 @@ struct WantingReceiver : public RecordingReceiver
     FileContent getWantedContent() override { return wanted; }
     FileContent wanted;
 };
+
+// What the calling thread has read so far (through read and its kin), as the system counts it.
+juce::int64 bytesReadByThisThread()
+{
+    std::ifstream io ("/proc/thread-self/io");
+    std::string key;
+    juce::int64 value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
 
 // A list that reads and writes "path.xml" in a temporary folder.
 struct ListInTemp
@@ -257,6 +273,37 @@ TEST (WisedFileList, ReadsEveryPathFileAndWritesOnlyChangesToTheUsersFile)
     }
 }
 
+// "path.xml" holds the folders as soon as they change, while the list lives on (a host may never
+// let it go); a write that fails part way leaves the file as it was, and the folders are written
+// once more when the list goes.
+TEST (WisedFileList, FoldersAreWrittenWholeAsSoonAsTheyChange)
+{
+    TempFolder temp;
+    const auto pathFile = temp.file ("Vesk/path.xml");
+    const auto written = [&pathFile] {
+        juce::FileSearchPath read;
+        WisedFileList::readPathFile (pathFile, read);
+        return read.toString();
+    };
+    const auto first = foldersOf ({ temp.file ("a") }), longer = foldersOf ({ temp.file ("a"), temp.file (juce::String::repeatedString ("b", 200)) });
+
+    auto list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
+    list->setSearchFolders (first);
+    EXPECT_EQ (written(), first.toString());
+
+    {
+        // Room for the file as it is, not for the longer one.
+        settings_files::FileSizeLimit limit ((rlim_t) pathFile.getSize() + 50);
+        list->setSearchFolders (longer);
+    }
+    EXPECT_EQ (list->getSearchFolders().toString(), longer.toString());
+    EXPECT_EQ (written(), first.toString());
+    EXPECT_EQ (pathFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no new file left beside it";
+
+    list.reset();
+    EXPECT_EQ (written(), longer.toString());
+}
+
 TEST (WisedFileList, SearchFoldersPersistInTheUsersMakerFolder)
 {
     TemporaryHome home;
@@ -371,12 +418,13 @@ TEST (WisedFileList, SearchCountsRegularFilesAndSaysWhereANameWasFoundSeveralTim
 
 // A receiver that knows the content it wants gets a candidate only once its content has been
 // compared: a candidate of another size is refused at once, without reading it; one of the same
-// size (or of a size not known) is read on the list's own thread, and the search's result follows.
+// size (or of a size not known) is read on the list's own thread, not on the message thread, and
+// the search's result follows.
 TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
 {
     TempFolder samples;
     const auto original = samples.file ("kick.wav");
-    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 3000)));
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (2, 1 << 18)));
     const auto content = contentOfRegularFile (original);
     ASSERT_TRUE (content.isKnown());
 
@@ -414,12 +462,14 @@ TEST (WisedFileList, CandidatesAreComparedAwayFromTheMessageThreadSizeFirst)
         receiver.wanted = { content.md5, c.recordedSize };
         auto* request = t.request (juce::File ("/gone/kick.wav"), &receiver);
 
+        const auto readBefore = bytesReadByThisThread();
         const auto result = t.list->search (foldersOf ({ candidate.getParentDirectory() }), false);
         EXPECT_EQ (result.checking, c.read ? 1 : 0);
         EXPECT_EQ (t.list->isChecking(), c.read);
         EXPECT_EQ (request->getFile(), juce::File ("/gone/kick.wav")) << "nothing taken before it is compared";
 
         ASSERT_TRUE (test::pumpUntil ([&] { return ! t.list->isChecking(); }, 20000));
+        EXPECT_LT (bytesReadByThisThread() - readBefore, content.size / 2) << "read on the message thread";
         EXPECT_EQ (request->getFile(), c.taken ? candidate : juce::File ("/gone/kick.wav"));
         EXPECT_EQ (t.list->getLastSearch().found, c.taken ? 1 : 0);
         EXPECT_EQ (t.list->getLastSearch().checking, 0);
@@ -490,8 +540,10 @@ TEST (WisedFileList, ASampleThatCannotBeReadIsListedWithTheReason)
 
     auto* list = WisedFileList::getInstanceWithoutCreating();
     ASSERT_NE (list, nullptr);
-    ASSERT_EQ (list->getNumRequests(), 1);
-    auto* request = list->getRequest (0);
+    const auto requests = list->getRequests();
+    ASSERT_EQ (requests.size(), 1);
+    auto* request = requests[0].get();
+    ASSERT_NE (request, nullptr);
     EXPECT_EQ (request->getNote(), reason (sample));
 
     EXPECT_EQ (list->search (foldersOf ({ sample.getParentDirectory() }), false).found, 0);
@@ -615,7 +667,7 @@ TEST (WisedFileList, MissingSampleInAStateIsRequestedWithALongPathList)
     auto* list = WisedFileList::getInstanceWithoutCreating();
     ASSERT_NE (list, nullptr);
     ASSERT_EQ (list->getNumRequests(), 1);
-    EXPECT_EQ (list->getRequest (0)->getFile(), sample);
+    EXPECT_EQ (list->getRequests()[0]->getFile(), sample);
     EXPECT_EQ (list->getSearchFolders().toString(), listed.toString());
 
     list->dropAll();
@@ -685,8 +737,7 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
         bool sawDeleted = false;
     } rows;
     rows.list = t.list.get();
-    for (int i = 0; i < t.list->getNumRequests(); ++i)
-        rows.alive.add (t.list->getRequest (i));
+    rows.alive = t.list->getRequests();
     t.list->dispatchPendingMessages();
     t.list->addChangeListener (&rows);
 
@@ -696,7 +747,7 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
     EXPECT_EQ (rows.rowsSeen, 1);
     EXPECT_FALSE (rows.sawDeleted);
     ASSERT_EQ (t.list->getNumRequests(), 1);
-    EXPECT_EQ (t.list->getRequest (0), kept);
+    EXPECT_EQ (t.list->getRequests()[0].get(), kept);
     t.list->removeChangeListener (&rows);
 
     t.list->handOver(); // must not reach the deleted receiver
@@ -704,43 +755,78 @@ TEST (WisedFileList, RequestsOfAReceiverGoWithItAndListenersSeeThemFirst)
 }
 // An instance the host destroys on a thread of its own while "ok" hands its sample over on the
 // message thread: the receiver's requests go, and it is destroyed, only once the call into it
-// has ended, and no call into it starts afterwards.
+// has ended, and no call into it starts afterwards; also when the call into it leads to a call
+// into another receiver (here it chooses a file for another request), during which the host
+// destroys it.
 TEST (WisedFileList, AReceiverGoingAwayOnAnotherThreadWaitsForTheCallIntoItAndGetsNoMore)
 {
-    ListInTemp t;
-    struct Leaving : public RecordingReceiver
+    struct Caller : public RecordingReceiver
     {
+        bool canReceive (const juce::File& f) override
+        {
+            if (whileAsked != nullptr)
+                whileAsked();
+            return RecordingReceiver::canReceive (f);
+        }
         void receive (const juce::File& f) override
         {
             RecordingReceiver::receive (f);
+            whileHanded();
+        }
+        std::function<void()> whileAsked, whileHanded;
+    };
+
+    for (const bool nested : { false, true })
+    {
+        SCOPED_TRACE (nested ? "a call within the call" : "the call itself");
+        ListInTemp t;
+        const auto chosen = t.temp.file ("chosen.wav");
+        ASSERT_TRUE (chosen.replaceWithText ("c"));
+
+        std::atomic<bool> inCall { false }, gone { false };
+        int callsAfterGone = 0;
+        // Gives the other thread time to go on past removeRequestsFor, as it would without
+        // waiting for the call (the bound holds a hang off, never a speed).
+        const auto letTheHostGoOn = [&] {
             inCall = true;
-            // Gives the other thread time to go on past removeRequestsFor, as it would without
-            // waiting for this call (the bound holds a hang off, never a speed).
             const auto until = juce::Time::getMillisecondCounter() + 250;
             while (! gone && juce::Time::getMillisecondCounter() < until)
                 juce::Thread::sleep (1);
+        };
+
+        Caller leaving, other;
+        WisedFile* otherRequest = nullptr;
+        leaving.whileHanded = [&] {
+            if (nested)
+                t.list->offer (*otherRequest, chosen, true);
+            else
+                letTheHostGoOn();
             if (gone)
                 ++callsAfterGone;
-        }
-        std::atomic<bool> inCall { false }, gone { false };
-        std::atomic<int> callsAfterGone { 0 };
-    } leaving;
-    // Two requests: "ok" hands the second over (last first) while the receiver goes away.
-    t.request (juce::File ("/gone/1.wav"), &leaving);
-    t.request (juce::File ("/gone/2.wav"), &leaving);
+        };
+        other.whileHanded = [] {};
+        if (nested)
+            other.whileAsked = letTheHostGoOn;
 
-    std::thread host ([&] {
-        while (! leaving.inCall)
-            juce::Thread::sleep (1);
-        t.list->removeRequestsFor (&leaving);
-        leaving.gone = true; // the receiver is destroyed here
-    });
-    t.list->handOver();
-    host.join();
-    test::pumpPending();
+        // "ok" hands over last first: the other request, then the leaving receiver's second one
+        // while the receiver goes away.
+        t.request (juce::File ("/gone/1.wav"), &leaving);
+        t.request (juce::File ("/gone/2.wav"), &leaving);
+        otherRequest = t.request (juce::File ("/gone/3.wav"), &other);
 
-    EXPECT_EQ (leaving.received.size(), 1);
-    EXPECT_EQ (leaving.callsAfterGone.load(), 0);
-    EXPECT_EQ (t.list->getNumRequests(), 0);
+        std::thread host ([&] {
+            while (! inCall)
+                juce::Thread::sleep (1);
+            t.list->removeRequestsFor (&leaving);
+            gone = true; // the receiver is destroyed here
+        });
+        t.list->handOver();
+        host.join();
+        test::pumpPending();
+
+        EXPECT_EQ (leaving.received.size(), 1);
+        EXPECT_EQ (callsAfterGone, 0);
+        EXPECT_EQ (t.list->getNumRequests(), 0);
+    }
 }
 } // namespace vesk

@@ -42,8 +42,8 @@ protected:
     {
         int n = 0;
         if (auto* list = WisedFileList::getInstanceWithoutCreating())
-            for (int i = 0; i < list->getNumRequests(); ++i)
-                n += list->getRequest (i)->getReceiver() == receiver ? 1 : 0;
+            for (const auto& request : list->getRequests())
+                n += request != nullptr && request->getReceiver() == receiver ? 1 : 0;
         return n;
     }
 

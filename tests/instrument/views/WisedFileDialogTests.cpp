@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -98,6 +102,25 @@ struct MissingFileDialog : ::testing::Test
     {
         button.triggerClick();
         test::pumpPending();
+    }
+
+    // A candidate of the missing file's name that takes long to read whole, in a folder of its
+    // own: a sparse file of 16 GiB, which takes no room on the disk.
+    juce::File largeCandidate()
+    {
+        const auto candidate = temp.file ("samples/kick.wav");
+        if (candidate.getParentDirectory().createDirectory() && candidate.create())
+            juce::ignoreUnused (::truncate (candidate.getFullPathName().toRawUTF8(), (off_t) largeCandidateSize));
+        return candidate;
+    }
+    static constexpr juce::int64 largeCandidateSize = (juce::int64) 16 << 30;
+
+    static juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders)
+    {
+        juce::FileSearchPath path;
+        for (const auto& f : folders)
+            path.add (f);
+        return path;
     }
 
     TempFolder temp;
@@ -280,6 +303,122 @@ TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHid
     WisedFileList::deleteInstance();
 }
 
+// Two instances whose editors show the dialog, each restored by three host threads at once with
+// states naming present samples and missing ones in turn, as a host that takes no lock around a
+// restore does: each restore files or drops the instance's request while the message thread reads
+// the list for the dialogs (their rows and their note) over and over.
+TEST (MissingFileDialogInTheEditor, ReadsTheListWhileInstancesAreRestoredOnManyThreads)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    VeskFrameGUI::setOpenGLEnabled (false);
+
+    // States naming two samples that are there and two that are gone.
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto sample = home.getFolder().getChildFile ("sample" + juce::String (i) + ".wav");
+        ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 4410 + i)));
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (source.get())->getProduct())->getModule().getScratcher().loadFile (sample);
+        states.emplace_back();
+        source->getStateInformation (states.back());
+        if (i >= 2)
+        {
+            ASSERT_TRUE (sample.deleteFile());
+        }
+    }
+    const auto& missing = states[2];
+
+    struct Shown
+    {
+        std::unique_ptr<juce::AudioProcessor> instance { createPluginFilter() };
+        std::unique_ptr<juce::AudioProcessorEditor> editor { instance->createEditor() };
+        juce::Component window;
+        LayoutStore* store = dynamic_cast<LayoutStore*> (instance.get());
+        WisedFileDialog* dialog() const { return dynamic_cast<WisedFileDialog*> (store->getModalComponent()); }
+    };
+    std::vector<std::unique_ptr<Shown>> shown;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& s = *shown.emplace_back (std::make_unique<Shown>());
+        ASSERT_NE (s.store, nullptr);
+        s.window.setSize (s.editor->getWidth(), s.editor->getHeight());
+        s.window.addAndMakeVisible (*s.editor);
+        s.instance->setStateInformation (missing.getData(), (int) missing.getSize());
+    }
+    ASSERT_TRUE (test::pumpUntil ([&] { return shown[0]->dialog() != nullptr && shown[1]->dialog() != nullptr; }));
+
+    // A request that stays meanwhile (another instance's), so that the dialogs stay open.
+    auto* staying = new WisedFile (nullptr);
+    staying->setFile (home.getFolder().getChildFile ("elsewhere.wav"));
+    WisedFileList::getInstance()->addFile (staying);
+
+    // Each host thread makes its next restore once the message thread has read the list again,
+    // so that the restores go on for as long as the reading (and the messages they send do not
+    // pile up faster than the message thread takes them).
+    constexpr int threadsPerInstance = 3, restoresPerThread = 400;
+    std::atomic<int> running { 0 }, reads { 0 };
+    std::vector<std::thread> hosts;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int t = 0; t < threadsPerInstance; ++t)
+        {
+            ++running;
+            hosts.emplace_back ([&, i, t] {
+                for (int k = 0; k < restoresPerThread; ++k)
+                {
+                    while (reads < k)
+                        std::this_thread::yield();
+                    const auto& state = states[(size_t) (t + k) % states.size()];
+                    shown[i]->instance->setStateInformation (state.getData(), (int) state.getSize());
+                }
+                --running;
+            });
+        }
+
+    while (running > 0)
+    {
+        for (int n = 0; n < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++n) {}
+        for (auto& s : shown)
+            if (auto* dialog = s->dialog())
+            {
+                // The note, read far more often than a change message would.
+                for (int n = 0; n < 100; ++n)
+                    dialog->describeState();
+                dialog->getListBox().updateContent();
+            }
+        ++reads;
+    }
+    for (auto& host : hosts)
+        host.join();
+
+    // Both missing again: each dialog lists the staying request and one for each instance.
+    for (auto& s : shown)
+        s->instance->setStateInformation (missing.getData(), (int) missing.getSize());
+    test::pumpPending();
+    for (auto& s : shown)
+    {
+        auto* dialog = s->dialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getListBox().updateContent();
+        ASSERT_EQ (dialog->getListBox().getModel()->getNumRows(), 3);
+        for (int row = 0; row < 3; ++row)
+        {
+            auto* shownRow = dynamic_cast<WisedFileComponent*> (dialog->getListBox().getComponentForRowNumber (row));
+            ASSERT_NE (shownRow, nullptr) << row;
+            EXPECT_EQ (shownRow->getCurrentFile(), home.getFolder().getChildFile (row == 0 ? "elsewhere.wav" : "sample2.wav")) << row;
+        }
+    }
+
+    WisedFileList::getInstance()->dropAll();
+    test::pumpPending();
+    for (auto& s : shown)
+        s->editor.reset();
+    shown.clear();
+    VeskFrameGUI::setOpenGLEnabled (true);
+    WisedFileList::deleteInstance();
+}
+
 TEST (MissingFileSearchNote, SaysWhatTheLastSearchDid)
 {
     struct Case
@@ -310,13 +449,13 @@ TEST_F (MissingFileDialog, SearchThenOkHandsTheFilesOverAndCloses)
     dialog->getFolderEditor().setPath (folders);
     EXPECT_EQ (dialog->getSearchNote().getText(), "") << "no search yet";
     click (dialog->getSearchButton());
-    EXPECT_EQ (list->getRequest (0)->getFile(), juce::File ("/gone/kick.wav"));
+    EXPECT_EQ (list->getRequests()[0]->getFile(), juce::File ("/gone/kick.wav"));
     EXPECT_EQ (dialog->getSearchNote().getText(), "nothing found");
 
     click (dialog->getSubfoldersButton());
     EXPECT_TRUE (dialog->getSubfoldersButton().getToggleState());
     click (dialog->getSearchButton());
-    ASSERT_EQ (list->getRequest (0)->getFile(), found);
+    ASSERT_EQ (list->getRequests()[0]->getFile(), found);
     EXPECT_EQ (dialog->getSearchNote().getText(), "found 1 of 2 missing files");
 
     // The row follows its request and loses its highlight.
@@ -398,13 +537,10 @@ TEST_F (MissingFileDialog, ADialogWhoseListIsGoneOnlyCloses)
 // stops the reading. The file is sparse: it takes no room on the disk.
 TEST_F (MissingFileDialog, ALargeCandidateIsReadWhileTheEditorAnswersAndCancelOrClosingStopsIt)
 {
-    const auto candidate = temp.file ("samples/kick.wav");
-    ASSERT_TRUE (candidate.getParentDirectory().createDirectory());
-    ASSERT_TRUE (candidate.create());
-    const juce::int64 size = (juce::int64) 16 << 30;
-    ASSERT_EQ (::truncate (candidate.getFullPathName().toRawUTF8(), (off_t) size), 0);
-    juce::FileSearchPath folders;
-    folders.add (candidate.getParentDirectory());
+    const auto candidate = largeCandidate();
+    const auto size = largeCandidateSize;
+    ASSERT_EQ (candidate.getSize(), size);
+    const auto folders = foldersOf ({ candidate.getParentDirectory() });
 
     struct Case
     {
@@ -449,6 +585,82 @@ TEST_F (MissingFileDialog, ALargeCandidateIsReadWhileTheEditorAnswersAndCancelOr
         list->dropAll();
         test::pumpPending();
     }
+}
+
+// With two editors open, both show the dialog. A candidate a person set reading in one goes on
+// being read when the other editor closes, and stops once no dialog is left.
+TEST_F (MissingFileDialog, ACandidateIsReadUntilTheLastDialogLeaves)
+{
+    const auto candidate = largeCandidate();
+    ASSERT_EQ (candidate.getSize(), largeCandidateSize);
+    WantingClient wanting;
+    wanting.wanted = { "0123456789abcdef0123456789abcdef", largeCandidateSize };
+    request ("/gone/kick.wav", &wanting);
+
+    LayoutStore otherStore;
+    auto other = std::make_unique<Editor> (otherStore);
+    list->showSearchDialog (editor.get());
+    list->showSearchDialog (other.get());
+    juce::Component::SafePointer<WisedFileDialog> searching (dynamic_cast<WisedFileDialog*> (otherStore.getModalComponent()));
+    ASSERT_NE (shownDialog(), nullptr);
+    ASSERT_NE (searching, nullptr);
+
+    searching->getFolderEditor().setPath (foldersOf ({ candidate.getParentDirectory() }));
+    click (searching->getSearchButton());
+    ASSERT_TRUE (list->isChecking());
+
+    editor.reset();
+    test::pumpPending();
+    EXPECT_TRUE (list->isChecking()) << "the other editor closed";
+    EXPECT_TRUE (searching->getSearchNote().getText().contains ("reading \"" + candidate.getFullPathName() + "\""))
+        << searching->getSearchNote().getText();
+
+    other.reset();
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! list->isChecking() && ! list->isReadingCandidates(); }));
+    EXPECT_TRUE (wanting.handed.isEmpty());
+    list->dropAll();
+}
+
+// With two editors open, both show the dialog. Folders a person adds in either are the list's at
+// once, both dialogs show them, and "path.xml" holds them while the list lives on; the dialogs
+// closing, one after the other, lose none of them.
+TEST_F (MissingFileDialog, FoldersAddedInEitherOfTwoDialogsAreKeptAndShownInBoth)
+{
+    request ("/gone/kick.wav", &client);
+    LayoutStore otherStore;
+    auto other = std::make_unique<Editor> (otherStore);
+    list->showSearchDialog (editor.get());
+    list->showSearchDialog (other.get());
+    juce::Component::SafePointer<WisedFileDialog> dialogs[] = { shownDialog(), dynamic_cast<WisedFileDialog*> (otherStore.getModalComponent()) };
+    ASSERT_NE (dialogs[0], nullptr);
+    ASSERT_NE (dialogs[1], nullptr);
+
+    // A folder dropped on each dialog's folder list.
+    const juce::File added[] = { temp.file ("samples"), temp.file ("more samples") };
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (added[i].createDirectory());
+        dialogs[i]->getFolderEditor().filesDropped (juce::StringArray (added[i].getFullPathName()), 0, 0);
+        test::pumpPending();
+    }
+
+    // A folder dropped on the top row goes before it.
+    const auto both = foldersOf ({ added[1], added[0] }).toString();
+    const auto written = [this] {
+        juce::FileSearchPath read;
+        WisedFileList::readPathFile (pathFile, read);
+        return read.toString();
+    };
+    EXPECT_EQ (list->getSearchFolders().toString(), both);
+    EXPECT_EQ (written(), both);
+    for (auto& dialog : dialogs)
+        EXPECT_EQ (dialog->getFolderEditor().getPath().toString(), both);
+
+    // "cancel" in one closes both.
+    click (dialogs[1]->getCancelButton());
+    ASSERT_TRUE (test::pumpUntil ([&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; }));
+    EXPECT_EQ (list->getSearchFolders().toString(), both);
+    EXPECT_EQ (written(), both);
 }
 
 // Another size is told at once, and a typed path the request does not take is not shown as if it
