@@ -575,6 +575,10 @@ void WisedFileList::stopChecks()
     {
         checks.clear();
         lastSearch.checking = 0;
+        // A read of a stopped comparison that has stalled (a share that stopped answering) is
+        // left to end on its own: the comparisons that come next run on a thread of their own,
+        // not behind it.
+        checkThread.finish (0);
         sendChangeMessage();
     }
 }

@@ -512,6 +512,36 @@ TEST (WisedFileList, AStalledCandidateReadHoldsUpNeitherCancelNorTheListsDeletio
     EXPECT_EQ (receiver.received.size(), 0);
 }
 
+// After a cancel, a new search does not wait behind a read that stalled: its comparison runs on
+// a thread of its own, and takes the copy it finds while the stalled read is still out.
+TEST (WisedFileList, ANewSearchAfterACancelIsNotHeldUpByAStalledRead)
+{
+    TempFolder samples;
+    const auto original = samples.file ("kick.wav");
+    ASSERT_TRUE (writeAudioFile (original, makeSignal (1, 30000)));
+    const auto content = contentOfRegularFile (original);
+
+    ListInTemp t;
+    const auto stalled = t.temp.file ("share/kick.wav"), local = t.temp.file ("local/kick.wav");
+    for (const auto& f : { stalled, local })
+        ASSERT_TRUE (f.getParentDirectory().createDirectory() && original.copyFileTo (f));
+    test::StallingFile stall (stalled, 4096, content.size);
+
+    WantingReceiver receiver;
+    receiver.wanted = content;
+    auto* request = t.request (juce::File ("/gone/kick.wav"), &receiver);
+    EXPECT_EQ (t.list->search (foldersOf ({ stalled.getParentDirectory() }), false).checking, 1);
+    ASSERT_TRUE (stall.waitForStalledReads (1, 20000));
+
+    t.list->stopChecks();
+    EXPECT_EQ (t.list->search (foldersOf ({ local.getParentDirectory() }), false).checking, 1);
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! t.list->isChecking(); }, 20000)) << "the comparison waited behind the stalled read";
+    EXPECT_EQ (request->getFile(), local);
+    EXPECT_EQ (stall.getNumStalledReads(), 1);
+
+    stall.release();
+}
+
 // A sample that is there but cannot be read (its permissions keep this process out): a state
 // naming it lists it as missing with a note saying why, and one log line says the same, however
 // often it is looked at. A search that finds it there, or finds another copy that cannot be read,
