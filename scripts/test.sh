@@ -57,10 +57,11 @@ ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktr
     run_tests build-asan -extension GLX
 
 # The fuzz harness (tests/fuzz): mutated inputs fed to every reader of bytes from outside, with a
-# fixed seed, for about a minute and a half. An input that crashes, hangs or faults a reader is
-# kept with its report in build-asan/fuzz/findings and fails the run.
+# fixed seed, for about a minute and a half, on a display of its own (the plug-in's instances
+# connect to one, as in a host). An input that crashes, hangs or faults a reader is kept with its
+# report in build-asan/fuzz/findings and fails the run.
 rm -rf build-asan/fuzz
-build-asan/tests/fuzz/quelix_fuzz --seed 1 --seconds 90 --jobs "$jobs" --work build-asan/fuzz
+xvfb-run -a build-asan/tests/fuzz/quelix_fuzz --seed 1 --seconds 90 --jobs "$jobs" --work build-asan/fuzz
 
 [ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_TSAN=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF

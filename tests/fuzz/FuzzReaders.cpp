@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -53,11 +54,6 @@ std::optional<Reader> readerNamed (const juce::String& name)
 
 namespace
 {
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 // The peak cache's audio file records this time, as the cache made for it does.
 const juce::Time peakAudioTime (1600000000000);
 
@@ -124,12 +120,29 @@ Quelix* productOf (juce::AudioProcessor& instance)
 
 } // namespace
 
+void ReaderFixture::LastLine::logMessage (const juce::String& message)
+{
+    const juce::ScopedLock sl (lock);
+    line = message;
+}
+
+juce::String ReaderFixture::LastLine::take()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (line, {});
+}
+
+juce::String ReaderFixture::lastLogLine (const juce::String& otherwise)
+{
+    const auto line = log.take();
+    return line.isNotEmpty() ? line : otherwise;
+}
+
 ReaderFixture::ReaderFixture (const juce::File& f)
-    : folder (f),
-      silence (std::make_unique<SilentLogger>())
+    : folder (f)
 {
     folder.createDirectory();
-    juce::Logger::setCurrentLogger (silence.get());
+    juce::Logger::setCurrentLogger (&log);
 
     if (auto* formats = AudioFormatManagerEx::getInstance())
         formats->registerBasicFormatsOnce();
@@ -370,8 +383,9 @@ Outcome ReaderFixture::feedLanguage (const void* data, size_t size)
     const auto file = folder.getChildFile (Translate::languageFileName);
     file.replaceWithData (data, size);
 
-    auto* table = Translate::getInstance();
-    const bool read = table->loadLanguageFile (file);
+    log.take();
+    const bool read = Translate::getInstance()->loadLanguageFile (file);
+    const auto why = lastLogLine ("the file was not read into the table");
 
     Translate::Variables variables;
     variables.set ("product", "Quelix");
@@ -381,7 +395,7 @@ Outcome ReaderFixture::feedLanguage (const void* data, size_t size)
     juce::ignoreUnused (texts);
 
     if (! read)
-        return Outcome::refused ("the file was not read into the table");
+        return Outcome::refused (why);
     return Outcome::accepted ("the table read");
 }
 
@@ -393,9 +407,10 @@ Outcome ReaderFixture::feedSettings (const void* data, size_t size)
     const auto file = settingsFolder.getChildFile ("Quelix.settings");
     file.replaceWithData (data, size);
 
+    log.take();
     auto settings = StandaloneSettings::open (file);
     if (! file.existsAsFile())
-        return Outcome::refused ("the settings were moved aside");
+        return Outcome::refused (lastLogLine ("the settings were moved aside"));
 
     // What JUCE's stand-alone holder takes up of the values it is given: the saved state, restored
     // into the plug-in, and every value it asks for as XML.

@@ -59,7 +59,8 @@ constexpr const char* samplePathToken = "/@sample@.wav";
 // What the readers read beside an input, in a folder of its own: the sample that states and
 // presets name, the audio file a peak cache is made for (its content and time fixed, as the cache
 // records them), and an instance of the plug-in, made when a reader first needs one. Lines the
-// plug-in writes to the log are dropped while it lives. Used on the message thread.
+// plug-in writes to the log go no further while it lives (the last one says why a file was
+// refused). Used on the message thread.
 class ReaderFixture
 {
 public:
@@ -98,9 +99,20 @@ private:
     // The written state, read back; a fault when the plug-in wrote a state it would not read.
     Outcome writtenStateReadsBack();
     juce::File freshFile (const juce::String& name);
+    // The last line written to the log since the input began, or what was refused when none was.
+    juce::String lastLogLine (const juce::String& otherwise);
+
+    struct LastLine : juce::Logger
+    {
+        void logMessage (const juce::String& message) override;
+        juce::String take();
+
+        juce::CriticalSection lock;
+        juce::String line;
+    };
 
     juce::File folder;
-    std::unique_ptr<juce::Logger> silence;
+    LastLine log;
     std::unique_ptr<juce::AudioProcessor> instance;
     juce::MemoryBlock startState;
     int filesMade = 0;

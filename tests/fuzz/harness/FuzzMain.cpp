@@ -58,7 +58,7 @@ struct Options
     double seconds = 60.0;
     long long maxInputs = -1; // per reader; -1: as many as the time allows
     int jobs = 1;
-    double hangSeconds = 10.0;
+    double hangSeconds = 30.0;
     int maxFindings = 10; // per reader, before it is stopped
     juce::File work;
 };
