@@ -12,7 +12,6 @@
 #include "instrument/sample/SampleFileReader.h"
 #include "plugin/StandaloneSettings.h"
 #include "tests/support/HostileAudio.h"
-#include "tests/support/MessagePump.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,7 +56,7 @@ namespace
 // The peak cache's audio file records this time, as the cache made for it does.
 const juce::Time peakAudioTime (1600000000000);
 
-// The most a float sample read from any file may be (SampleFileReader bounds floats so).
+// Whether every sample is finite and within the bound SampleFileReader keeps float samples in.
 bool isSound (const float* data, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -117,7 +116,6 @@ Quelix* productOf (juce::AudioProcessor& instance)
 {
     return dynamic_cast<Quelix*> (frameOf (instance).getProduct());
 }
-
 } // namespace
 
 void ReaderFixture::LastLine::logMessage (const juce::String& message)
@@ -165,16 +163,14 @@ juce::AudioProcessor& ReaderFixture::getInstance()
         instance.reset (createPluginFilter());
         instance->prepareToPlay (44100.0, 512);
 
-        // The sample loaded as a person loads it, with its digest.
+        // The sample loaded as a person loads it, with its digest (which its thread takes within
+        // a few milliseconds; the limit only keeps a fault from holding the fixture for ever).
         if (auto* product = productOf (*instance))
         {
             auto& scratcher = product->getModule().getScratcher();
             scratcher.loadFile (getSampleFile());
-            for (int i = 0; i < 400 && ! (scratcher.getPart().isMd5Known() && scratcher.getPart().getMd5().isNotEmpty()); ++i)
-            {
-                test::pumpPending();
+            for (int i = 0; i < 6000 && scratcher.getPart().getMd5().isEmpty(); ++i)
                 juce::Thread::sleep (5);
-            }
         }
         frameOf (*instance).getHistory().clear();
         instance->getStateInformation (startState);
@@ -203,7 +199,7 @@ juce::MemoryBlock ReaderFixture::withSamplePath (const void* data, size_t size, 
 
     // Where the length in a binary state's header counts to.
     const bool hasHeader = binaryState && bytes.size() >= 8 && bytes.compare (0, 4, "VC2!") == 0;
-    auto counted = hasHeader ? (juce::uint64) juce::ByteOrder::littleEndianInt (bytes.data() + 4) : 0;
+    const auto counted = hasHeader ? (juce::uint64) juce::ByteOrder::littleEndianInt (bytes.data() + 4) : 0;
     const auto countedEnd = 8 + counted;
 
     std::string out;

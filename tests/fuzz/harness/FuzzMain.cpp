@@ -92,6 +92,7 @@ struct Shared
     std::atomic<long long> index { -1 };     // the input being fed, or last fed
     std::atomic<long long> startedMs { 0 };  // when it began
     std::atomic<int> feeding { 0 };          // whether an input is being fed now
+    std::atomic<int> busy { 0 };             // whether the fixture is being made or taken down
     std::atomic<long long> firstMs { 0 };    // when the first input began
     std::atomic<long long> lastMs { 0 };     // when the last one ended
     std::atomic<long long> fed { 0 }, accepted { 0 }, refused { 0 };
@@ -120,11 +121,14 @@ juce::File stacksOf (const Options& options, Reader reader) { return readerFolde
     test::allowStackReadingBy (::getppid());
 
     int status = 0;
+    shared.startedMs = nowMs();
+    shared.busy = 1;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ReaderFixture fixture (readerFolder (options, reader).getChildFile ("fixture"));
         const auto seeds = makeSeeds (reader, fixture);
         const auto input = currentInput (options, reader);
+        shared.busy = 0;
 
         for (auto index = first; index < end && nowMs() < deadlineMs; ++index)
         {
@@ -153,6 +157,8 @@ juce::File stacksOf (const Options& options, Reader reader) { return readerFolde
             ++shared.fed;
             ++(outcome.kind == Outcome::Kind::accepted ? shared.accepted : shared.refused);
         }
+        shared.startedMs = nowMs();
+        shared.busy = 1;
     }
     std::fflush (nullptr);
     ::_exit (status);
@@ -313,7 +319,7 @@ private:
 
         if (! ended)
         {
-            if (shared.feeding == 0 || nowMs() - shared.startedMs < (long long) (options.hangSeconds * 1000.0))
+            if ((shared.feeding == 0 && shared.busy == 0) || nowMs() - shared.startedMs < (long long) (options.hangSeconds * 1000.0))
                 return;
 
             // A hang: the stacks of its threads are written beside its log, then it is ended.
@@ -368,7 +374,7 @@ private:
         auto& run = *slot.run;
         const auto& shared = *slot.shared;
         const auto* name = infoOf (run.reader).name;
-        const bool inInput = shared.feeding != 0 || kind != "crash" ? true : false;
+        const bool inInput = shared.feeding != 0 || kind == "fault";
         const auto report = logOf (options, run.reader).loadFileAsString() + stacks;
         const auto signature = (inInput ? juce::String() : juce::String ("(outside any input) ")) + signatureOf (report, kind);
         ++run.findingCount;
@@ -381,12 +387,13 @@ private:
                 return;
             }
 
-        // The input and its report, kept under the input's number.
+        // The input and its report, kept under the input's number; outside any input, the report.
         const auto folder = options.work.getChildFile ("findings").getChildFile (name);
         folder.createDirectory();
-        const auto stem = juce::String (shared.index.load()) + "-" + kind;
-        const auto kept = folder.getChildFile (stem + "." + infoOf (run.reader).extension);
-        currentInput (options, run.reader).copyFileTo (kept);
+        const auto stem = (inInput ? juce::String() : juce::String ("outside-")) + juce::String (shared.index.load()) + "-" + kind;
+        const auto kept = folder.getChildFile (inInput ? stem + "." + infoOf (run.reader).extension : stem + ".txt");
+        if (inInput)
+            currentInput (options, run.reader).copyFileTo (kept);
         folder.getChildFile (stem + ".txt").replaceWithText (report);
 
         Finding finding;
@@ -399,7 +406,7 @@ private:
         run.findings.push_back (finding);
         say ("  " + juce::String (name) + ": " + kind + " at input " + juce::String (finding.index) + " after "
              + juce::String (finding.secondsIn, 1) + " s: " + signature + "\n    kept in " + kept.getFullPathName()
-             + " (its report beside it, .txt)");
+             + (inInput ? " (its report beside it, .txt)" : ""));
     }
 
     void report (double wallSeconds)
