@@ -283,30 +283,6 @@ std::vector<Block> blocksOf (const Bytes& b, size_t start)
     return blocks;
 }
 
-u8 crc8 (const u8* p, size_t n)
-{
-    u8 crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (u8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
-std::uint16_t crc16 (const u8* p, size_t n)
-{
-    std::uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc = (std::uint16_t) (crc ^ (p[i] << 8));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
-    }
-    return crc;
-}
-
 struct FrameHeader
 {
     bool variable = false;
@@ -349,7 +325,7 @@ size_t parseFrameHeader (const Bytes& b, size_t p, FrameHeader& h)
     i += (size_t) blockBytes;
     h.rateExtra = getNumber (b, i, rateBytes, true);
     i += (size_t) rateBytes;
-    if (i >= b.size() || crc8 (reinterpret_cast<const u8*> (b.data()) + p, i - p) != (u8) b[i])
+    if (i >= b.size() || flacCrc8 (reinterpret_cast<const u8*> (b.data()) + p, i - p) != (u8) b[i])
         return 0;
     return i + 1 - p;
 }
@@ -377,7 +353,7 @@ Bytes writeFrameHeader (const FrameHeader& h)
     }
     out += number (h.blockExtra, h.blockCode == 6 ? 1 : h.blockCode == 7 ? 2 : 0, true);
     out += number (h.rateExtra, h.rateCode == 12 ? 1 : (h.rateCode == 13 || h.rateCode == 14) ? 2 : 0, true);
-    out += (char) crc8 (reinterpret_cast<const u8*> (out.data()), out.size());
+    out += (char) flacCrc8 (reinterpret_cast<const u8*> (out.data()), out.size());
     return out;
 }
 
@@ -517,7 +493,7 @@ bool mutateFlac (Bytes& b, Random& r)
             {
                 const auto end = which + 1 < frames.size() ? frames[which + 1] + header.size() - oldLength : b.size();
                 if (end >= at + header.size() + 2 && end <= b.size())
-                    putNumber (b, end - 2, crc16 (reinterpret_cast<const u8*> (b.data()) + at, end - 2 - at), 2, true);
+                    putNumber (b, end - 2, flacCrc16 (reinterpret_cast<const u8*> (b.data()) + at, end - 2 - at), 2, true);
             }
             return true;
         }

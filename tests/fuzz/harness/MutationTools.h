@@ -115,6 +115,31 @@ inline Bytes randomBytes (Random& r, size_t n)
 
 inline bool fits (const Bytes& b, size_t added) { return b.size() + added <= maxInputBytes; }
 
+// FLAC's checksums: of a frame's header (8 bits) and of a whole frame (16 bits).
+inline u8 flacCrc8 (const u8* p, size_t n)
+{
+    u8 crc = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (u8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+inline std::uint16_t flacCrc16 (const u8* p, size_t n)
+{
+    std::uint16_t crc = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc = (std::uint16_t) (crc ^ (p[i] << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
 // One of the plain mutations of bytes; others are the inputs to splice from.
 void mutateBytes (Bytes& b, Random& r, const std::vector<Bytes>& others);
 

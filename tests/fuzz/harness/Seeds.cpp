@@ -1,5 +1,7 @@
 #include "tests/fuzz/harness/Seeds.h"
 
+#include "tests/fuzz/harness/MutationTools.h"
+
 #include "frame/PresetListBase.h"
 #include "frame/Product.h"
 #include "frame/Translate.h"
@@ -89,6 +91,38 @@ std::string flacWithMetadata (const juce::MemoryBlock& flac)
     return bytes;
 }
 
+// A FLAC of frames of 192 samples each (a block size not a multiple of 512), written sample by
+// sample (verbatim): the many frames a stream has, each with its own header, in a few kilobytes.
+std::string verbatimFlac (int channels, int frames)
+{
+    using namespace mutations;
+    constexpr int block = 192, bits = 16;
+    const auto total = (juce::uint64) frames * block;
+    // Stream information: block sizes, frame sizes unknown, then rate, channels, bits and length
+    // in 64 bits, and no digest.
+    const auto packed = ((juce::uint64) 44100 << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) (bits - 1) << 36) | total;
+    std::string info = be16 (block) + be16 (block) + std::string (6, '\0') + be32 ((juce::uint32) (packed >> 32)) + be32 ((juce::uint32) packed)
+                     + std::string (16, '\0');
+    auto flac = "fLaC" + std::string (1, (char) 0x80) + be32 ((juce::uint32) info.size()).substr (1) + info;
+
+    for (int f = 0; f < frames; ++f)
+    {
+        // Block size code 1 (192), rate code 9 (44.1 kHz), channels independent, 16 bits.
+        std::string frame { (char) 0xff, (char) 0xf8, (char) 0x19, (char) (((channels - 1) << 4) | (4 << 1)), (char) f };
+        frame += (char) flacCrc8 (reinterpret_cast<const u8*> (frame.data()), frame.size());
+        const auto sound = soundBytes (channels, block, 2, true);
+        for (int c = 0; c < channels; ++c)
+        {
+            frame += (char) 0x02; // a verbatim subframe
+            for (int i = 0; i < block; ++i)
+                frame += sound.substr ((size_t) ((i * channels + c) * 2), 2);
+        }
+        frame += be16 (flacCrc16 (reinterpret_cast<const u8*> (frame.data()), frame.size()));
+        flac += frame;
+    }
+    return flac;
+}
+
 std::vector<Bytes> sampleSeeds()
 {
     const auto stereo = tones (2, 4000), mono = tones (1, 3000);
@@ -109,6 +143,7 @@ std::vector<Bytes> sampleSeeds()
         aiff (1, 500, 32, "fl32"),
         bytesOf (encode (juce::FlacAudioFormat(), stereo)),
         flacWithMetadata (encode (juce::FlacAudioFormat(), mono)),
+        verbatimFlac (2, 6),
         bytesOf (encodeOgg (stereo, 10, 0x51756c78)),
         bytesOf (encodeOgg (mono, 0, 0x51756c79)),
         bytesOf (oggChain ({ 2, 1 }, 1500)),
