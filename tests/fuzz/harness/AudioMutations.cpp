@@ -394,7 +394,8 @@ bool mutateFlac (Bytes& b, Random& r)
     const auto& block = r.pick (blocks);
     const auto audioStart = std::min (b.size(), blocks.back().at + 4 + blocks.back().length);
 
-    switch (r.below (9))
+    // A frame's header most often: what the decoder is handed frame by frame.
+    switch (r.below (12))
     {
         case 0: // a block's length
             putNumber (b, block.at + 1, edgeValue (r, 24, block.length, b.size() - block.at), 3, true);
@@ -480,7 +481,7 @@ bool mutateFlac (Bytes& b, Random& r)
                 case 0: h.variable = ! h.variable; break;
                 case 1: h.blockCode = (int) r.below (16); break;
                 case 2: h.rateCode = (int) r.below (16); break;
-                case 3: h.channelCode = (int) r.below (16); break;
+                case 3: h.channelCode = r.chance (50) ? r.pick (std::vector<int> { 0, 1, 7, 8, 9, 10 }) : (int) r.below (16); break;
                 case 4: h.sizeCode = (int) r.below (8); break;
                 case 5: h.reserved = ! h.reserved; break;
                 case 6: h.number = edgeValue (r, 36, h.number, 0); break;
