@@ -10,6 +10,8 @@ namespace mutations
 {
 //==============================================================================
 // Plain bytes.
+namespace
+{
 size_t somePosition (const Bytes& b, Random& r)
 {
     // A third of the time among the first bytes, where headers are.
@@ -17,6 +19,7 @@ size_t somePosition (const Bytes& b, Random& r)
         return r.below (std::min<size_t> (b.size(), 64));
     return r.below (b.size());
 }
+} // namespace
 
 void mutateBytes (Bytes& b, Random& r, const std::vector<Bytes>& others)
 {

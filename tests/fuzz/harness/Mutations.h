@@ -32,6 +32,7 @@ public:
     std::size_t below (std::size_t n) { return n == 0 ? 0 : (std::size_t) (next() % n); }
     bool chance (int percent) { return (int) below (100) < percent; }
 
+    // One of the values (from must not be empty), as a reference into from.
     template <typename T>
     const T& pick (const std::vector<T>& from) { return from[below (from.size())]; }
 
