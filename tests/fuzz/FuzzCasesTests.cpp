@@ -17,6 +17,11 @@ struct Case
     juce::File file;
 };
 
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.file.getFullPathName();
+}
+
 std::vector<Case> keptCases()
 {
     std::vector<Case> cases;
