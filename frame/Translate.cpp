@@ -51,14 +51,34 @@ void Translate::setTable (const juce::var& newTable)
 
 namespace
 {
+// The most digits JUCE's parser reads in a number's whole part and in its exponent: it adds them
+// up in a 64-bit and a 32-bit integer, and one more digit can overflow them.
+constexpr int maxWholeNumberDigits = 18;
+constexpr int maxExponentDigits = 9;
+
 // Why a JSON text must not reach JUCE's parser, or an empty text. One pass, no recursion.
 juce::String findJsonRefusal (const char* p, const char* end)
 {
     int depth = 0, texts = 0;
-    char quote = 0;
-    for (; p < end; ++p)
+    enum class NumberPart { whole, fraction, exponent } part = NumberPart::whole;
+    int digits = 0;
+    char quote = 0, previous = 0;
+    for (; p < end; previous = *p, ++p)
     {
         const char c = *p;
+        if (quote == 0 && c >= '0' && c <= '9')
+        {
+            ++digits;
+            if (part == NumberPart::whole && digits > maxWholeNumberDigits)
+                return "it holds a number of more than " + juce::String (maxWholeNumberDigits) + " digits";
+            if (part == NumberPart::exponent && digits > maxExponentDigits)
+                return "it holds a number whose exponent has more than " + juce::String (maxExponentDigits) + " digits";
+            continue;
+        }
+        digits = 0;
+        if (! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+            part = c == '.' ? NumberPart::fraction : (c == 'e' || c == 'E') ? NumberPart::exponent : NumberPart::whole;
+
         if (quote != 0)
         {
             if (c == '\\')

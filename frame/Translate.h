@@ -44,8 +44,9 @@ public:
     static constexpr int maxLanguageFileTexts = 10000;
 
     // Replaces the table with the parsed language file. A file that is not a regular file of at
-    // most maxLanguageFileBytes is never opened; one that nests too deep, holds too many texts or
-    // does not parse is refused before or by the parser. Each gives a void table and, unless the
+    // most maxLanguageFileBytes is never opened; one that nests too deep, holds too many texts, holds
+    // a number with more digits than the parser adds up or does not parse is refused before or by
+    // the parser. Each gives a void table and, unless the
     // file is simply missing, a line saying why (reportIgnored). Answers whether a table was read.
     bool loadLanguageFile (const juce::File& file);
 

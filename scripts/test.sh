@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the unit and hosting tests of the normal build,
 # then the unit and hosting tests again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the unit tests in one with ThreadSanitizer (only the
-# unit-test program is built there).
+# UndefinedBehaviorSanitizer followed by the fuzz harness there, and the unit tests in one with
+# ThreadSanitizer (only the unit-test program is built there).
 # The unit-test program replaces operator new/delete with a counting pair over malloc/free,
 # so the sanitizer is told not to pair allocation and release kinds.
 # Tests run under a virtual X display, as windows need one.
@@ -50,11 +50,18 @@ run_tests build
 # over and over, the Standalone) run under the leak checker.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_SANITIZE=ON -DQUELIX_PLUGINS=ON -DQUELIX_BENCH=OFF > /dev/null
-cmake --build build-asan --parallel "$jobs" --target quelix_tests quelix_host_tests
+cmake --build build-asan --parallel "$jobs" --target quelix_tests quelix_host_tests quelix_fuzz
 # This run's display offers no OpenGL: the GL driver and JUCE's context on it keep memory of their
 # own to the end, which the leak check would report. The Release run covers the OpenGL path.
 ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 QUELIX_EXPECT_NO_OPENGL=1 \
     run_tests build-asan -extension GLX
+
+# The fuzz harness (tests/fuzz): mutated inputs fed to every reader of bytes from outside, with a
+# fixed seed, for about a minute and a half, on a display of its own (the plug-in's instances
+# connect to one, as in a host). An input that crashes, hangs or faults a reader is kept with its
+# report in build-asan/fuzz/findings and fails the run.
+rm -rf build-asan/fuzz
+xvfb-run -a build-asan/tests/fuzz/quelix_fuzz --seed 1 --seconds 90 --jobs "$jobs" --work build-asan/fuzz
 
 [ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUELIX_TSAN=ON -DQUELIX_PLUGINS=OFF -DQUELIX_BENCH=OFF

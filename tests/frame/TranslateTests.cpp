@@ -149,6 +149,9 @@ TEST_F (TranslateTest, HostileLanguageFilesAreRefusedWithTheReason)
         { write ("string.json", "\"just a string\""), "not well-formed" },
         { write ("array.json", "[\"a\", \"b\"]"), "no object" },
         { write ("broken.json", "{\"shared\": {\"helpDelay\": "), "not well-formed" },
+        { write ("long.json", "{\"shared\": {\"n\": 1234567890123456789}}"), "a number of more than 18 digits" },
+        { write ("longnegative.json", "{\"shared\": {\"n\": [-99999999999999999999.5]}}"), "a number of more than 18 digits" },
+        { write ("longexponent.json", "{\"shared\": {\"n\": 1.5e-2147483648}}"), "exponent has more than 9 digits" },
     };
     for (const auto& [file, reason] : cases)
     {
@@ -160,10 +163,15 @@ TEST_F (TranslateTest, HostileLanguageFilesAreRefusedWithTheReason)
         EXPECT_TRUE (log.lines[0].contains (file.getFullPathName()) && log.lines[0].contains (reason)) << log.lines[0];
     }
 
-    // Just within the limits, a file is read.
+    // Just within the limits, a file is read: numbers of as many digits as the parser adds up, long
+    // fractions, and long numbers in texts.
     const auto large = write ("large.json", keys (Translate::maxLanguageFileTexts - 1));
     EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (large));
     EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "wait");
+    const auto numbers = write ("numbers.json", "{\"shared\": {\"helpDelay\": \"wait 12345678901234567890\", \"n\": [-123456789012345678, "
+                                                "0.12345678901234567890, 1e-123456789, 2E+123456789]}}");
+    EXPECT_TRUE (Translate::getInstance()->loadLanguageFile (numbers));
+    EXPECT_EQ (Translate::getText ("shared", "helpDelay"), "wait 12345678901234567890");
 }
 
 TEST_F (TranslateTest, EachLanguageFileIsReadOncePerTable)
