@@ -5,6 +5,7 @@
 #include "instrument/Quelix.h"
 #include "instrument/files/WisedFileList.h"
 #include "support/HostileXml.h"
+#include "support/IoCounts.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
 #include "support/StallingFile.h"
@@ -66,13 +67,7 @@ struct WantingReceiver : public RecordingReceiver
 // What the calling thread has read so far (through read and its kin), as the system counts it.
 juce::int64 bytesReadByThisThread()
 {
-    std::ifstream io ("/proc/thread-self/io");
-    std::string key;
-    juce::int64 value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
+    return test::ioCount ("/proc/thread-self/io", "rchar:");
 }
 
 // A list that reads and writes "path.xml" in a temporary folder.

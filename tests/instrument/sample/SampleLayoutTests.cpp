@@ -8,6 +8,7 @@
 #include "instrument/sample/SampleFileReader.h"
 #include "support/AllocationCounter.h"
 #include "support/HostileAudio.h"
+#include "support/IoCounts.h"
 #include "support/LogCatcher.h"
 
 #include <gtest/gtest.h>
@@ -490,13 +491,7 @@ namespace
 // Read calls this process has made, as the system counts them.
 juce::int64 readCalls()
 {
-    std::ifstream io ("/proc/self/io");
-    std::string key;
-    juce::int64 value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
+    return vesk::test::ioCount ("/proc/self/io", "syscr:");
 }
 
 // The bytes with the field at the offset, of the width given, set to the value's low bits.
