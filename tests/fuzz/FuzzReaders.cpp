@@ -12,9 +12,9 @@
 #include "instrument/sample/SampleFileReader.h"
 #include "plugin/StandaloneSettings.h"
 #include "tests/support/HostileAudio.h"
+#include "tests/support/HostileXml.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -322,6 +322,13 @@ Outcome ReaderFixture::play()
     return Outcome::accepted ({});
 }
 
+Outcome ReaderFixture::writtenBackAndPlayed()
+{
+    if (auto outcome = writtenStateReadsBack(); outcome.kind == Outcome::Kind::fault)
+        return outcome;
+    return play();
+}
+
 Outcome ReaderFixture::feedState (const void* data, size_t size)
 {
     resetInstance();
@@ -331,9 +338,8 @@ Outcome ReaderFixture::feedState (const void* data, size_t size)
     const auto parsed = parseBinaryXml (bytes.getData(), bytes.getSize(), &why);
     getInstance().setStateInformation (bytes.getData(), (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max()));
 
-    for (auto check : { &ReaderFixture::writtenStateReadsBack, &ReaderFixture::play })
-        if (auto outcome = (this->*check)(); outcome.kind == Outcome::Kind::fault)
-            return outcome;
+    if (auto outcome = writtenBackAndPlayed(); outcome.kind == Outcome::Kind::fault)
+        return outcome;
 
     if (parsed == nullptr)
         return Outcome::refused (why);
@@ -365,9 +371,8 @@ Outcome ReaderFixture::feedPreset (const void* data, size_t size)
     }
     file.deleteFile();
 
-    for (auto check : { &ReaderFixture::writtenStateReadsBack, &ReaderFixture::play })
-        if (auto outcome = (this->*check)(); outcome.kind == Outcome::Kind::fault)
-            return outcome;
+    if (auto outcome = writtenBackAndPlayed(); outcome.kind == Outcome::Kind::fault)
+        return outcome;
 
     if (! applied)
         return Outcome::refused (why.isNotEmpty() ? why : juce::String ("no preset was applied, and nothing said why"));
@@ -434,11 +439,7 @@ Outcome ReaderFixture::feedXml (const void* data, size_t size)
     if (decodeUtf8Text (data, size, text, &whyText))
         parsed = parseWholeXml (text, false, &whyText);
 
-    juce::String raw;
-    raw.preallocateBytes (size + 1);
-    auto* storage = const_cast<char*> (raw.getCharPointer().getAddress());
-    std::memcpy (storage, data, size);
-    storage[size] = 0;
+    const auto raw = hostile_xml::rawText ({ static_cast<const char*> (data), size });
     parseWholeXml (raw, true);
     parseWholeXml (raw, false);
 

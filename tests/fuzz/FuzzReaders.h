@@ -79,11 +79,11 @@ public:
     // The state the instance had when it was made, with the sample loaded (in JUCE's binary form).
     const juce::MemoryBlock& getStartState();
 
+private:
     // The bytes with samplePathToken replaced by the sample's path; in a binary state the
     // length in its header grows by what the text it counts grew.
     juce::MemoryBlock withSamplePath (const void* data, size_t size, bool binaryState) const;
 
-private:
     Outcome feedSample (const void* data, size_t size);
     Outcome feedPeakCache (const void* data, size_t size);
     Outcome feedState (const void* data, size_t size);
@@ -98,6 +98,8 @@ private:
     Outcome play();
     // The written state, read back; a fault when the plug-in wrote a state it would not read.
     Outcome writtenStateReadsBack();
+    // The written state read back, then a few blocks played: the first fault, else accepted.
+    Outcome writtenBackAndPlayed();
     juce::File freshFile (const juce::String& name);
     // The last line written to the log since the input began, or what was refused when none was.
     juce::String lastLogLine (const juce::String& otherwise);

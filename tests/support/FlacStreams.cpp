@@ -1,5 +1,7 @@
 #include "support/FlacStreams.h"
 
+#include "support/FlacFraming.h"
+
 #include <FLAC/stream_encoder.h>
 
 #include <cmath>
@@ -74,46 +76,6 @@ Output encodeFrames (const juce::AudioBuffer<float>& audio, int start, int count
     return out;
 }
 
-FLAC__byte crc8 (const FLAC__byte* p, size_t n)
-{
-    unsigned crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80) != 0 ? ((crc << 1) ^ 0x07) & 0xff : (crc << 1) & 0xff;
-    }
-    return (FLAC__byte) crc;
-}
-
-unsigned crc16 (const FLAC__byte* p, size_t n)
-{
-    unsigned crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= (unsigned) p[i] << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x8005) & 0xffff : (crc << 1) & 0xffff;
-    }
-    return crc;
-}
-
-// A number coded as a frame header codes it: as UTF-8 codes a character, up to 36 bits.
-void appendCodedNumber (std::vector<FLAC__byte>& out, FLAC__uint64 n)
-{
-    if (n < 0x80)
-    {
-        out.push_back ((FLAC__byte) n);
-        return;
-    }
-    int more = 1;
-    while (more < 6 && n >= ((FLAC__uint64) 1 << (5 * more + 6)))
-        ++more;
-    out.push_back ((FLAC__byte) ((0xff00 >> (more + 1)) | (n >> (6 * more))));
-    for (int k = more; --k >= 0;)
-        out.push_back ((FLAC__byte) (0x80 | ((n >> (6 * k)) & 0x3f)));
-}
-
 // The mark and the stream information, the last metadata block: block sizes, unknown frame
 // sizes, rate, channels, sample size, the length, and no signature.
 std::vector<FLAC__byte> streamHead (int minBlock, int maxBlock, unsigned rate, int channels, int bits, FLAC__uint64 total)
@@ -137,11 +99,11 @@ std::vector<FLAC__byte> renumbered (const std::vector<FLAC__byte>& frame, FLAC__
     jassert (frame[4] == 0); // frame number 0, one byte
 
     std::vector<FLAC__byte> out { frame[0], (FLAC__byte) (frame[1] | 1), frame[2], frame[3] };
-    appendCodedNumber (out, firstSample);
+    flac_framing::appendCodedNumber (out, firstSample);
     out.insert (out.end(), frame.begin() + 5, frame.begin() + 5 + (long) extra);
-    out.push_back (crc8 (out.data(), out.size()));
+    out.push_back (flac_framing::crc8 (out.data(), out.size()));
     out.insert (out.end(), frame.begin() + 5 + (long) extra + 1, frame.end() - 2);
-    const auto crc = crc16 (out.data(), out.size());
+    const auto crc = flac_framing::crc16 (out.data(), out.size());
     out.push_back ((FLAC__byte) (crc >> 8));
     out.push_back ((FLAC__byte) crc);
     return out;
@@ -288,10 +250,10 @@ const std::vector<std::uint8_t>& GeneratedStream::frameOfBlock (juce::int64 bloc
     // information, independent channels.
     auto& frame = cachedFrame;
     frame = { 0xff, 0xf8, 0x70, (FLAC__byte) (((layout.channels - 1) << 4) | (sizeCodes[bytesPerSample] << 1)) };
-    appendCodedNumber (frame, (FLAC__uint64) block);
+    flac_framing::appendCodedNumber (frame, (FLAC__uint64) block);
     frame.push_back ((FLAC__byte) ((layout.blockSize - 1) >> 8));
     frame.push_back ((FLAC__byte) (layout.blockSize - 1));
-    frame.push_back (crc8 (frame.data(), frame.size()));
+    frame.push_back (flac_framing::crc8 (frame.data(), frame.size()));
 
     const auto first = block * layout.blockSize;
     for (int c = 0; c < layout.channels; ++c)
@@ -305,7 +267,7 @@ const std::vector<std::uint8_t>& GeneratedStream::frameOfBlock (juce::int64 bloc
         }
     }
 
-    const auto crc = crc16 (frame.data(), frame.size());
+    const auto crc = flac_framing::crc16 (frame.data(), frame.size());
     frame.push_back ((FLAC__byte) (crc >> 8));
     frame.push_back ((FLAC__byte) crc);
     jassert ((juce::int64) frame.size() == offsetOfBlock (block + 1) - offsetOfBlock (block));

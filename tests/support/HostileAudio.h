@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 // Sample files made to take a decoder past what it holds, written byte by byte: WAVs and AIFFs of
@@ -70,12 +71,15 @@ inline bool write (const juce::File& file, const std::string& bytes)
     return file.replaceWithData (bytes.data(), bytes.size());
 }
 
-// The audio written by JUCE's writer of the format, at its best quality.
-inline juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio, double rate = 44100.0)
+// The audio written by JUCE's writer of the format, at the quality given (an index into the
+// format's quality options), or at its best where none is.
+inline juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio, double rate = 44100.0,
+                                 std::optional<int> qualityIndex = std::nullopt)
 {
     juce::MemoryBlock block;
     {
-        const auto quality = format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1;
+        const auto best = format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1;
+        const auto quality = qualityIndex.value_or (best);
         std::unique_ptr<juce::AudioFormatWriter> writer (
             format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned int) audio.getNumChannels(), 16, {}, quality));
         if (writer != nullptr)

@@ -1,5 +1,6 @@
 #include "tests/fuzz/harness/MutationTools.h"
 
+#include "tests/support/FlacFraming.h"
 #include "tests/support/HostileAudio.h"
 
 #include <algorithm>
@@ -180,20 +181,14 @@ bool mutateRiff (Bytes& b, Random& r)
 
     if (op < 2 && ! rf64)
     {
-        // Made an RF64: its sizes in a ds64 chunk, the 32-bit ones all ones.
+        // Made an RF64.
         size_t dataAt = 0;
         for (const auto& c : chunks)
             if (startsWith (b, c.at, "data"))
                 dataAt = c.at;
         if (dataAt == 0 || b.size() < 12)
             return false;
-        const auto dataSize = getNumber (b, dataAt + 4, 4, false);
-        putNumber (b, dataAt + 4, 0xffffffff, 4, false);
-        const auto ds64 = Bytes ("ds64") + number (28, 4, false) + number (b.size() + 28, 8, false) + number (dataSize, 8, false)
-                        + number (dataSize / 4, 8, false) + number (0, 4, false);
-        b.insert (12, ds64);
-        b.replace (0, 4, r.chance (80) ? "RF64" : "BW64", 4);
-        putNumber (b, 4, 0xffffffff, 4, false);
+        makeRf64 (b, dataAt, r.chance (80) ? "RF64" : "BW64");
         return true;
     }
 
@@ -325,7 +320,7 @@ size_t parseFrameHeader (const Bytes& b, size_t p, FrameHeader& h)
     i += (size_t) blockBytes;
     h.rateExtra = getNumber (b, i, rateBytes, true);
     i += (size_t) rateBytes;
-    if (i >= b.size() || flacCrc8 (reinterpret_cast<const u8*> (b.data()) + p, i - p) != (u8) b[i])
+    if (i >= b.size() || flac_framing::crc8 (reinterpret_cast<const u8*> (b.data()) + p, i - p) != (u8) b[i])
         return 0;
     return i + 1 - p;
 }
@@ -338,22 +333,10 @@ Bytes writeFrameHeader (const FrameHeader& h)
     out += (char) ((h.blockCode << 4) | h.rateCode);
     out += (char) ((h.channelCode << 4) | (h.sizeCode << 1) | (h.reserved ? 1 : 0));
 
-    // The number as UTF-8 codes it, up to 36 bits in seven bytes.
-    const auto n = h.number & maskOf (36);
-    if (n < 0x80)
-        out += (char) n;
-    else
-    {
-        int more = 1;
-        while (more < 6 && n >= ((u64) 1 << (6 * more + 6 - more)))
-            ++more;
-        out += (char) ((0xff00 >> (more + 1)) | (int) (n >> (6 * more)));
-        for (int k = more; --k >= 0;)
-            out += (char) (0x80 | ((n >> (6 * k)) & 0x3f));
-    }
+    flac_framing::appendCodedNumber (out, h.number & maskOf (36));
     out += number (h.blockExtra, h.blockCode == 6 ? 1 : h.blockCode == 7 ? 2 : 0, true);
     out += number (h.rateExtra, h.rateCode == 12 ? 1 : (h.rateCode == 13 || h.rateCode == 14) ? 2 : 0, true);
-    out += (char) flacCrc8 (reinterpret_cast<const u8*> (out.data()), out.size());
+    out += (char) flac_framing::crc8 (reinterpret_cast<const u8*> (out.data()), out.size());
     return out;
 }
 
@@ -494,7 +477,7 @@ bool mutateFlac (Bytes& b, Random& r)
             {
                 const auto end = which + 1 < frames.size() ? frames[which + 1] + header.size() - oldLength : b.size();
                 if (end >= at + header.size() + 2 && end <= b.size())
-                    putNumber (b, end - 2, flacCrc16 (reinterpret_cast<const u8*> (b.data()) + at, end - 2 - at), 2, true);
+                    putNumber (b, end - 2, flac_framing::crc16 (reinterpret_cast<const u8*> (b.data()) + at, end - 2 - at), 2, true);
             }
             return true;
         }

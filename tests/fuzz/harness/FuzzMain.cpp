@@ -214,7 +214,6 @@ struct Finding
     juce::File input;
     long long index = 0;
     double secondsIn = 0.0; // after the reader began
-    long long inputs = 0;    // made for the reader until this one, this one included
     int count = 0;
 };
 
@@ -401,7 +400,6 @@ private:
         finding.input = kept;
         finding.index = shared.index;
         finding.secondsIn = (double) (nowMs() - run.startMs) / 1000.0;
-        finding.inputs = finding.index + 1;
         finding.count = 1;
         run.findings.push_back (finding);
         say ("  " + juce::String (name) + ": " + kind + " at input " + juce::String (finding.index) + " after "
@@ -424,7 +422,7 @@ private:
                  + juce::String (run.findingCount) + " found");
             for (const auto& finding : run.findings)
                 say ("      " + finding.signature + "\n        first at input " + juce::String (finding.index) + ", "
-                     + juce::String (finding.secondsIn, 1) + " s and " + juce::String (finding.inputs)
+                     + juce::String (finding.secondsIn, 1) + " s and " + juce::String (finding.index + 1)
                      + " inputs after the reader began; found " + juce::String (finding.count) + " times; "
                      + finding.input.getFullPathName());
         }

@@ -115,29 +115,17 @@ inline Bytes randomBytes (Random& r, size_t n)
 
 inline bool fits (const Bytes& b, size_t added) { return b.size() + added <= maxInputBytes; }
 
-// FLAC's checksums: of a frame's header (8 bits) and of a whole frame (16 bits).
-inline u8 flacCrc8 (const u8* p, size_t n)
+// A RIFF WAV made an RF64 (or BW64, by the mark): its sizes in a ds64 chunk after "WAVE", the
+// 32-bit ones (the form's and the data chunk's, whose header is at dataAt) all ones.
+inline void makeRf64 (Bytes& b, size_t dataAt, const char* mark)
 {
-    u8 crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (u8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
-inline std::uint16_t flacCrc16 (const u8* p, size_t n)
-{
-    std::uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc = (std::uint16_t) (crc ^ (p[i] << 8));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
-    }
-    return crc;
+    const auto dataSize = getNumber (b, dataAt + 4, 4, false);
+    putNumber (b, dataAt + 4, 0xffffffff, 4, false);
+    const auto ds64 = Bytes ("ds64") + number (28, 4, false) + number (b.size() + 28, 8, false) + number (dataSize, 8, false)
+                    + number (dataSize / 4, 8, false) + number (0, 4, false);
+    b.insert (12, ds64);
+    b.replace (0, 4, mark, 4);
+    putNumber (b, 4, 0xffffffff, 4, false);
 }
 
 // One of the plain mutations of bytes; others are the inputs to splice from.

@@ -8,6 +8,7 @@
 #include "frame/VeskFrame.h"
 #include "instrument/sample/PeakCacheFile.h"
 #include "instrument/sample/PeakScanner.h"
+#include "tests/support/FlacFraming.h"
 #include "tests/support/HostileAudio.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -29,11 +30,6 @@ Bytes bytesOf (const juce::File& file)
 
 //==============================================================================
 // Sample files.
-juce::uint32 littleEndian32 (const std::string& b, size_t at)
-{
-    return juce::ByteOrder::littleEndianInt (b.data() + at);
-}
-
 std::string extensibleWav (int channels, int frames, int bits)
 {
     const auto bytesPerFrame = (juce::uint32) (channels * bits / 8);
@@ -45,31 +41,20 @@ std::string extensibleWav (int channels, int frames, int bits)
     return "RIFF" + le32 ((juce::uint32) body.size()) + body;
 }
 
-// A RIFF WAV made an RF64 (or BW64): its sizes in a ds64 chunk, the 32-bit ones all ones; with
-// dataFirst, the sound data before the format, as some writers put it.
-std::string rf64 (const std::string& wavBytes, const char* mark, bool dataFirst)
+// A WAV of a format chunk and a data chunk made an RF64 (or BW64); with dataFirst, the sound data
+// before the format, as some writers put it.
+std::string rf64 (std::string bytes, const char* mark, bool dataFirst)
 {
-    auto body = wavBytes.substr (12);
-    const auto fmtSize = 8 + (size_t) littleEndian32 (body, 4);
-    auto fmt = body.substr (0, fmtSize), rest = body.substr (fmtSize);
-    const auto dataSize = (juce::uint64) littleEndian32 (rest, 4);
-    rest.replace (4, 4, le32 (0xffffffff));
-    const auto chunks = dataFirst ? rest + fmt : fmt + rest;
-    const auto ds64 = "ds64" + le32 (28) + le32 ((juce::uint32) (chunks.size() + 40)) + le32 (0) + le32 ((juce::uint32) dataSize) + le32 (0)
-                    + le32 ((juce::uint32) (dataSize / 4)) + le32 (0) + le32 (0);
-    return std::string (mark) + le32 (0xffffffff) + "WAVE" + ds64 + chunks;
+    const auto fmtSize = 8 + (size_t) mutations::getNumber (bytes, 16, 4, false);
+    if (dataFirst)
+        bytes = bytes.substr (0, 12) + bytes.substr (12 + fmtSize) + bytes.substr (12, fmtSize);
+    mutations::makeRf64 (bytes, dataFirst ? 12 : 12 + fmtSize, mark);
+    return bytes;
 }
 
 juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& audio, int quality, juce::uint32 serial)
 {
-    juce::MemoryBlock block;
-    {
-        juce::OggVorbisAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, (unsigned int) audio.getNumChannels(), 16, {}, quality));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
+    auto block = encode (juce::OggVorbisAudioFormat(), audio, 44100.0, quality);
     // The encoder draws its stream's serial at random.
     setOggSerial (block, serial);
     return block;
@@ -109,7 +94,7 @@ std::string verbatimFlac (int channels, int frames)
     {
         // Block size code 1 (192), rate code 9 (44.1 kHz), channels independent, 16 bits.
         std::string frame { (char) 0xff, (char) 0xf8, (char) 0x19, (char) (((channels - 1) << 4) | (4 << 1)), (char) f };
-        frame += (char) flacCrc8 (reinterpret_cast<const u8*> (frame.data()), frame.size());
+        frame += (char) flac_framing::crc8 (reinterpret_cast<const u8*> (frame.data()), frame.size());
         const auto sound = soundBytes (channels, block, 2, true);
         for (int c = 0; c < channels; ++c)
         {
@@ -117,7 +102,7 @@ std::string verbatimFlac (int channels, int frames)
             for (int i = 0; i < block; ++i)
                 frame += sound.substr ((size_t) ((i * channels + c) * 2), 2);
         }
-        frame += be16 (flacCrc16 (reinterpret_cast<const u8*> (frame.data()), frame.size()));
+        frame += be16 (flac_framing::crc16 (reinterpret_cast<const u8*> (frame.data()), frame.size()));
         flac += frame;
     }
     return flac;

@@ -457,9 +457,11 @@ Bytes escapeXml (const Bytes& s)
     return out;
 }
 
-bool mutateState (Bytes& state, Random& r)
+// A state in JUCE's binary form mutated as one, or as plain bytes where no such mutation was made.
+void mutateState (Bytes& state, Random& r)
 {
-    return mutateBinaryXml (state, r) || (mutateBytes (state, r, { state }), true);
+    if (! mutateBinaryXml (state, r))
+        mutateBytes (state, r, { state });
 }
 
 // A saved state in JUCE's base 64, mutated as a state.
