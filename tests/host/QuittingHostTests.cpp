@@ -74,7 +74,8 @@ class Vst2HostLeavingTheEditorOpen : public HostQuitting
 // main thread with the editor still open, a menu or a chooser over it.
 TEST_P (Vst2HostLeavingTheEditorOpen, DeletesTheInstanceAndNothingOfItIsLeft)
 {
-    expectTheHostToEndCleanly (quitting_host::command ("VST2", std::get<1> (GetParam()), true));
+    const auto& [format, what] = GetParam();
+    expectTheHostToEndCleanly (quitting_host::command (format, what, true));
 }
 
 INSTANTIATE_TEST_SUITE_P (Opened, Vst2HostLeavingTheEditorOpen,
