@@ -1,5 +1,6 @@
 #include "QuittingHost.h"
 
+#include "FormatObjects.h"
 #include "HostWindow.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
@@ -159,17 +160,6 @@ private:
     std::atomic<bool> closing { false };
     std::thread thread;
 };
-
-AEffect* vst2EffectOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVSTClient (const VSTClient& client) override { effect = static_cast<AEffect*> (client.getAEffectPtr()); }
-        AEffect* effect = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.effect;
-}
 
 bool waitFor (ShownEditor& editor, const std::function<bool()>& condition, int limitMs = 20000)
 {
@@ -443,7 +433,7 @@ int run (int argc, char** argv)
     }
 
     std::unique_ptr<ShownEditor> editor;
-    if (auto* effect = vst2EffectOf (*closed))
+    if (auto* effect = FormatObjects (*closed).effect)
     {
         auto own = std::make_unique<EditorOnItsOwnThread> (*effect, ! leavesEditorOpen);
         if (own->isOpen())
