@@ -140,8 +140,7 @@ private:
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 
-        if (std::getenv ("NOCLOSE") == nullptr)
-            if (closesEditor)
+        if (closesEditor)
             effect.dispatcher (&effect, effEditClose, 0, 0, nullptr, 0.0f);
         XDestroyWindow (display, window);
         XCloseDisplay (display);
