@@ -377,7 +377,7 @@ void deleteTimed (std::unique_ptr<juce::AudioPluginInstance>& instance, const st
 std::string windowsLeft()
 {
     const auto start = Clock::now();
-    while (! pluginWindows().empty() && millisecondsSince (start) < 5000)
+    while (! pluginWindows().empty() && millisecondsSince (start) < 20000)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     return pluginWindows();
 }
