@@ -398,15 +398,9 @@ int run (int argc, char** argv)
 
     const std::string formatName = argv[0], whatName = argv[1];
     const bool leavesEditorOpen = argc >= 3 && std::string (argv[2]) == leavesEditorOpenOption;
-    const auto* format = [&]() -> const HostedFormat* {
-        static const auto formats = hostedFormats();
-        for (const auto& f : formats)
-            if (formatName == f.name)
-                return &f;
-        return nullptr;
-    }();
+    const auto format = hostedFormatNamed (formatName);
     const auto* openable = std::find_if (std::begin (openables), std::end (openables), [&] (const Openable& o) { return whatName == o.name; });
-    if (format == nullptr || openable == std::end (openables))
+    if (! format.has_value() || openable == std::end (openables))
         return 64;
 
     const juce::ScopedJuceInitialiser_GUI juce;
