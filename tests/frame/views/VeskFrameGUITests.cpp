@@ -6,6 +6,7 @@
 #include "tests/support/TextPixels.h"
 #include "tests/framework/objects/ChangeCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/MenuWindows.h"
 
 #include "frame/PresetFolderScan.h"
 #include "frame/views/FrameToolbar.h"
@@ -612,13 +613,7 @@ TEST (EditorWindow, AMenuOpenOverItGoesWithIt)
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the menu needs a display";
 
-    const auto menuShows = [] {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
-                return true;
-        return false;
-    };
+    const auto menuShows = [] { return vesk::test::findOpenMenu() != nullptr; };
 
     for (const bool attached : { true, false })
     {
