@@ -16,7 +16,9 @@
 #include "parameters/views/ParameterAnalyzer.h"
 #include "parameters/views/ParameterSlider.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace frame_test;
 using vesk::VeskFrameGUI;
@@ -551,6 +553,15 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
     ASSERT_TRUE (locked.createDirectory());
     ASSERT_TRUE (vesk::test::writeFileOfBytes (folder, "\xe0 bass.xml", "x"));
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const bool readable = [&] {
+        const AsOrdinaryUser user;
+        return ::faccessat (AT_FDCWD, locked.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) == 0;
+    }();
+    if (readable)
+    {
+        folder.deleteRecursively();
+        GTEST_SKIP() << "this process reads any folder";
+    }
     const auto shownText = [] (VeskFrameGUI& editor) {
         auto* label = dynamic_cast<juce::Label*> (editor.getHelpBar()->getChildComponent (0));
         return label != nullptr ? label->getText() : juce::String ("(nothing)");
