@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <unistd.h>
 
 namespace vesk
