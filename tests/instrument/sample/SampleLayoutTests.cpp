@@ -486,10 +486,11 @@ namespace vesk
 {
 namespace
 {
-// Read calls this process has made, as the system counts them.
+// Read calls the calling thread has made, as the system counts them: the check and the cache's
+// read run on it, and other threads' reads do not count.
 juce::int64 readCalls()
 {
-    return vesk::test::ioCount ("/proc/self/io", "syscr:");
+    return vesk::test::ioCount ("/proc/thread-self/io", "syscr:");
 }
 
 // The bytes with the field at the offset, of the width given, set to the value's low bits.
