@@ -20,7 +20,6 @@
 #include <iostream>
 #include <mutex>
 #include <set>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -162,14 +161,6 @@ int saveThenEnd (Display*)
     ::_exit (savedExitCode);
 }
 
-std::optional<HostedFormat> findFormat (const std::string& name)
-{
-    for (const auto& format : hostedFormats())
-        if (name == format.name)
-            return format;
-    return {};
-}
-
 void renderBlock (juce::AudioPluginInstance& instance)
 {
     juce::AudioBuffer<float> buffer (2, 512);
@@ -225,7 +216,7 @@ int run (int argc, char** argv)
     if (ownHandler)
         XSetIOErrorHandler (saveThenEnd);
 
-    const auto hosted = findFormat (format);
+    const auto hosted = hostedFormatNamed (format);
     if (! hosted.has_value())
         return 64;
 

@@ -7,8 +7,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
-#include <iostream>
-#include <map>
 #include <tuple>
 
 using vesk::test::SpawnedProcess;
@@ -171,7 +169,6 @@ TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
     ASSERT_GT (replies, 0) << "the editor opened without the driver waiting for a reply";
 
     const auto expectedEnd = "exit code " + std::to_string (ownHandler ? bare_server_host::savedExitCode : 1);
-    std::map<std::string, int> ends;
 
     for (int reply = 0; reply < replies; ++reply)
     {
@@ -190,7 +187,6 @@ TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
 
         server.kill();
         ASSERT_TRUE (host.endWithin (60000)) << "the host hung once its server had gone; its stacks are above";
-        ++ends[host.describeEnd()];
 
         EXPECT_EQ (host.describeEnd(), expectedEnd) << host.output();
         if (ownHandler)
@@ -198,9 +194,6 @@ TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
         else
             EXPECT_NE (host.output().find ("broken (explicit kill or server shutdown)"), std::string::npos) << host.output();
     }
-
-    for (const auto& [end, count] : ends)
-        std::cout << "[ outcome  ] " << end << ": " << count << " of " << replies << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ServerGoingAwayAsTheEditorOpens,

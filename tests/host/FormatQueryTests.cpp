@@ -8,17 +8,9 @@
 
 namespace
 {
-HostedFormat formatNamed (const char* name)
-{
-    for (auto& f : hostedFormats())
-        if (juce::String (f.name) == name)
-            return f;
-    return {};
-}
-
 TEST (VST2Pins, OutputsAreOneStereoPair)
 {
-    HostedPlugin host (formatNamed ("VST2"));
+    HostedPlugin host (hostedFormatNamed ("VST2").value());
     ASSERT_TRUE (host.found());
     auto instance = host.createInstance();
     ASSERT_NE (instance, nullptr) << host.lastError;
@@ -112,7 +104,7 @@ private:
 TEST (VST3MidiMapping, MapsControllerOneOnEveryChannelAndNothingOutsideTheTable)
 {
     using namespace Steinberg;
-    HostedPlugin host (formatNamed ("VST3"));
+    HostedPlugin host (hostedFormatNamed ("VST3").value());
     ASSERT_TRUE (host.found());
     auto instance = host.createInstance();
     ASSERT_NE (instance, nullptr) << host.lastError;
@@ -162,7 +154,7 @@ TEST (VST3EditorView, AnswersTheSizeConstraintQueryWithTheEditorsLimits)
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the editor needs a display";
 
-    HostedPlugin host (formatNamed ("VST3"));
+    HostedPlugin host (hostedFormatNamed ("VST3").value());
     ASSERT_TRUE (host.found());
     auto instance = host.createInstance();
     ASSERT_NE (instance, nullptr) << host.lastError;

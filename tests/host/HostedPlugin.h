@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // Loads the built plug-in through JUCE's hosting code, in the format a test names.
 struct HostedFormat
 {
@@ -19,6 +21,15 @@ inline std::vector<HostedFormat> hostedFormats()
         { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, QUELIX_VST3_BUNDLE },
         { "VST2", [] { return std::make_unique<juce::VSTPluginFormat>(); }, QUELIX_VST2_LIBRARY },
     };
+}
+
+// The hosted format of that name ("VST3", "VST2"); none when there is no such format.
+inline std::optional<HostedFormat> hostedFormatNamed (const std::string& name)
+{
+    for (auto& f : hostedFormats())
+        if (name == f.name)
+            return f;
+    return std::nullopt;
 }
 
 inline std::string hostedFormatName (const testing::TestParamInfo<HostedFormat>& info)

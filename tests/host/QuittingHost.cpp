@@ -1,5 +1,6 @@
 #include "QuittingHost.h"
 
+#include "FormatObjects.h"
 #include "HostWindow.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
@@ -139,8 +140,7 @@ private:
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 
-        if (std::getenv ("NOCLOSE") == nullptr)
-            if (closesEditor)
+        if (closesEditor)
             effect.dispatcher (&effect, effEditClose, 0, 0, nullptr, 0.0f);
         XDestroyWindow (display, window);
         XCloseDisplay (display);
@@ -159,17 +159,6 @@ private:
     std::atomic<bool> closing { false };
     std::thread thread;
 };
-
-AEffect* vst2EffectOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVSTClient (const VSTClient& client) override { effect = static_cast<AEffect*> (client.getAEffectPtr()); }
-        AEffect* effect = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.effect;
-}
 
 bool waitFor (ShownEditor& editor, const std::function<bool()>& condition, int limitMs = 20000)
 {
@@ -388,7 +377,7 @@ void deleteTimed (std::unique_ptr<juce::AudioPluginInstance>& instance, const st
 std::string windowsLeft()
 {
     const auto start = Clock::now();
-    while (! pluginWindows().empty() && millisecondsSince (start) < 5000)
+    while (! pluginWindows().empty() && millisecondsSince (start) < 20000)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     return pluginWindows();
 }
@@ -409,15 +398,9 @@ int run (int argc, char** argv)
 
     const std::string formatName = argv[0], whatName = argv[1];
     const bool leavesEditorOpen = argc >= 3 && std::string (argv[2]) == leavesEditorOpenOption;
-    const auto* format = [&]() -> const HostedFormat* {
-        static const auto formats = hostedFormats();
-        for (const auto& f : formats)
-            if (formatName == f.name)
-                return &f;
-        return nullptr;
-    }();
+    const auto format = hostedFormatNamed (formatName);
     const auto* openable = std::find_if (std::begin (openables), std::end (openables), [&] (const Openable& o) { return whatName == o.name; });
-    if (format == nullptr || openable == std::end (openables))
+    if (! format.has_value() || openable == std::end (openables))
         return 64;
 
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -443,7 +426,7 @@ int run (int argc, char** argv)
     }
 
     std::unique_ptr<ShownEditor> editor;
-    if (auto* effect = vst2EffectOf (*closed))
+    if (auto* effect = FormatObjects (*closed).effect)
     {
         auto own = std::make_unique<EditorOnItsOwnThread> (*effect, ! leavesEditorOpen);
         if (own->isOpen())

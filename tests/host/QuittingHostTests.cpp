@@ -1,6 +1,5 @@
 #include "QuittingHost.h"
 
-#include "tests/support/HangWatchdog.h"
 #include "tests/support/SpawnedProcess.h"
 #include "tests/support/WindowSystem.h"
 
@@ -8,7 +7,6 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <csignal>
 #include <tuple>
 
 using vesk::test::SpawnedProcess;
@@ -29,13 +27,7 @@ void expectTheHostToEndCleanly (const std::vector<std::string>& command)
     ASSERT_TRUE (host.start (command, { "HOME=" + home.getFile().getFullPathName().toStdString() }));
     ASSERT_TRUE (host.waitForOutput ("open", 180000)) << host.describeEnd() << "\n" << host.output();
 
-    const bool ended = host.waitForEnd (60000);
-    if (! ended)
-    {
-        vesk::test::writeStacksOf (host.getPid());
-        host.sendSignal (SIGKILL);
-        host.waitForEnd (10000);
-    }
+    const bool ended = host.endWithin (60000);
     ASSERT_TRUE (ended) << "the host hung as it deleted the instance; its stacks are above. It wrote:\n" << host.output();
     EXPECT_EQ (host.describeEnd(), "exit code 0") << host.output();
     EXPECT_NE (host.output().find ("deleted in "), std::string::npos) << host.output();
@@ -82,7 +74,8 @@ class Vst2HostLeavingTheEditorOpen : public HostQuitting
 // main thread with the editor still open, a menu or a chooser over it.
 TEST_P (Vst2HostLeavingTheEditorOpen, DeletesTheInstanceAndNothingOfItIsLeft)
 {
-    expectTheHostToEndCleanly (quitting_host::command ("VST2", std::get<1> (GetParam()), true));
+    const auto& [format, what] = GetParam();
+    expectTheHostToEndCleanly (quitting_host::command (format, what, true));
 }
 
 INSTANTIATE_TEST_SUITE_P (Opened, Vst2HostLeavingTheEditorOpen,

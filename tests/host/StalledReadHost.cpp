@@ -76,12 +76,11 @@ int run (int argc, char** argv)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         std::unique_ptr<HostedPlugin> plugin;
-        for (const auto& format : hostedFormats())
-            if (formatName == format.name)
-            {
-                plugin = std::make_unique<HostedPlugin> (format);
-                path = format.path;
-            }
+        if (const auto format = hostedFormatNamed (formatName))
+        {
+            plugin = std::make_unique<HostedPlugin> (*format);
+            path = format->path;
+        }
         auto instance = plugin != nullptr && plugin->found() ? plugin->createInstance() : nullptr;
         if (instance == nullptr)
         {

@@ -1,6 +1,7 @@
 #include "instrument/AudioFixtures.h"
 
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/files/WisedFileList.h"
 #include "instrument/sample/AudioDataClient.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
 
@@ -20,6 +21,21 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     dir.deleteRecursively (false);
+}
+
+juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders)
+{
+    juce::FileSearchPath path;
+    for (const auto& f : folders)
+        path.add (f);
+    return path;
+}
+
+juce::String foldersWrittenIn (const juce::File& pathFile)
+{
+    juce::FileSearchPath read;
+    WisedFileList::readPathFile (pathFile, read);
+    return read.toString();
 }
 
 bool makeFifo (const juce::File& file)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <initializer_list>
+
 namespace vesk
 {
 class AudioDataClient;
@@ -20,6 +22,12 @@ struct TempFolder
 
     juce::File dir;
 };
+
+// A search path of the folders, in this order.
+juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders);
+
+// The search folders a folder-list file ("path.xml") holds, as one text.
+juce::String foldersWrittenIn (const juce::File& pathFile);
 
 // Makes a named pipe (a FIFO) at the path; answers success. Reading one blocks until a writer
 // comes, which is what code that should only read regular files must not do.

@@ -443,7 +443,7 @@ TEST_F (PresetBarTest, SavingUnderANameTooLongForAFileSaysWhyInAnAlertThatFitsTh
         const auto name = juce::String::repeatedString ("n", c.nameLength);
         LogCatcher log;
 
-        saveAs (name);
+        ASSERT_NO_FATAL_FAILURE (saveAs (name));
 
         if (c.saved)
         {
@@ -591,7 +591,7 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
     // history records nothing.
     vesk::test::pumpPending();
     EXPECT_TRUE (host.changes.empty()) << "told of a save that failed";
-    saveAs ("mine");
+    ASSERT_NO_FATAL_FAILURE (saveAs ("mine"));
     EXPECT_TRUE (vesk::test::pumpUntil ([&] { return list().getCurrentPresetName() == "mine"; }));
     vesk::test::pumpPending();
     EXPECT_EQ (host.changes.size(), 1u);
@@ -613,7 +613,7 @@ TEST_F (PresetBarTest, TheQuestionBeforeReplacingAPresetGoesWithTheInstance)
     showOnScreen();
 
     // The name typed without its extension leads to the file that exists.
-    saveAs ("mine");
+    ASSERT_NO_FATAL_FAILURE (saveAs ("mine"));
     juce::Component::SafePointer<juce::AlertWindow> question;
     ASSERT_TRUE (vesk::test::pumpUntil ([&question] {
         question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());

@@ -6,6 +6,7 @@
 #include "tests/support/TextPixels.h"
 #include "tests/framework/objects/ChangeCounter.h"
 #include "tests/support/HostDisplayRecorder.h"
+#include "tests/support/MenuWindows.h"
 
 #include "frame/PresetFolderScan.h"
 #include "frame/views/FrameToolbar.h"
@@ -15,7 +16,9 @@
 #include "parameters/views/ParameterAnalyzer.h"
 #include "parameters/views/ParameterSlider.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace frame_test;
 using vesk::VeskFrameGUI;
@@ -550,6 +553,15 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
     ASSERT_TRUE (locked.createDirectory());
     ASSERT_TRUE (vesk::test::writeFileOfBytes (folder, "\xe0 bass.xml", "x"));
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const bool readable = [&] {
+        const AsOrdinaryUser user;
+        return ::faccessat (AT_FDCWD, locked.getFullPathName().toRawUTF8(), R_OK, AT_EACCESS) == 0;
+    }();
+    if (readable)
+    {
+        folder.deleteRecursively();
+        GTEST_SKIP() << "this process reads any folder";
+    }
     const auto shownText = [] (VeskFrameGUI& editor) {
         auto* label = dynamic_cast<juce::Label*> (editor.getHelpBar()->getChildComponent (0));
         return label != nullptr ? label->getText() : juce::String ("(nothing)");
@@ -612,13 +624,7 @@ TEST (EditorWindow, AMenuOpenOverItGoesWithIt)
     if (! vesk::test::hasDisplay())
         GTEST_SKIP() << "the menu needs a display";
 
-    const auto menuShows = [] {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
-                return true;
-        return false;
-    };
+    const auto menuShows = [] { return vesk::test::findOpenMenu() != nullptr; };
 
     for (const bool attached : { true, false })
     {

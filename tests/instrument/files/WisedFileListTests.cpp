@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -47,14 +46,6 @@ struct RecordingReceiver : public FileReciever
     bool accept = true;
     juce::Array<juce::File> asked, received;
 };
-
-juce::FileSearchPath foldersOf (std::initializer_list<juce::File> dirs)
-{
-    juce::FileSearchPath path;
-    for (const auto& d : dirs)
-        path.add (d);
-    return path;
-}
 
 // A receiver that knows the content of the file it lost, as an audio data client restored from
 // a state does.
@@ -275,16 +266,11 @@ TEST (WisedFileList, FoldersAreWrittenWholeAsSoonAsTheyChange)
 {
     TempFolder temp;
     const auto pathFile = temp.file ("Vesk/path.xml");
-    const auto written = [&pathFile] {
-        juce::FileSearchPath read;
-        WisedFileList::readPathFile (pathFile, read);
-        return read.toString();
-    };
     const auto first = foldersOf ({ temp.file ("a") }), longer = foldersOf ({ temp.file ("a"), temp.file (juce::String::repeatedString ("b", 200)) });
 
     auto list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
     list->setSearchFolders (first);
-    EXPECT_EQ (written(), first.toString());
+    EXPECT_EQ (foldersWrittenIn (pathFile), first.toString());
 
     {
         // Room for the file as it is, not for the longer one.
@@ -292,11 +278,11 @@ TEST (WisedFileList, FoldersAreWrittenWholeAsSoonAsTheyChange)
         list->setSearchFolders (longer);
     }
     EXPECT_EQ (list->getSearchFolders().toString(), longer.toString());
-    EXPECT_EQ (written(), first.toString());
+    EXPECT_EQ (foldersWrittenIn (pathFile), first.toString());
     EXPECT_EQ (pathFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no new file left beside it";
 
     list.reset();
-    EXPECT_EQ (written(), longer.toString());
+    EXPECT_EQ (foldersWrittenIn (pathFile), longer.toString());
 }
 
 TEST (WisedFileList, SearchFoldersPersistInTheUsersMakerFolder)

@@ -17,7 +17,6 @@ constexpr int readFrames = 1000;
 
 struct BlockCase
 {
-    const char* name;
     int blockSize = 0;               // a stream of one block size,
     std::vector<int> variableSizes;  // or of these in turn
 };
@@ -55,16 +54,16 @@ TEST (FlacSeeks, EveryFirstReadAfterASeekHoldsTheFilesFrames)
     const auto audio = makeSignal (2, fileFrames);
 
     const BlockCase cases[] = {
-        { "16", 16, {} },       { "192", 192, {} },     { "256", 256, {} },     { "384", 384, {} },       { "576", 576, {} },
-        { "1000", 1000, {} },   { "1152", 1152, {} },   { "2304", 2304, {} },   { "4096", 4096, {} },     { "4608", 4608, {} },
-        { "12345", 12345, {} }, { "16384", 16384, {} }, { "32768", 32768, {} }, { "65535", 65535, {} },
-        { "variable", 0, { 1152, 192, 4608, 300, 4096, 577, 16, 2000, 65535 } },
+        { 16, {} },    { 192, {} },   { 256, {} },   { 384, {} },   { 576, {} },   { 1000, {} },  { 1152, {} },
+        { 2304, {} },  { 4096, {} },  { 4608, {} },  { 12345, {} }, { 16384, {} }, { 32768, {} }, { 65535, {} },
+        { 0, { 1152, 192, 4608, 300, 4096, 577, 16, 2000, 65535 } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("block size " + std::string (c.name));
-        const auto file = temp.file (juce::String (c.name) + ".flac");
+        const auto name = c.blockSize > 0 ? std::to_string (c.blockSize) : std::string ("variable");
+        SCOPED_TRACE ("block size " + name);
+        const auto file = temp.file (name + ".flac");
         const auto bytes = c.blockSize > 0 ? flac_streams::encode (audio, c.blockSize) : flac_streams::encodeVariable (audio, c.variableSizes);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <unistd.h>
 
 namespace vesk
@@ -488,10 +486,11 @@ namespace vesk
 {
 namespace
 {
-// Read calls this process has made, as the system counts them.
+// Read calls the calling thread has made, as the system counts them: the check and the cache's
+// read run on it, and other threads' reads do not count.
 juce::int64 readCalls()
 {
-    return vesk::test::ioCount ("/proc/self/io", "syscr:");
+    return vesk::test::ioCount ("/proc/thread-self/io", "syscr:");
 }
 
 // The bytes with the field at the offset, of the width given, set to the value's low bits.
@@ -522,7 +521,8 @@ std::function<Size (juce::uint64)> always (Size s) { return [s] (juce::uint64) {
 // All ones in the field's width is a length a writer did not know; any other length is past the end.
 std::function<Size (juce::uint64)> heldOrCut (int width)
 {
-    return [width] (juce::uint64 v) { return (width == 8 ? v == ~(juce::uint64) 0 : (v & ((1ull << (8 * width)) - 1)) == (1ull << (8 * width)) - 1) ? Size::held : Size::cutShort; };
+    const auto allOnes = width == 8 ? ~(juce::uint64) 0 : ((juce::uint64) 1 << (8 * width)) - 1;
+    return [allOnes] (juce::uint64 v) { return (v & allOnes) == allOnes ? Size::held : Size::cutShort; };
 }
 
 // The FLAC with a padding block of 8 bytes after its stream information (its size at byte 43).

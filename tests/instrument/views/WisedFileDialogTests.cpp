@@ -115,14 +115,6 @@ struct MissingFileDialog : ::testing::Test
     }
     static constexpr juce::int64 largeCandidateSize = (juce::int64) 16 << 30;
 
-    static juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders)
-    {
-        juce::FileSearchPath path;
-        for (const auto& f : folders)
-            path.add (f);
-        return path;
-    }
-
     TempFolder temp;
     juce::File pathFile = temp.file ("Vesk/path.xml");
     std::unique_ptr<WisedFileList> list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
@@ -646,13 +638,8 @@ TEST_F (MissingFileDialog, FoldersAddedInEitherOfTwoDialogsAreKeptAndShownInBoth
 
     // A folder dropped on the top row goes before it.
     const auto both = foldersOf ({ added[1], added[0] }).toString();
-    const auto written = [this] {
-        juce::FileSearchPath read;
-        WisedFileList::readPathFile (pathFile, read);
-        return read.toString();
-    };
     EXPECT_EQ (list->getSearchFolders().toString(), both);
-    EXPECT_EQ (written(), both);
+    EXPECT_EQ (foldersWrittenIn (pathFile), both);
     for (auto& dialog : dialogs)
         EXPECT_EQ (dialog->getFolderEditor().getPath().toString(), both);
 
@@ -660,7 +647,7 @@ TEST_F (MissingFileDialog, FoldersAddedInEitherOfTwoDialogsAreKeptAndShownInBoth
     click (dialogs[1]->getCancelButton());
     ASSERT_TRUE (test::pumpUntil ([&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; }));
     EXPECT_EQ (list->getSearchFolders().toString(), both);
-    EXPECT_EQ (written(), both);
+    EXPECT_EQ (foldersWrittenIn (pathFile), both);
 }
 
 // Another size is told at once, and a typed path the request does not take is not shown as if it
