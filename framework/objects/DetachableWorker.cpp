@@ -113,7 +113,8 @@ void DetachableWorker::runJobs (std::shared_ptr<Owner::State> state, const juce:
         state->changed.notify_all();
     }
 
-    const bool letGo = state->ownerGone && state->threadRunning;
+    // The worker let go of this thread when it gave up the state while the thread still ran.
+    const bool letGo = state->ownerGone;
     state->threadRunning = false;
     state->changed.notify_all();
     lock.unlock();

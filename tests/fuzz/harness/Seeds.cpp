@@ -259,7 +259,7 @@ std::vector<Bytes> settingsSeeds (ReaderFixture& fixture)
 std::vector<Bytes> xmlSeeds (ReaderFixture& fixture)
 {
     auto seeds = stateSeeds (fixture);
-    seeds.push_back (stateText (fixture.getStartState()));
+    seeds.push_back (withFixedNames (stateText (fixture.getStartState()), fixture.getSampleFile()));
     seeds.push_back ("<?xml version=\"1.0\"?><!-- c --><root a=\"1\" b='&amp;&#x41;'>\r\n<x>text</x><![CDATA[ y ]]><?pi z?><e/>t</root><!-- end -->");
     return seeds;
 }
