@@ -319,18 +319,6 @@ void keepNewestRefusedFiles (const juce::File& settingsFile)
     }
 }
 
-// The path with every link and "." or ".." resolved, when all of it exists; else no file, with
-// errno saying why.
-juce::File realPath (const juce::File& file)
-{
-    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    const juce::File result (juce::String::fromUTF8 (resolved));
-    std::free (resolved);
-    return result;
-}
-
 bool linkThenUnlink (const char* from, const char* to)
 {
     if (::link (from, to) != 0)
@@ -364,39 +352,6 @@ juce::MemoryBlock settingsXml (const juce::StringPairArray& values)
 }
 
 } // namespace
-
-juce::File followSettingsLink (const juce::File& settingsFile)
-{
-    struct stat info {};
-    if (::lstat (settingsFile.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
-        return settingsFile;
-
-    // A target that exists: the system resolves the whole path.
-    if (const auto target = realPath (settingsFile); target != juce::File())
-        return ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) ? target : settingsFile;
-    if (errno != ENOENT)
-        return settingsFile; // a loop of links, or a path the system will not resolve
-
-    // A target not made yet: each link is read in turn, relative ones from the real folder that
-    // holds them, up to the first name that does not exist. That is where the settings are made.
-    auto path = settingsFile;
-    for (int links = 0; links < 40; ++links)
-    {
-        char text[4096];
-        const auto length = ::readlink (path.getFullPathName().toRawUTF8(), text, sizeof (text));
-        const auto folder = realPath (path.getParentDirectory());
-        if (length <= 0 || (size_t) length >= sizeof (text) || folder == juce::File())
-            return settingsFile;
-
-        const auto target = juce::String::fromUTF8 (text, (int) length);
-        path = juce::File::isAbsolutePath (target) ? juce::File (target) : folder.getChildFile (target);
-        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
-            return path;
-        if (! S_ISLNK (info.st_mode))
-            return settingsFile;
-    }
-    return settingsFile;
-}
 
 bool moveWithoutReplacing (const juce::File& from, const juce::File& to, NoReplaceMove how)
 {
@@ -454,7 +409,7 @@ SettingsFile setAsideRefusedSettings (const juce::File& settingsFile, juce::Stri
 
 std::unique_ptr<StandaloneSettings> StandaloneSettings::open (const juce::File& settingsPath)
 {
-    auto file = followSettingsLink (settingsPath);
+    auto file = followLinkToFile (settingsPath);
     removeUnfinishedSaves (file, "the settings");
     juce::StringPairArray values (false);
     if (setAsideRefusedSettings (file, &values) == SettingsFile::keepAway)

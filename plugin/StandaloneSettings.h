@@ -55,7 +55,7 @@ constexpr int refusedSettingsFilesKept = 10;
 class StandaloneSettings : public juce::PropertySet, private juce::Timer
 {
 public:
-    // The program's settings at a settings path: the link there followed (followSettingsLink),
+    // The program's settings at a settings path: the link there followed (followLinkToFile),
     // what unfinished saves left beside the file removed, the file read once
     // (setAsideRefusedSettings) and saved back where it was read, or never saved when it was
     // refused and could not be moved aside.
@@ -81,12 +81,6 @@ private:
     const juce::File file;
     bool needsWriting = false;
 };
-
-// The file a settings path stands for. A symbolic link (into a user's dotfiles, say) is followed
-// to its target, through further links and also when the target does not exist yet, so that the
-// settings are checked there and saved through the link instead of replacing it. A link to
-// anything but a regular file, or a loop of links, leaves the path as it is.
-juce::File followSettingsLink (const juce::File& settingsFile);
 
 // How a file is moved without replacing what the new name holds: renamed so (renameat2 with
 // RENAME_NOREPLACE), falling back on the second way where the file system cannot; or linked

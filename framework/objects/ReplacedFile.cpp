@@ -4,6 +4,7 @@
 #include "framework/objects/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <dirent.h>
@@ -105,6 +106,18 @@ void takeOnOwnerAndMode (int fd, const juce::File& file)
         (void) ::fchown (fd, old.st_uid, old.st_gid);
     (void) ::fchmod (fd, old.st_mode & 07777);
 }
+
+// The path with every link and "." or ".." resolved, when all of it exists; else no file, with
+// errno saying why.
+juce::File realPath (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
 } // namespace
 
 bool namesAnEntry (const juce::File& file)
@@ -113,8 +126,43 @@ bool namesAnEntry (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+juce::File followLinkToFile (const juce::File& file)
 {
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return file;
+
+    // A target that exists: the system resolves the whole path.
+    if (const auto target = realPath (file); target != juce::File())
+        return ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) ? target : file;
+    if (errno != ENOENT)
+        return file; // a loop of links, or a path the system will not resolve
+
+    // A target not made yet: each link is read in turn, relative ones from the real folder that
+    // holds them, up to the first name that does not exist. That is where the file is made.
+    auto path = file;
+    for (int links = 0; links < 40; ++links)
+    {
+        char text[4096];
+        const auto length = ::readlink (path.getFullPathName().toRawUTF8(), text, sizeof (text));
+        const auto folder = realPath (path.getParentDirectory());
+        if (length <= 0 || (size_t) length >= sizeof (text) || folder == juce::File())
+            return file;
+
+        const auto target = juce::String::fromUTF8 (text, (int) length);
+        path = juce::File::isAbsolutePath (target) ? juce::File (target) : folder.getChildFile (target);
+        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+            return path;
+        if (! S_ISLNK (info.st_mode))
+            return file;
+    }
+    return file;
+}
+
+juce::Result replaceFileBytes (const juce::File& path, const juce::MemoryBlock& bytes)
+{
+    // A link is written through: its target gets the bytes, and the link stays.
+    const auto file = followLinkToFile (path);
     const auto folder = file.getParentDirectory();
     if (const auto made = folder.createDirectory(); made.failed())
         return juce::Result::fail ("its folder could not be made (" + made.getErrorMessage() + ")");
@@ -126,21 +174,33 @@ juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& 
     for (int tries = 0; out.fd < 0 && tries < 100; ++tries)
     {
         partial = folder.getChildFile (partialFilePrefix (file) + juce::String::toHexString (random.nextInt64()));
+        const auto partialPath = partial.getFullPathName();
         // Readable by its owner alone until it takes on the old file's permissions.
-        out.fd = ::open (partial.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                         replacing ? 0600 : 0644);
+        out.fd = ::open (partialPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, replacing ? 0600 : 0644);
         if (out.fd < 0 && errno != EEXIST)
             break;
         if (out.fd < 0)
             continue;
 
+        if (lockWhileNamed (out.fd, partialPath, true))
+            break;
+        const auto error = errno;
+        if (isNamedBy (out.fd, partialPath))
+        {
+            // A file system that takes no locks: the save goes on without one. No removal of
+            // leftovers takes a file it cannot lock, so none takes this one meanwhile.
+            if (locksAreRefused (error))
+                break;
+            ::unlink (partialPath.toRawUTF8());
+            ::close (std::exchange (out.fd, -1));
+            errno = error;
+            return failure ("the new file could not be locked");
+        }
+
         // A start of the program that found it before the lock took it for a leftover and removed
         // it: another name is made.
-        if (! lockWhileNamed (out.fd, partial.getFullPathName(), true))
-        {
-            ::close (std::exchange (out.fd, -1));
-            errno = EEXIST;
-        }
+        ::close (std::exchange (out.fd, -1));
+        errno = EEXIST;
     }
     if (out.fd < 0)
         return errno == EACCES || errno == EPERM || errno == EROFS ? rewriteInPlace (file, bytes)
@@ -165,8 +225,10 @@ juce::Result replaceFileBytes (const juce::File& file, const juce::MemoryBlock& 
     return juce::Result::ok();
 }
 
-void removeUnfinishedSaves (const juce::File& file, const juce::String& what)
+void removeUnfinishedSaves (const juce::File& path, const juce::String& what)
 {
+    // Saves through a link are made beside its target.
+    const auto file = followLinkToFile (path);
     const auto folder = file.getParentDirectory();
     const auto prefix = partialFilePrefix (file);
     auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());

@@ -224,7 +224,7 @@ WisedFileList::~WisedFileList()
 
     // Folders whose write failed are tried once more.
     if (foldersRead)
-        saveFolders();
+        saveFolders (true);
 
     {
         const juce::ScopedLock sl (requestsLock);
@@ -327,14 +327,30 @@ void WisedFileList::setSearchFolders (const juce::FileSearchPath& newFolders)
         return;
 
     folders = newFolders;
-    saveFolders();
+    saveFolders (false);
     sendChangeMessage();
 }
 
-void WisedFileList::saveFolders()
+void WisedFileList::saveFolders (bool atExit)
 {
-    if (pathFileToWrite != juce::File() && folders.toString() != foldersSaved && writePathFile (pathFileToWrite, folders))
+    if (pathFileToWrite == juce::File())
+        return;
+
+    if (folders.toString() != foldersSaved)
+    {
+        if (const auto written = writePathFile (pathFileToWrite, folders); written.failed())
+        {
+            saveFailure = "the search folders could not be saved to " + quoted (pathFileToWrite) + ": "
+                        + written.getErrorMessage() + "; they are saved again at the next change";
+            writeLogLine ("Quelix: the search folders could not be saved to " + quoteForLog (pathFileToWrite.getFullPathName())
+                          + ": " + written.getErrorMessage()
+                          + (atExit ? "; the changes of this session are lost, and the file is left as it was."
+                                    : "; the file is left as it was, and the folders are saved again at their next change."));
+            return;
+        }
         foldersSaved = folders.toString();
+    }
+    saveFailure = {};
 }
 
 WisedFileList::SearchResult WisedFileList::search (const juce::FileSearchPath& searchFolders, bool recursive)
@@ -731,13 +747,13 @@ void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& 
                            longest, tooLongCount);
 }
 
-bool WisedFileList::writePathFile (const juce::File& file, const juce::FileSearchPath& folders)
+juce::Result WisedFileList::writePathFile (const juce::File& file, const juce::FileSearchPath& folders)
 {
     juce::XmlElement root ("paths");
     for (int i = 0; i < folders.getNumPaths(); ++i)
         root.createNewChildElement ("path")->setAttribute ("path", folders[i].getFullPathName());
 
     const auto text = root.toString ({});
-    return replaceFileBytes (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())).wasOk();
+    return replaceFileBytes (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 } // namespace vesk

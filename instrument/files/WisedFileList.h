@@ -62,8 +62,13 @@ public:
     juce::FileSearchPath getSearchFolders() const;
     // New folders (a person's edit in a dialog) are the list's at once: they are written to
     // "path.xml" (whole or not at all), and a change message tells every dialog to show them. A
-    // write that fails is tried again at the next change and when the list goes.
+    // write that fails (a full disk) is said in one line of the log and in the dialogs' note
+    // (getSaveFailure), and tried again at the next change and when the list goes.
     void setSearchFolders (const juce::FileSearchPath& newFolders);
+
+    // Why the search folders as they are now could not be written to "path.xml", as a dialog's
+    // note says it; empty while the file holds them.
+    const juce::String& getSaveFailure() const { return saveFailure; }
 
     // Most folders and directory entries one search may look at, over all its requests. A search
     // that reaches either stops there, keeping what it found, so that a long list of folders
@@ -138,8 +143,8 @@ public:
     static void readPathFile (const juce::File& file, juce::FileSearchPath& folders);
 
     // Writes folders as a "path.xml" document, whole or not at all: the old file stays as it was
-    // when the write fails. Answers whether it was written.
-    static bool writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
+    // when the write fails, and the result says why.
+    static juce::Result writePathFile (const juce::File& file, const juce::FileSearchPath& folders);
 
     // List box model (message thread): one row per request, as they were when the rows were last
     // counted; a row reads the request of that count, never one counted later.
@@ -169,8 +174,9 @@ private:
     void deleteRequests (juce::Array<WisedFile*> requests);
 
     void readFoldersIfNeeded() const;
-    // Writes the folders to "path.xml" unless the file holds them already.
-    void saveFolders();
+    // Writes the folders to "path.xml" unless the file holds them already; a failure is said in
+    // one line of the log, as the last one when the list is going (atExit).
+    void saveFolders (bool atExit);
 
     // Guards pending and the requests' receivers; never held while a receiver or a listener is
     // called.
@@ -189,6 +195,7 @@ private:
     // The folders as "path.xml" holds them (as read, or as last written).
     mutable juce::String foldersSaved;
     juce::File pathFileToWrite;
+    juce::String saveFailure;
     int openDialogs = 0;
 
     SearchResult lastSearch;

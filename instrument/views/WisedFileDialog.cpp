@@ -223,6 +223,8 @@ juce::String WisedFileDialog::describeState() const
         return {};
 
     juce::StringArray lines;
+    if (l->getSaveFailure().isNotEmpty())
+        lines.add (l->getSaveFailure());
     if (searchedHere && l->hasSearched())
         lines.add (describe (l->getLastSearch()));
     for (const auto& request : l->getRequests())

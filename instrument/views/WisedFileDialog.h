@@ -37,15 +37,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WisedFileComponent)
 };
 
-// The dialog that finds missing files: a row per pending request, the search folders, a few
-// lines that say what the last search did and what became of candidates (found in several
-// places, not the same file, still being read), and the buttons "search" (looks for every
-// request's file name in the folders, with their subfolders when "include subfolders" is on),
-// "ok" (hands the results to the waiting clients) and "cancel" (drops the requests). Folder
-// edits are the list's search folders at once, and every dialog shows the list's. "ok" and
-// "cancel" close the editor's modal display that shows the dialog, and so does the list once
-// nothing is missing any more. The reading of candidates stops when the last dialog leaves its
-// editor.
+// The dialog that finds missing files: a row per pending request, the search folders, a few lines
+// that say that the folders could not be saved (a full disk), what the last search did and what
+// became of candidates (found in several places, not the same file, still being read), and the
+// buttons "search" (looks for every request's file name in the folders, with their subfolders when
+// "include subfolders" is on), "ok" (hands the results to the waiting clients) and "cancel" (drops
+// the requests). Folder edits are the list's search folders at once, and every dialog shows the
+// list's. "ok" and "cancel" close the editor's modal display that shows the dialog, and so does
+// the list once nothing is missing any more. The reading of candidates stops when the last dialog
+// leaves its editor.
 class WisedFileDialog : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ChangeListener,
@@ -75,7 +75,8 @@ public:
     // that is replaced is dropped before its successor is filed).
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    // The note as it stands: what the last search did, then the notes of the requests.
+    // The note as it stands: why the search folders could not be saved (when they could not),
+    // what the last search did, then the notes of the requests.
     juce::String describeState() const;
 
     juce::ListBox& getListBox() { return listBox; }

@@ -1,5 +1,6 @@
 #include "plugin/StandaloneSettings.h"
 #include "framework/objects/BoundedFile.h"
+#include "framework/objects/ReplacedFile.h"
 #include "instrument/AudioFixtures.h"
 #include "support/AsOrdinaryUser.h"
 #include "support/DiskSyncs.h"
@@ -480,7 +481,7 @@ TEST (StandaloneSettings, SettingsBehindASymbolicLinkAreCheckedAndSavedAtItsTarg
         for (const auto& f : { link, target, dots.getChildFile ("current") })
             ::unlink (f.getFullPathName().toRawUTF8());
         c.make();
-        EXPECT_EQ (followSettingsLink (link), c.expected) << c.what;
+        EXPECT_EQ (followLinkToFile (link), c.expected) << c.what;
     }
 
     // Saved through the link: the program's settings are read and saved at the target, whose

@@ -10,6 +10,7 @@
 #include "support/PathBytes.h"
 #include "support/StallingFile.h"
 #include "support/AsOrdinaryUser.h"
+#include "support/FailingCalls.h"
 #include "support/SettingsFiles.h"
 #include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <thread>
@@ -283,6 +285,80 @@ TEST (WisedFileList, FoldersAreWrittenWholeAsSoonAsTheyChange)
 
     list.reset();
     EXPECT_EQ (foldersWrittenIn (pathFile), longer.toString());
+}
+
+// Folders that cannot be saved (a full disk: every write fails with ENOSPC) are said, in one line
+// of the log for each save that fails and in the note the dialogs show, until a save succeeds;
+// at the list's end, the line says this session's changes are lost.
+TEST (WisedFileList, FoldersThatCannotBeSavedAreSaid)
+{
+    TempFolder temp;
+    const auto pathFile = temp.file ("Vesk/path.xml");
+    const auto first = foldersOf ({ temp.file ("a") }), second = foldersOf ({ temp.file ("a"), temp.file ("b") }),
+               third = foldersOf ({ temp.file ("c") });
+    auto list = std::make_unique<WisedFileList> (juce::Array<juce::File> { pathFile }, pathFile);
+    list->setSearchFolders (first);
+    const auto failure = "the search folders could not be saved to " + pathFile.getFullPathName()
+                       + ": the new file could not be written (No space left on device); ";
+
+    LogCatcher log;
+    {
+        FailingCalls disk (pathFile.getParentDirectory());
+        disk.failWrites (ENOSPC);
+        list->setSearchFolders (second);
+        EXPECT_GE (disk.getFailedWrites(), 1);
+    }
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines[0], "Quelix: " + failure + "the file is left as it was, and the folders are saved again at their next change.");
+    EXPECT_EQ (list->getSaveFailure(), "the search folders could not be saved to \"" + pathFile.getFullPathName()
+                                           + "\": the new file could not be written (No space left on device); they are saved "
+                                             "again at the next change");
+    EXPECT_EQ (foldersWrittenIn (pathFile), first.toString());
+
+    // Saved at the next change: nothing more to say.
+    list->setSearchFolders (third);
+    EXPECT_EQ (foldersWrittenIn (pathFile), third.toString());
+    EXPECT_EQ (list->getSaveFailure(), "");
+    EXPECT_EQ (log.lines.size(), 1);
+
+    {
+        FailingCalls disk (pathFile.getParentDirectory());
+        disk.failWrites (ENOSPC);
+        list->setSearchFolders (second);
+        list.reset();
+    }
+    ASSERT_EQ (log.lines.size(), 3) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines[2], "Quelix: " + failure + "the changes of this session are lost, and the file is left as it was.");
+    EXPECT_EQ (foldersWrittenIn (pathFile), third.toString());
+    EXPECT_EQ (pathFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+// A "path.xml" that is a symbolic link (into a folder of dotfiles) is read and written through
+// it: the link stays, its target holds the folders, and what an unfinished save left beside the
+// target is removed.
+TEST (WisedFileList, APathFileThatIsALinkIsWrittenThroughIt)
+{
+    TempFolder temp;
+    const auto link = temp.file ("config/Vesk/path.xml"), target = temp.file ("dots/path.xml");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory() && target.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink ("../../dots/path.xml", link.getFullPathName().toRawUTF8()), 0);
+    const auto folders = foldersOf ({ temp.file ("a"), temp.file ("b") });
+
+    for (const bool targetMade : { false, true })
+    {
+        SCOPED_TRACE (targetMade ? "a link to a file" : "a link to a file not made yet");
+        const auto leftover = target.getSiblingFile (".path.xml.saving-1f");
+        ASSERT_TRUE (leftover.replaceWithText ("<paths>"));
+        {
+            WisedFileList list ({ link }, link);
+            EXPECT_EQ (list.getSearchFolders().toString(), targetMade ? folders.toString() : juce::String());
+            EXPECT_FALSE (leftover.exists());
+            list.setSearchFolders (targetMade ? foldersOf ({ temp.file ("c") }) : folders);
+        }
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (foldersWrittenIn (target), targetMade ? temp.file ("c").getFullPathName() : folders.toString());
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
 }
 
 TEST (WisedFileList, SearchFoldersPersistInTheUsersMakerFolder)

@@ -9,6 +9,7 @@
 #include "instrument/files/WisedFileList.h"
 #include "instrument/views/WisedFileDialog.h"
 #include "tests/instrument/views/ViewTestSupport.h"
+#include "tests/support/FailingCalls.h"
 #include "tests/support/LogCatcher.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestOutput.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -648,6 +650,37 @@ TEST_F (MissingFileDialog, FoldersAddedInEitherOfTwoDialogsAreKeptAndShownInBoth
     ASSERT_TRUE (test::pumpUntil ([&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; }));
     EXPECT_EQ (list->getSearchFolders().toString(), both);
     EXPECT_EQ (foldersWrittenIn (pathFile), both);
+}
+
+// A folder added while the disk is full (every write fails with ENOSPC) is said in the note until
+// the folders are saved.
+TEST_F (MissingFileDialog, FoldersThatCannotBeSavedAreSaidInTheNote)
+{
+    request ("/gone/kick.wav", &client);
+    list->showSearchDialog (editor.get());
+    juce::Component::SafePointer<WisedFileDialog> dialog (shownDialog());
+    ASSERT_NE (dialog, nullptr);
+    const juce::File added[] = { temp.file ("samples"), temp.file ("more samples") };
+    for (const auto& folder : added)
+        ASSERT_TRUE (folder.createDirectory());
+
+    {
+        FailingCalls disk (pathFile.getParentDirectory());
+        disk.failWrites (ENOSPC);
+        LogCatcher log;
+        dialog->getFolderEditor().filesDropped (juce::StringArray (added[0].getFullPathName()), 0, 0);
+        test::pumpPending();
+        EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    }
+    EXPECT_EQ (dialog->getSearchNote().getText(), "the search folders could not be saved to \"" + pathFile.getFullPathName()
+                                                       + "\": the new file could not be written (No space left on device); "
+                                                         "they are saved again at the next change");
+    EXPECT_EQ (dialog->getFolderEditor().getPath().toString(), added[0].getFullPathName());
+
+    dialog->getFolderEditor().filesDropped (juce::StringArray (added[1].getFullPathName()), 0, 0);
+    test::pumpPending();
+    EXPECT_EQ (dialog->getSearchNote().getText(), "");
+    EXPECT_EQ (foldersWrittenIn (pathFile), foldersOf ({ added[1], added[0] }).toString());
 }
 
 // Another size is told at once, and a typed path the request does not take is not shown as if it
