@@ -146,19 +146,23 @@ bool is (const juce::uint8* p, const char* id)
     return std::memcmp (p, id, 4) == 0;
 }
 
-juce::String readableSampleSizes()
-{
-    return "only 8, 16, 24 and 32-bit integer or 32-bit float samples are read";
-}
-
 juce::String sampleSizeRefusal (int bits, bool floatingPoint)
 {
-    return "its samples are " + juce::String (bits) + "-bit " + (floatingPoint ? "float" : "integer") + ", and " + readableSampleSizes();
+    return "its samples are " + juce::String (bits) + "-bit " + (floatingPoint ? "float" : "integer")
+         + ", and integers of 1 to 32 bits and 32-bit floats are read";
 }
 
 bool isReadableSampleSize (int bits, bool floatingPoint)
 {
-    return floatingPoint ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    return floatingPoint ? bits == 32 : (bits >= 1 && bits <= 32);
+}
+
+// The whole bytes that hold a sample of the size: the sample fills their highest bits, and the
+// bits below it are padding. JUCE's WAV and AIFF decoders read samples of 1 to 4 whole bytes, so
+// the check hands them the container's size, and the reader leaves out the padding.
+int containerBytes (int bits)
+{
+    return (bits + 7) / 8;
 }
 
 // The refusal of a layout's frames: none, or more than an int counts.
@@ -272,7 +276,10 @@ struct WavFormat
     int tag = 0;
     int numChannels = 0;
     juce::uint32 sampleRate = 0;
+    int blockAlign = 0;
     int bitsPerSample = 0;
+    // An extensible format's bits of each sample that count, or 0.
+    int validBits = 0;
 };
 
 const juce::uint8 subformatTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
@@ -287,12 +294,15 @@ juce::String readWavFormat (juce::InputStream& in, juce::int64 at, juce::uint32 
     format.tag = b[0] | (b[1] << 8);
     format.numChannels = b[2] | (b[3] << 8);
     format.sampleRate = juce::ByteOrder::littleEndianInt (b + 4);
+    format.blockAlign = b[12] | (b[13] << 8);
     format.bitsPerSample = b[14] | (b[15] << 8);
 
     if (format.tag == 0xfffe)
     {
         if (size < 40)
             return "it is damaged: its extensible format chunk is cut short";
+
+        format.validBits = b[18] | (b[19] << 8);
 
         // The sub-format's first two bytes are the encoding's tag; the rest is the standard
         // tail, or the ambisonic form of integer samples.
@@ -397,13 +407,30 @@ CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, const juce:
     if (! haveData)
         return refused ("it holds no sound: it has no sound data");
 
-    const auto bytesPerFrame = (juce::int64) format.numChannels * format.bitsPerSample / 8;
+    // Integer samples are held in whole bytes, the frame's bytes (its block) shared evenly
+    // among the channels; samples of up to 8 bits are unsigned, in one byte. A block that
+    // can't hold the samples, or holds more than 4 bytes of each, is no container: the samples
+    // then lie in as few bytes as hold them, as the format prescribes. An extensible format
+    // names the bits of each sample that count, below those it gives.
+    int bits = format.bitsPerSample;
+    int sampleBytes = containerBytes (bits);
+    if (! floatingPoint)
+    {
+        const auto bytesPerChannel = format.blockAlign / format.numChannels;
+        if (bits > 8 && format.blockAlign % format.numChannels == 0 && bytesPerChannel >= sampleBytes && bytesPerChannel <= 4)
+            sampleBytes = bytesPerChannel;
+        if (format.validBits > 0 && format.validBits < bits)
+            bits = format.validBits;
+    }
+
+    const auto bytesPerFrame = (juce::int64) format.numChannels * sampleBytes;
     const auto frames = sound.bytes / bytesPerFrame;
     if (auto why = checkFrames (frames); why.isNotEmpty())
         return refused (why);
 
     CheckedSampleFile result;
-    result.layout = { SampleFormat::wav, format.numChannels, format.bitsPerSample, floatingPoint, (double) format.sampleRate, frames, frames };
+    result.layout = { SampleFormat::wav, format.numChannels, bits, floatingPoint, (double) format.sampleRate, frames, frames };
+    result.layout.padBits = sampleBytes * 8 - bits;
     result.cutShort = sound.cutShort();
 
     const auto soundBytes = frames * bytesPerFrame;
@@ -430,7 +457,7 @@ CheckedSampleFile checkWav (juce::InputStream& in, juce::int64 size, const juce:
     appendLittleEndian (header, format.sampleRate, 4);
     appendLittleEndian (header, format.sampleRate * (juce::uint64) bytesPerFrame, 4);
     appendLittleEndian (header, (juce::uint64) bytesPerFrame, 2);
-    appendLittleEndian (header, (juce::uint64) format.bitsPerSample, 2);
+    appendLittleEndian (header, (juce::uint64) sampleBytes * 8, 2);
     result.view.addOwnBytes (header);
     result.view.addFileBytes (infoStart, infoBytes);
 
@@ -545,8 +572,10 @@ CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, const juce
     if (! haveSound)
         return refused ("it is an AIFF whose sound data is missing");
 
-    // The common chunk of a file never finished counts no frames yet.
-    const auto bytesPerFrame = (juce::int64) numChannels * bits / 8;
+    // Samples lie in as few whole bytes as hold them. The common chunk of a file never
+    // finished counts no frames yet.
+    const auto sampleBytes = containerBytes (bits);
+    const auto bytesPerFrame = (juce::int64) numChannels * sampleBytes;
     const auto heldFrames = sound.bytes / bytesPerFrame;
     const auto frames = sound.neverFinished && claimedFrames == 0 ? heldFrames : juce::jmin (claimedFrames, heldFrames);
     if (auto why = checkFrames (frames); why.isNotEmpty())
@@ -554,6 +583,7 @@ CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, const juce
 
     CheckedSampleFile result;
     result.layout = { SampleFormat::aiff, numChannels, bits, floatingPoint, sampleRate, frames, frames };
+    result.layout.padBits = sampleBytes * 8 - bits;
     result.cutShort = sound.cutShort();
 
     const auto soundBytes = frames * bytesPerFrame;
@@ -567,7 +597,7 @@ CheckedSampleFile checkAiff (juce::InputStream& in, juce::int64 size, const juce
     appendBigEndian (header, (juce::uint64) commBytes, 4);
     appendBigEndian (header, (juce::uint64) numChannels, 2);
     appendBigEndian (header, (juce::uint64) frames, 4);
-    appendBigEndian (header, (juce::uint64) bits, 2);
+    appendBigEndian (header, (juce::uint64) sampleBytes * 8, 2);
     header.append (comm + 8, 10);
     if (aifc)
     {

@@ -64,6 +64,9 @@ struct SampleLayout
     // Ogg Vorbis, whose length its decoder computes from its pages' positions.
     juce::int64 minFrames = 0;
     juce::int64 maxFrames = 0;
+    // The bits below each sample in the whole bytes that hold it, which the decoder reads as
+    // part of a sample of bitsPerSample + padBits bits: 4 for a sample of 12 bits in 2 bytes.
+    int padBits = 0;
 };
 
 // A file's bytes as a decoder is given them: pieces of the file, between bytes of our own that

@@ -188,7 +188,7 @@ const int* decoderChannelOrder (const SampleLayout& layout)
 bool hasLayout (const juce::AudioFormatReader& decoder, const SampleLayout& layout)
 {
     return (int) decoder.numChannels == layout.numChannels && decoder.sampleRate == layout.sampleRate
-        && (int) decoder.bitsPerSample == layout.bitsPerSample && decoder.usesFloatingPointData == layout.floatingPoint
+        && (int) decoder.bitsPerSample == layout.bitsPerSample + layout.padBits && decoder.usesFloatingPointData == layout.floatingPoint
         && decoder.lengthInSamples >= layout.minFrames && decoder.lengthInSamples <= layout.maxFrames;
 }
 } // namespace
@@ -275,10 +275,11 @@ std::unique_ptr<SampleFileReader> SampleFileReader::open (const juce::File& file
 SampleFileReader::SampleFileReader (std::unique_ptr<juce::AudioFormatReader> d, const SampleLayout& layout)
     : juce::AudioFormatReader (nullptr, d->getFormatName()),
       decoder (std::move (d)),
-      decoderChannelOf (decoderChannelOrder (layout))
+      decoderChannelOf (decoderChannelOrder (layout)),
+      sampleMask (layout.padBits > 0 ? ~((1u << (32 - layout.bitsPerSample)) - 1) : ~0u)
 {
     sampleRate = decoder->sampleRate;
-    bitsPerSample = decoder->bitsPerSample;
+    bitsPerSample = (unsigned int) layout.bitsPerSample;
     lengthInSamples = juce::jmax ((juce::int64) 0, decoder->lengthInSamples);
     numChannels = decoder->numChannels;
     usesFloatingPointData = decoder->usesFloatingPointData;
@@ -309,6 +310,16 @@ bool SampleFileReader::readSamples (int* const* destSamples, int numDestChannels
         for (int c = juce::jmin (numDestChannels, (int) numChannels); --c >= 0;)
             inDecoderOrder[decoderChannelOf[c]] = destSamples[c];
         ok = decoder->readSamples (inDecoderOrder, (int) numChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
+
+    // The decoder gives each integer sample in the highest bits of an int: the bits below
+    // the sample's own are the padding of its container.
+    if (sampleMask != ~0u)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destSamples[c] != nullptr)
+                for (auto* s = destSamples[c] + startOffsetInDestBuffer, *end = s + numSamples; s != end; ++s)
+                    *s = (int) ((juce::uint32) *s & sampleMask);
     }
 
     if (usesFloatingPointData)

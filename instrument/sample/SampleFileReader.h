@@ -17,6 +17,11 @@ namespace vesk
 // are clipped to +-maxSampleMagnitude, so that a damaged file can never put a non-finite or
 // absurdly large value into the engine's window or the overview.
 //
+// Integer samples of 1 to 32 bits read at one scale, whatever their size: a 12-bit sample's full
+// scale reads as a 16-bit one's does, and the padding below a sample in the whole bytes that
+// hold it (a WAV's block, an extensible WAV's valid bits) is left out. bitsPerSample is the
+// sample's own size.
+//
 // The channels are read in WAV's order whatever the format's own (the front left and right first,
 // then the centre, the low-frequency channel, the backs and the sides), so that the first two are
 // the front left and right the instrument plays.
@@ -62,6 +67,9 @@ private:
     std::unique_ptr<juce::AudioFormatReader> decoder;
     // The decoder's channel for each channel read, or null where they are the same.
     const int* decoderChannelOf = nullptr;
+    // The bits of the decoder's samples that are the sample's: a sample of fewer bits than
+    // the whole bytes that hold it reads without the bits below it.
+    const juce::uint32 sampleMask;
     const std::atomic<bool>* dataEnded = nullptr; // in the decoder's stream
 };
 } // namespace vesk

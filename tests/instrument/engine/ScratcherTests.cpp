@@ -262,12 +262,12 @@ TEST_F (ScratcherTest, ARestoredStatePlaysTheSampleItNamesAndNothingUntilThatIsF
 {
     TempFolder temp;
     const auto playing = writeConstantSample (temp, 2, 44100);
-    const auto sevenBit = temp.file ("seven.wav");
-    ASSERT_TRUE (writeRawWav (sevenBit, makeSignal (2, 44100), false));
-    ASSERT_TRUE (setWavSampleFormat (sevenBit, 1, 7));
+    const auto halfFloat = temp.file ("halffloat.wav");
+    ASSERT_TRUE (writeRawWav (halfFloat, makeSignal (2, 44100), false));
+    ASSERT_TRUE (setWavSampleFormat (halfFloat, 3, 16));
 
     // The sample a state names: not there yet (it turns up later), or one nothing reads.
-    const std::pair<const char*, juce::File> named[] = { { "missing", temp.file ("later.wav") }, { "refused", sevenBit } };
+    const std::pair<const char*, juce::File> named[] = { { "missing", temp.file ("later.wav") }, { "refused", halfFloat } };
 
     for (const auto& [what, file] : named)
     {

@@ -203,8 +203,6 @@ const HostileSample hostileSamples[] = {
       Outcome::badValuesReadAs, 0, -SampleFileReader::maxSampleMagnitude },
     { "just over the bound", [] (const TempFolder& t) { return floatWavWith (t, "over.wav", 256.5f); },
       Outcome::badValuesReadAs, 0, SampleFileReader::maxSampleMagnitude },
-    { "WAV of 7-bit samples", [] (const TempFolder& t) { return wavOfSampleFormat (t, "seven.wav", 1, 7); },
-      Outcome::refused },
     { "WAV of 16-bit float samples", [] (const TempFolder& t) { return wavOfSampleFormat (t, "halffloat.wav", 3, 16); },
       Outcome::refused },
     { "AIFF of 99-bit samples", [] (const TempFolder& t) { return aiffOfBits (t, "wide.aiff", 99); },
