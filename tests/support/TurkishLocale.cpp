@@ -81,15 +81,16 @@ juce::File localeFolder()
     SpawnedProcess localedefRun;
     if (localedef.empty()
         || ! localedefRun.start ({ localedef, "-i", "tr_TR", "-f", "UTF-8", output.getFullPathName().toStdString() }, {},
-                           SpawnedProcess::Errors::read))
+                                 SpawnedProcess::Errors::read))
     {
         ADD_FAILURE() << "localedef cannot be run (Debian's libc-bin and locales packages)";
         work.deleteRecursively();
         return {};
     }
-    localedefRun.endWithin (120000);
+    // localedef ends with 1 when it only warned; a run cut short leaves nothing to use.
+    const bool ran = localedefRun.endWithin (120000) && localedefRun.exitedNormally() && localedefRun.exitCode() <= 1;
 
-    if (! output.getChildFile ("LC_CTYPE").existsAsFile())
+    if (! ran || ! output.getChildFile ("LC_CTYPE").existsAsFile())
         ADD_FAILURE() << "localedef made no tr_TR.UTF-8 (" << localedefRun.describeEnd() << "):\n" << localedefRun.output();
     else if (std::rename (output.getFullPathName().toRawUTF8(), made.getFullPathName().toRawUTF8()) != 0
              && ! made.getChildFile ("LC_CTYPE").existsAsFile())
