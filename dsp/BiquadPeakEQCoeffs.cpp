@@ -1,5 +1,6 @@
 #include "dsp/BiquadPeakEQCoeffs.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/VeskHistory.h"
 #include "framework/objects/XmlNumbers.h"
 #include "frame/Translate.h"
@@ -120,7 +121,7 @@ double BiquadFrequencyParameter::textToValue (Parameter*, const juce::String& te
     return frequencyToValue (text.getDoubleValue());
 }
 
-juce::String BiquadFrequencyParameter::getClassTag() const { return ClassName.toLowerCase(); }
+juce::String BiquadFrequencyParameter::getClassTag() const { return ascii::toLowerCase (ClassName); }
 
 void BiquadFrequencyParameter::writeToXml (juce::XmlElement* element, int mode)
 {

@@ -1,5 +1,6 @@
 #include "dsp/MultiFXChainElement.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "dsp/MultiFXChain.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
@@ -79,7 +80,7 @@ MultiFXChainElement::~MultiFXChainElement()
 //==============================================================================
 juce::String MultiFXChainElement::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void MultiFXChainElement::saveMembers (juce::XmlElement* element, int mode)

@@ -1,5 +1,6 @@
 #include "dsp/MultiOverSampler.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/XmlNumbers.h"
 #include "frame/Translate.h"
 #include "parameters/ParameterOption.h"
@@ -143,7 +144,7 @@ juce::String MultiOverSampler::getPropertySectionName()
 
 juce::String MultiOverSampler::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void MultiOverSampler::saveMembers (juce::XmlElement* element, int)

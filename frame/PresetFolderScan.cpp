@@ -1,5 +1,6 @@
 #include "frame/PresetFolderScan.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/ShownNames.h"
@@ -22,7 +23,7 @@ constexpr juce::int64 recentMilliseconds = 100;
 
 bool hasPresetExtension (const juce::String& name)
 {
-    return name.length() > 4 && name.endsWithIgnoreCase (".xml");
+    return name.length() > 4 && ascii::endsWithIgnoreCase (name, ".xml");
 }
 
 juce::String childPath (const juce::String& folder, const juce::String& name)

@@ -1,5 +1,6 @@
 #include "frame/PresetListBase.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/BoundedFile.h"
 #include "framework/objects/SavedPath.h"
 #include "framework/objects/ShownNames.h"
@@ -23,7 +24,7 @@ juce::File fileFromStoredPath (const juce::String& path)
 
 bool isPresetListTag (const juce::XmlElement& e)
 {
-    return e.getTagName().equalsIgnoreCase ("presetlist");
+    return ascii::equalsIgnoreCase (e.getTagName(), "presetlist");
 }
 
 const juce::XmlElement* firstChildElement (const juce::XmlElement& e)
@@ -253,7 +254,7 @@ PresetSource* PresetListBase::findPresetSource() const
 //==============================================================================
 bool PresetListBase::isOwnPresetRoot (const juce::XmlElement& root) const
 {
-    return root.getStringAttribute ("type").equalsIgnoreCase (name) || root.getTagName().equalsIgnoreCase (name);
+    return ascii::equalsIgnoreCase (root.getStringAttribute ("type"), name) || ascii::equalsIgnoreCase (root.getTagName(), name);
 }
 
 bool PresetListBase::isOwnPresetFile (const juce::File& file) const
@@ -527,7 +528,7 @@ bool PresetListBase::previousPreset (VeskHistory* historyToUse)
 //==============================================================================
 juce::File PresetListBase::withPresetExtension (const juce::File& chosen)
 {
-    if (chosen.hasFileExtension ("xml"))
+    if (ascii::hasFileExtension (chosen, "xml"))
         return chosen;
     return chosen.getSiblingFile (chosen.getFileName() + ".xml");
 }
@@ -851,7 +852,7 @@ TaggedItemBase* PresetListBase::createTaggedItem()
 
 bool PresetListBase::isInterestedInTag (TaggedItemBase* item)
 {
-    return item != nullptr && item->getTagType().equalsIgnoreCase (name);
+    return item != nullptr && ascii::equalsIgnoreCase (item->getTagType(), name);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "parameters/AudioItem.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/TrashList.h"
 #include "framework/objects/VeskHistory.h"
@@ -53,7 +54,7 @@ AudioItem::~AudioItem()
 
 juce::String AudioItem::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void AudioItem::saveMembers (juce::XmlElement* element, int mode)
@@ -127,7 +128,7 @@ void AudioItem::setCreatedByTarget (bool created)
 
 bool AudioItem::isInterestedInTag (TaggedItemBase* tag)
 {
-    return tag != nullptr && tag->getTagType().equalsIgnoreCase (getClassTag());
+    return tag != nullptr && ascii::equalsIgnoreCase (tag->getTagType(), getClassTag());
 }
 
 bool AudioItem::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)

@@ -1,5 +1,7 @@
 #include "parameters/AudioItemList.h"
 
+#include "framework/objects/AsciiNames.h"
+
 namespace vesk
 {
 const juce::String AudioItemList::ClassName ("AudioItemList");
@@ -40,6 +42,6 @@ bool AudioItemList::isInterestedInTag (TaggedItemBase* tag)
 
 juce::String AudioItemList::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 } // namespace vesk

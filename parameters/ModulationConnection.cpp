@@ -1,5 +1,6 @@
 #include "parameters/ModulationConnection.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/TrashList.h"
 #include "parameters/ModulationList.h"
 #include "parameters/ModulationSource.h"
@@ -171,7 +172,7 @@ void ModulationConnection::onTrashed (bool, VeskHistory*) {}
 
 juce::String ModulationConnection::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void ModulationConnection::saveMembers (juce::XmlElement* element, int mode)

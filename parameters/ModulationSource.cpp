@@ -1,5 +1,7 @@
 #include "parameters/ModulationSource.h"
 
+#include "framework/objects/AsciiNames.h"
+
 namespace vesk
 {
 const juce::String ModulationSource::ClassName { "ModulationSource" };
@@ -18,6 +20,6 @@ juce::String ModulationSource::getIdText() const
 
 juce::String ModulationSource::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 } // namespace vesk

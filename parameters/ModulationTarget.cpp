@@ -1,5 +1,6 @@
 #include "parameters/ModulationTarget.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/gui/SVGIcon.h"
 #include "framework/objects/LockSource.h"
 #include "framework/objects/VeskHistory.h"
@@ -274,7 +275,7 @@ void ModulationTarget::handleModulationMenuResult (int result, juce::Component* 
 
 juce::String ModulationTarget::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void ModulationTarget::writeModulations (juce::XmlElement& element, int mode)

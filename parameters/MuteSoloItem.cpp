@@ -1,5 +1,7 @@
 #include "parameters/MuteSoloItem.h"
 
+#include "framework/objects/AsciiNames.h"
+
 namespace vesk
 {
 MuteSoloSet::~MuteSoloSet()
@@ -91,7 +93,7 @@ void MuteSoloItem::setMuteSoloSet (MuteSoloSet* set, bool now)
 
 juce::String MuteSoloItem::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void MuteSoloItem::saveMembers (juce::XmlElement* element, int)

@@ -1,5 +1,6 @@
 #include "parameters/Parameter.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/gui/MenuPlacement.h"
 #include "framework/gui/SVGIcon.h"
 #include "framework/objects/LockSource.h"
@@ -441,7 +442,7 @@ void Parameter::createUndoableChanges (const juce::Array<juce::WeakReference<Par
 //==============================================================================
 juce::String Parameter::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 // The shared element rules: type, id, then the members (name, value, modulations).
@@ -514,10 +515,10 @@ juce::XmlElement* Parameter::findXmlElement (juce::XmlElement* element, const ju
 
     const auto fullName = getName() + suffix;
 
-    if (element->getTagName() == "parameter" && element->getStringAttribute ("name").equalsIgnoreCase (fullName))
+    if (element->getTagName() == "parameter" && ascii::equalsIgnoreCase (element->getStringAttribute ("name"), fullName))
         return element;
 
-    if (element->getTagName().equalsIgnoreCase ("parameters"))
+    if (ascii::equalsIgnoreCase (element->getTagName(), "parameters"))
         return element->getChildByAttribute ("name", fullName);
 
     for (auto* child : element->getChildWithTagNameIterator ("parameter"))

@@ -1,5 +1,6 @@
 #include "parameters/SimpleParameter.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/XmlNumbers.h"
 #include "parameters/ParameterOption.h"
 
@@ -54,7 +55,7 @@ double SimpleParameter::textToValue (Parameter* p, const juce::String& text)
             return text.getDoubleValue();
 
         for (auto* option : options)
-            if (option->getName().equalsIgnoreCase (text))
+            if (ascii::equalsIgnoreCase (option->getName(), text))
                 result = option->getValue();
     }
     catch (...)

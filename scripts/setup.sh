@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 (patch applies the corrections to JUCE; and the tests:
-# gdb writes the stacks of a hung hosting test), builds the plug-ins and installs them where hosts
-# look (~/.vst3, ~/.vst) with the factory files in the common product folder.
+# gdb writes the stacks of a hung hosting test, locales holds the sources of the Turkish locale some
+# tests make), builds the plug-ins and installs them where hosts look (~/.vst3, ~/.vst) with the
+# factory files in the common product folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-sourc
     libgtest-dev libbenchmark-dev libasound2-dev libfreetype-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libflac-dev
     libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev xvfb xauth libgl1-mesa-dri
-    fonts-dejavu-core gdb patch)
+    fonts-dejavu-core gdb patch locales)
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

@@ -1,5 +1,6 @@
 #include "frame/routing/AudioNode.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "frame/routing/AudioConnection.h"
 #include "frame/routing/MidiConnection.h"
 
@@ -22,7 +23,7 @@ AudioNode::~AudioNode()
 
 juce::String AudioNode::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 bool AudioNode::isChainLink()

@@ -1,5 +1,6 @@
 #include "frame/routing/RoutingNode.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "frame/routing/NodePort.h"
 #include "framework/gui/PositionBroadcaster.h"
 #include "framework/gui/QuickEditorWindow.h"
@@ -72,7 +73,7 @@ void RoutingNode::restoreFromParent (juce::XmlElement* parent, int mode, VeskHis
 
 juce::String RoutingNode::getClassTag() const
 {
-    return ClassName.toLowerCase();
+    return ascii::toLowerCase (ClassName);
 }
 
 void RoutingNode::saveMembers (juce::XmlElement* element, int mode)

@@ -1,5 +1,6 @@
 #include "frame/views/PresetListGUI.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/BoundedFile.h"
 #include "frame/PresetListBase.h"
 #include "frame/Translate.h"
@@ -391,7 +392,7 @@ void PresetListGUI::itemDropped (int, int, MarduneTreeItemDragAndDropComponent* 
     {
         juce::String why;
         std::unique_ptr<Preset> preset;
-        if (dropped && ! file.hasFileExtension ("xml"))
+        if (dropped && ! ascii::hasFileExtension (file, "xml"))
         {
             why = "it is not a preset of " + l->getName();
             reportIgnored (file.getFullPathName(), why);

@@ -1,5 +1,6 @@
 #include "framework/gui/AudioDragAndDropContainer.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/gui/AudioDragAndDropTarget.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
@@ -100,7 +101,7 @@ bool AudioDragAndDropContainer::shouldDropFilesWhenDraggedExternally (
 {
     const auto description = details.description.isString() ? details.description.toString() : juce::String();
 
-    if (description.equalsIgnoreCase (dragDescriptions::source))
+    if (ascii::equalsIgnoreCase (description, dragDescriptions::source))
     {
         auto* payload = MarduneTreeItemDragAndDropComponent::getInstance();
         files.addArray (payload->getAllFiles());

@@ -1,5 +1,6 @@
 #include "framework/gui/AudioDragAndDropTarget.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/gui/FrubelLook.h"
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 #include "framework/objects/SavedPath.h"
@@ -21,7 +22,7 @@ juce::String localPathOfDroppedFile (const juce::String& dropped)
 {
     static const juce::String localHost ("localhost/");
 
-    if (dropped.startsWithIgnoreCase (localHost))
+    if (ascii::startsWithIgnoreCase (dropped, localHost))
         return dropped.substring (localHost.length() - 1);
 
     return dropped;
@@ -64,7 +65,7 @@ void AudioDragAndDropTarget::setContainer (AudioDragAndDropContainer* newContain
 
 void AudioDragAndDropTarget::itemDropped (const SourceDetails& details)
 {
-    if (descriptionOf (details).equalsIgnoreCase (dragDescriptions::object))
+    if (ascii::equalsIgnoreCase (descriptionOf (details), dragDescriptions::object))
         dragInterested = false;
 }
 
@@ -97,11 +98,11 @@ bool MarduneDragAndDropTarget::isInterestedInDragSource (const SourceDetails& de
 {
     const auto description = descriptionOf (details);
 
-    if (description.equalsIgnoreCase (dragDescriptions::source))
+    if (ascii::equalsIgnoreCase (description, dragDescriptions::source))
         return isInterestedInDragSource (MarduneTreeItemDragAndDropComponent::getInstance());
 
-    return (description.equalsIgnoreCase (dragDescriptions::treeItem) && acceptsTreeItems())
-           || (description.equalsIgnoreCase (dragDescriptions::chainElement) && acceptsChainElements());
+    return (ascii::equalsIgnoreCase (description, dragDescriptions::treeItem) && acceptsTreeItems())
+           || (ascii::equalsIgnoreCase (description, dragDescriptions::chainElement) && acceptsChainElements());
 }
 
 bool MarduneDragAndDropTarget::isInterestedInDragSource (MarduneTreeItemDragAndDropComponent* payload)
@@ -132,10 +133,10 @@ void MarduneDragAndDropTarget::itemDropped (const SourceDetails& details)
     auto* payload = MarduneTreeItemDragAndDropComponent::getInstance();
     payload->setHistory (VeskHistory::getHistory (targetComponent.getComponent()));
 
-    if (description.equalsIgnoreCase (dragDescriptions::source))
+    if (ascii::equalsIgnoreCase (description, dragDescriptions::source))
         itemDropped (x, y, payload);
 
-    if (description.equalsIgnoreCase (dragDescriptions::treeItem))
+    if (ascii::equalsIgnoreCase (description, dragDescriptions::treeItem))
         itemDropped (x, y, payload);
     else
         AudioDragAndDropTarget::itemDropped (details);

@@ -1,5 +1,6 @@
 #include "framework/gui/AudioFormatManagerEx.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/SavedPath.h"
 
 namespace vesk
@@ -22,9 +23,11 @@ void AudioFormatManagerEx::registerBasicFormatsOnce()
 
 bool AudioFormatManagerEx::canHandle (const juce::File& file) const
 {
-    // Last registered first, as the format manager itself chooses a reader.
+    // Last registered first, as the format manager itself chooses a reader. The extensions
+    // compare with the ASCII letters folded: JUCE's own test follows the locale's case rules,
+    // under which "LOOP.AIF" is no AIFF in a Turkish one.
     for (int i = getNumKnownFormats(); --i >= 0;)
-        if (getKnownFormat (i)->canHandleFile (file))
+        if (ascii::hasAnyFileExtension (file, getKnownFormat (i)->getFileExtensions()))
             return true;
 
     return false;
@@ -57,11 +60,23 @@ juce::String AudioFormatManagerEx::getWildcardForAllFormats() const
     return "*" + extensions.joinIntoString (";*") + ";";
 }
 
+juce::String AudioFormatManagerEx::getChooserWildcard() const
+{
+    juce::StringArray patterns;
+
+    for (int i = 0; i < getNumKnownFormats(); ++i)
+        for (const auto& extension : getKnownFormat (i)->getFileExtensions())
+            patterns.addArray ({ "*" + ascii::toLowerCase (extension), "*" + ascii::toUpperCase (extension) });
+
+    patterns.removeDuplicates (false);
+    return patterns.isEmpty() ? juce::String ("*") : patterns.joinIntoString (";");
+}
+
 std::unique_ptr<juce::FileChooser> AudioFormatManagerEx::browseForAudioFile (std::function<void (const juce::File&)> onChosen)
 {
     auto chooser = std::make_unique<juce::FileChooser> ("open audio file",
                                                         juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                        getWildcardForAllFormats());
+                                                        getChooserWildcard());
 
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 

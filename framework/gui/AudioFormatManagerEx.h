@@ -29,6 +29,12 @@ public:
     // semicolon; with no formats the result is "*;").
     juce::String getWildcardForAllFormats() const;
 
+    // The "open audio file" chooser's patterns: every registered extension in lower and in upper
+    // case ("*.wav;*.WAV;...;*.aif;*.AIF"), so that a file named in capitals is shown where the
+    // chooser's own matching is case-sensitive (a native dialog) or folds letters by the locale's
+    // rules (JUCE's own, in a Turkish locale "AIF" and "aif" differ). "*" with no formats.
+    juce::String getChooserWildcard() const;
+
     // Shows the asynchronous "open audio file" chooser in the user's home folder and hands it to
     // the caller, whose view keeps it: the chooser closes when it is let go (with the view that
     // asked), without calling back. The callback runs on the message thread with the chosen file
@@ -36,7 +42,8 @@ public:
     // something else.
     [[nodiscard]] std::unique_ptr<juce::FileChooser> browseForAudioFile (std::function<void (const juce::File&)> onChosen);
 
-    // True when some registered format accepts the file's name.
+    // True when some registered format accepts the file's name: its extension, in any case of
+    // the ASCII letters, whatever the locale.
     bool canHandle (const juce::File& file) const;
 
     // Registers the basic formats unless some are registered already. Frames are built on the

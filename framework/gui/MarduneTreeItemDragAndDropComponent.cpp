@@ -1,5 +1,6 @@
 #include "framework/gui/MarduneTreeItemDragAndDropComponent.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/WholeXml.h"
 #include "framework/gui/AudioDragAndDropContainer.h"
 #include "framework/gui/FrubelLook.h"
@@ -75,7 +76,7 @@ juce::Array<TaggedItemBase*> MarduneTreeItemDragAndDropComponent::getTaggedItems
 TaggedItemBase* MarduneTreeItemDragAndDropComponent::findTag (const juce::String& type) const
 {
     for (auto* tag : getTaggedItems())
-        if (tag->getTagType().equalsIgnoreCase (type))
+        if (ascii::equalsIgnoreCase (tag->getTagType(), type))
             return tag;
     return nullptr;
 }

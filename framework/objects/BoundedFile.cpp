@@ -1,5 +1,6 @@
 #include "framework/objects/BoundedFile.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/FileDescriptor.h"
 #include "framework/objects/Utf8Text.h"
 
@@ -164,7 +165,7 @@ juce::String describeSystemError (int errorNumber)
         return "error " + juce::String (errorNumber);
 
     auto text = juce::String::fromUTF8 (description);
-    return text.substring (0, 1).toLowerCase() + text.substring (1);
+    return ascii::toLowerCase (text.substring (0, 1)) + text.substring (1);
 }
 
 void reportIgnored (const juce::String& what, const juce::String& why)

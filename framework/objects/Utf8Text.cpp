@@ -1,5 +1,7 @@
 #include "framework/objects/Utf8Text.h"
 
+#include "framework/objects/AsciiNames.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -65,7 +67,7 @@ juce::int64 findUtf8Fault (const char* bytes, size_t size, juce::String* why) no
         const auto* p = reinterpret_cast<const unsigned char*> (bytes) + i;
         if (why != nullptr)
             *why = juce::String (describeFault (p, size - i)) + " at byte " + juce::String ((juce::int64) i) + " (0x"
-                   + juce::String::toHexString ((int) *p).toUpperCase() + ")";
+                   + ascii::toUpperCase (juce::String::toHexString ((int) *p)) + ")";
         return (juce::int64) i;
     }
     return -1;

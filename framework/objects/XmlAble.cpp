@@ -1,5 +1,7 @@
 #include "framework/objects/XmlAble.h"
 
+#include "framework/objects/AsciiNames.h"
+
 namespace vesk
 {
 namespace
@@ -65,7 +67,7 @@ juce::XmlElement* XmlAble::findChild (juce::XmlElement* parent) const
 
     const auto tag = getTagName();
     for (auto* child : parent->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
+        if (ascii::equalsIgnoreCase (child->getTagName(), tag))
             return child;
 
     return nullptr;
@@ -101,6 +103,6 @@ juce::String XmlAble::makeValidTagName (const juce::String& text)
 
 juce::String XmlAble::makeTagName (const juce::String& name, const juce::String& classTag)
 {
-    return makeValidTagName ((name + classTag).toLowerCase());
+    return makeValidTagName (ascii::toLowerCase (name + classTag));
 }
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/objects/AsciiNames.h"
 #include "framework/objects/ListItemFactory.h"
 #include "framework/objects/OwnedList.h"
 #include "framework/objects/XmlAble.h"
@@ -40,9 +41,9 @@ public:
 
         for (auto* item : this->items)
         {
-            const auto tag = item->getTagName().toLowerCase();
+            const auto tag = ascii::toLowerCase (item->getTagName());
             auto& next = nextOfTag[tag];
-            while (next < children.size() && ! children[next]->getTagName().equalsIgnoreCase (tag))
+            while (next < children.size() && ! ascii::equalsIgnoreCase (children[next]->getTagName(), tag))
                 ++next;
             if (next == children.size())
                 continue;

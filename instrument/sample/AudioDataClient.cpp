@@ -265,11 +265,7 @@ bool AudioDataClient::canReceive (const juce::File& file)
     if (formats == nullptr)
         return false;
 
-    for (int i = formats->getNumKnownFormats(); --i >= 0;)
-        if (formats->getKnownFormat (i)->canHandleFile (file))
-            return true;
-
-    return false;
+    return formats->canHandle (file);
 }
 
 juce::String AudioDataClient::describeRefusal (const juce::File& file)

@@ -1,5 +1,6 @@
 #include "instrument/sample/SampleFileCheck.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "instrument/sample/BufferedFileStream.h"
 
 #include <algorithm>
@@ -619,7 +620,7 @@ juce::String notAudioRefusal (const juce::File& file, const juce::uint8* start, 
     if (size >= 12 && is (start, "RIFF"))
         return "it is a RIFF file of kind '" + compressionName (start + 8) + "', not a WAV";
 
-    const auto extension = file.getFileExtension().toLowerCase();
+    const auto extension = ascii::toLowerCase (file.getFileExtension());
     const char* named = nullptr;
     if (extension == ".wav" || extension == ".bwf")
         named = "a WAV";

@@ -1,5 +1,6 @@
 #include "instrument/timeline/Loop.h"
 
+#include "framework/objects/AsciiNames.h"
 #include "instrument/timeline/Arrangement.h"
 
 namespace vesk
@@ -125,11 +126,11 @@ void Loop::restoreFromXml (const juce::XmlElement& element)
 {
     for (auto* child : element.getChildIterator())
     {
-        if (child->getTagName().equalsIgnoreCase ("marker"))
+        if (ascii::equalsIgnoreCase (child->getTagName(), "marker"))
         {
             addMarker ((double) (float) child->getDoubleAttribute ("position", 0.0));
         }
-        else if (child->getTagName().equalsIgnoreCase ("region"))
+        else if (ascii::equalsIgnoreCase (child->getTagName(), "region"))
         {
             const auto start = (float) child->getDoubleAttribute ("start", 0.0);
             const auto length = (float) child->getDoubleAttribute ("length", 0.0);

@@ -1,9 +1,10 @@
 // The checked copy of JUCE's core module: how juce::String reads bytes that are not UTF-8, how the
-// XML writer writes text past ASCII and text beside elements, and how JUCE's directory walk treats
-// names that are not UTF-8.
+// XML writer writes text past ASCII and text beside elements, how JUCE's directory walk treats
+// names that are not UTF-8, and how tag names compare in a Turkish locale.
 #include "framework/objects/WrittenXml.h"
 #include "support/LogCatcher.h"
 #include "support/PathBytes.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -272,4 +273,39 @@ TEST (CheckedCore, TheChoosersFolderListLeavesOutNamesThatAreNotUtf8)
     ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
     EXPECT_EQ (log.lines[0].toStdString(), f.lineFor());
     f.expectUnchanged();
+}
+
+// Tag names compare with the ASCII letters folded in a Turkish locale too, where 'i' upper-cases
+// to a dotted I: in JUCE's own lookups, and so in its readers of the settings file and the key
+// mappings, which find their tags by them.
+TEST (CheckedCore, TagNamesFoldAsAsciiInATurkishLocale)
+{
+    if (! vesk::test::runsInTurkishLocale())
+        return;
+
+    const auto dottedI = juce::String::fromUTF8 ("\xc4\xb0");
+    const std::tuple<juce::String, juce::String, bool> tags[] = {
+        { "MAPPING", "mapping", true },
+        { "keymappings", "KEYMAPPINGS", true },
+        { "AudioDataClient", "audiodataclient", true },
+        { "PROPERTIES", "Properties", true },
+        { "PROPERT" + dottedI + "ES", "properties", false },
+        { "value", "values", false },
+    };
+    for (const auto& [tag, asked, found] : tags)
+    {
+        juce::XmlElement parent ("root");
+        parent.addChildElement (new juce::XmlElement (tag));
+        EXPECT_EQ (parent.getFirstChildElement()->hasTagName (asked), found) << tag << " / " << asked;
+        EXPECT_EQ (parent.getChildByName (asked) != nullptr, found) << tag << " / " << asked;
+        EXPECT_EQ (parent.getChildWithTagNameIterator (asked).begin() != parent.getChildWithTagNameIterator (asked).end(), found)
+            << tag << " / " << asked;
+    }
+
+    juce::TemporaryFile file (".settings");
+    ASSERT_TRUE (file.getFile().replaceWithText ("<properties><value name='audioDeviceState' val='kept'/></properties>"));
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (file.getFile(), options);
+    EXPECT_EQ (settings.getValue ("audioDeviceState"), "kept");
 }

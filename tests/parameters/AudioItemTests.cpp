@@ -2,6 +2,7 @@
 #include "framework/objects/VeskHistory.h"
 #include "parameters/AudioItemList.h"
 #include "parameters/TestAudioItems.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,31 @@ TEST (AudioItem, XmlMembersAndRestoreModes)
     noId.setAttribute ("id", "not an id");
     kept.restoreMembers (&noId, 2, nullptr);
     EXPECT_EQ (kept.getId(), keptId);
+}
+
+// A class name holding a capital I ("AudioItem") in a Turkish locale, where 'I' lowers to a
+// dotless i: the item is saved under the tag it has everywhere, restores from a tag in capitals and
+// takes a dropped tag of its class in capitals.
+TEST (AudioItem, TagsAreTheSameInATurkishLocale)
+{
+    if (! vesk::test::runsInTurkishLocale())
+        return;
+
+    TestItem item ("drum");
+    EXPECT_EQ (item.getClassTag(), "audioitem");
+    juce::XmlElement root ("root");
+    item.addToXml (&root, 0);
+    ASSERT_NE (root.getFirstChildElement(), nullptr);
+    EXPECT_EQ (root.getFirstChildElement()->getTagName(), "audioitem");
+    EXPECT_EQ (root.getFirstChildElement()->getStringAttribute ("type"), "audioitem");
+
+    const auto saved = juce::parseXML ("<root><AUDIOITEM name='snare'/></root>");
+    TestItem restored ("x");
+    restored.restoreFromParent (saved.get(), 1, nullptr);
+    EXPECT_EQ (restored.getName(), "snare");
+
+    SimpleTaggedItem classTag ({}, "AUDIOITEM", "class");
+    EXPECT_TRUE (item.isInterestedInTag (&classTag));
 }
 
 TEST (AudioItem, DeletionDetachesClientsLastFirst)

@@ -5,6 +5,7 @@
 #include "parameters/ParameterOption.h"
 #include "parameters/PercentageParameter.h"
 #include "parameters/SimpleParameter.h"
+#include "support/TurkishLocale.h"
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,26 @@ TEST (ParameterText, OptionsNameTheValue)
     p.setIconName ("own");
     p.setValue (nullptr, true, 0.0);
     EXPECT_EQ (p.getIconName(), "own");
+}
+
+// An option's name typed in capitals names it in a Turkish locale too, where 'I' lowers to a
+// dotless i.
+TEST (ParameterText, OptionsTypedInCapitalsInATurkishLocale)
+{
+    if (! test::runsInTurkishLocale())
+        return;
+
+    SimpleParameter p ("type", 0.0, 6.0, 0.0);
+    p.addOption (new ParameterOption ("peak", "pk", 0.0));
+    p.addOption (new ParameterOption ("high shelf", "hs", 2.0));
+    p.addOption (new ParameterOption ("band pass", "bp", 3.0));
+
+    typeText (p, "HIGH SHELF");
+    EXPECT_EQ (p.getValue(), 2.0);
+    typeText (p, "Band Pass");
+    EXPECT_EQ (p.getValue(), 3.0);
+    typeText (p, juce::String::fromUTF8 ("H\xc4\xb0GH SHELF"));
+    EXPECT_EQ (p.getValue(), 3.0) << "a letter past ASCII is no I";
 }
 
 TEST (ParameterText, DisplayNameFallsBackToTheName)

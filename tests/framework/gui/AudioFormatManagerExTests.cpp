@@ -1,4 +1,5 @@
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,33 @@ TEST (AudioFormatManagerEx, WithoutFormatsNothingPasses)
 
     EXPECT_TRUE (manager.filterAudioFiles ({ "/tmp/a.wav", "/tmp/b.ogg" }).isEmpty());
     EXPECT_EQ (manager.getWildcardForAllFormats(), "*;");
+    EXPECT_EQ (manager.getChooserWildcard(), "*");
     EXPECT_FALSE (manager.canHandle (juce::File ("/tmp/a.wav")));
+}
+
+// In a Turkish locale JUCE's own test finds no AIFF in "LOOP.AIF" ('I' lowers to a dotless i).
+// Every case of each registered extension is audio there, and the chooser's filter shows it.
+TEST (AudioFormatManagerEx, ExtensionsInAnyCaseAreAudioInATurkishLocale)
+{
+    if (! test::runsInTurkishLocale())
+        return;
+
+    LocalManager manager (true);
+    const juce::WildcardFileFilter chooserFilter (manager.getChooserWildcard(), "*", {});
+    const std::pair<const char*, bool> names[] = {
+        { "LOOP.AIF", true },   { "LOOP.AIFF", true }, { "Loop.Aif", true },  { "loop.aIf", true },
+        { "loop.aiff", true },  { "LOOP.WAV", true },  { "Loop.Wav", true },  { "TAKE.BWF", true },
+        { "LOOP.FLAC", true },  { "LOOP.OGG", true },  { "loop.Ogg", true },
+        { "LOOP.AIFC", false }, // no registered format names its files so, in any locale
+        { "NOTES.TXT", false }, { "LOOPAIF", false },
+    };
+    for (const auto& [name, audio] : names)
+    {
+        const auto file = juce::File ("/samples").getChildFile (name);
+        EXPECT_EQ (manager.canHandle (file), audio) << name;
+        EXPECT_EQ (manager.filterAudioFiles ({ file.getFullPathName() }).size(), audio ? 1 : 0) << name;
+        EXPECT_EQ (chooserFilter.isFileSuitable (file), audio) << name << " in the chooser";
+    }
 }
 
 TEST (AudioFormatManagerEx, OneSharedInstance)

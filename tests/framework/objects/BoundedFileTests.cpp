@@ -2,8 +2,11 @@
 #include "frame/AudioProcessorLight.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace
 {
@@ -95,5 +98,17 @@ TEST (LogLines, AStateRefusedForAHugeNameIsLoggedInOneShortLine)
         EXPECT_TRUE (log.lines[0].contains (juce::String::repeatedString ("n", maxQuotedLength) + "... (4194304 characters)"))
             << log.lines[0].substring (0, 1000);
     }
+}
+
+// The system's descriptions are English whatever the locale; their first letter is lowered as
+// English, not as the locale would have it ("ınvalid argument" in a Turkish one).
+TEST (LogLines, SystemErrorsReadTheSameInATurkishLocale)
+{
+    if (! test::runsInTurkishLocale())
+        return;
+
+    EXPECT_EQ (describeSystemError (EINVAL), "invalid argument");
+    EXPECT_EQ (describeSystemError (EISDIR), "is a directory");
+    EXPECT_EQ (describeSystemError (EIO), "input/output error");
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "framework/objects/SimpleNamableObject.h"
 #include "framework/objects/XmlAble.h"
 #include "framework/objects/XmlNumbers.h"
+#include "support/TurkishLocale.h"
 #include "tests/framework/objects/ChangeCounter.h"
 
 namespace
@@ -69,10 +70,12 @@ TEST (XmlAble, WritesTypeIdAndMembersInOrderAndRestoresTheSameObject)
     EXPECT_EQ (restored.restoredMode, 1);
 }
 
-TEST (XmlAble, TagsAreValidElementNames)
+void expectValidElementNames()
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         { "scratcher", "scratcher", "scratcherscratcher" },
+        { "DRIVE", "parameter", "driveparameter" },
+        { "Input Gain", "parameter", "input_gainparameter" },
         { "", "quelix", "quelix" },
         { "helpDelay", "parameter", "helpdelayparameter" },
         { "x.y-z_w:v", "probe", "x.y-z_w:vprobe" },
@@ -90,6 +93,27 @@ TEST (XmlAble, TagsAreValidElementNames)
         EXPECT_EQ (tag, juce::String::fromUTF8 (expected)) << type;
         EXPECT_TRUE (juce::XmlElement::isValidXmlName (tag)) << type;
     }
+}
+
+TEST (XmlAble, TagsAreValidElementNames)
+{
+    expectValidElementNames();
+}
+
+// In a Turkish locale, where 'I' lowers to a dotless i: the same tags as everywhere, and a tag
+// written in capitals is found.
+TEST (XmlAble, TagsAreTheSameInATurkishLocale)
+{
+    if (! vesk::test::runsInTurkishLocale())
+        return;
+
+    expectValidElementNames();
+
+    auto parent = parentWith ("<INPUTPROBE gain='0.5'/>");
+    Probe restored ("Input");
+    restored.restoreFromParent (&parent, 1, nullptr);
+    EXPECT_EQ (restored.restores, 1);
+    EXPECT_EQ (restored.gain, 0.5);
 }
 
 TEST (XmlAble, ObjectWithBlankInItsTypeNameRoundTripsThroughText)

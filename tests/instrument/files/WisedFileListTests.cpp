@@ -14,6 +14,7 @@
 #include "support/SettingsFiles.h"
 #include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -756,6 +757,57 @@ TEST (WisedFileList, MissingSampleInAStateIsRequestedWithALongPathList)
     ASSERT_EQ (list->getNumRequests(), 1);
     EXPECT_EQ (list->getRequests()[0]->getFile(), sample);
     EXPECT_EQ (list->getSearchFolders().toString(), listed.toString());
+
+    list->dropAll();
+    instance.reset();
+    WisedFileList::deleteInstance();
+}
+
+// A host in a Turkish locale, where 'I' lowers to a dotless i: a sample named in capitals that has
+// gone missing is found by its name, taken by the instrument as it would be in any other locale,
+// and loaded from where it was found.
+TEST (WisedFileList, ASampleNamedInCapitalsIsFoundInATurkishLocale)
+{
+    if (! test::runsInTurkishLocale())
+        return;
+
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    const auto sample = home.getFolder().getChildFile ("LOOP.AIF");
+    // Written under a name JUCE's writer lookup still knows in this locale.
+    ASSERT_TRUE (writeAudioFile (home.getFolder().getChildFile ("loop.aif"), makeSignal (2, 4410)));
+    ASSERT_TRUE (home.getFolder().getChildFile ("loop.aif").moveFileTo (sample));
+
+    juce::MemoryBlock state;
+    {
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        auto& scratcher = dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (source.get())->getProduct())->getModule().getScratcher();
+        scratcher.loadFile (sample);
+        ASSERT_EQ (scratcher.getPart().getPathName(), sample.getFullPathName());
+        ASSERT_FALSE (digestOf (scratcher.getPart()).isEmpty());
+        source->getStateInformation (state);
+    }
+    const auto found = home.getFolder().getChildFile ("found/LOOP.AIF");
+    ASSERT_TRUE (found.getParentDirectory().createDirectory());
+    ASSERT_TRUE (sample.moveFileTo (found));
+
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    auto* list = WisedFileList::getInstanceWithoutCreating();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumRequests(), 1);
+    const auto request = list->getRequests()[0];
+
+    list->search (foldersOf ({ found.getParentDirectory() }), false);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! list->isChecking(); }, 20000));
+    ASSERT_NE (request.get(), nullptr);
+    EXPECT_EQ (request->getFile(), found);
+    EXPECT_EQ (request->getNote(), juce::String());
+    EXPECT_EQ (list->getLastSearch().found, 1);
+
+    list->handOver();
+    auto& part = dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (instance.get())->getProduct())->getModule().getScratcher().getPart();
+    EXPECT_EQ (part.getPathName(), found.getFullPathName());
 
     list->dropAll();
     instance.reset();
