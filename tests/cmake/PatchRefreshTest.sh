@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writing the patches anew against a changed JUCE (cmake/patches/refresh.sh), on copies of the
-# project's patches and of the originals they correct, with lines added above the hunks of three
-# files: the VST2 wrapper (corrected by a series of patches) and the second file of each patch
-# that corrects two.
+# originals with lines added above the hunks of three files (the VST2 wrapper, corrected by a
+# series of patches, and the second file of each patch that corrects two) and of the project's
+# patches that correct them.
 # - The refreshed series applies with no offset and no fuzz, each patch keeps its header and
 #   every file it names, and the corrected files are those of the old series on the old
 #   originals with the same lines added.
@@ -27,7 +27,6 @@ failed() {
     failures=$((failures + 1))
 }
 
-series=("$patches"/*.patch)
 wrapper=juce/juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp
 # Lines added above every hunk, in each file: how many.
 declare -A added=([$wrapper]=3 [juce/juce_core/text/juce_String.cpp]=5 [juce/juce_gui_basics/commands/juce_KeyPressMappingSet.cpp]=2)
@@ -36,6 +35,17 @@ declare -A added=([$wrapper]=3 [juce/juce_core/text/juce_String.cpp]=5 [juce/juc
 named() {
     sed -n 's|^+++ b/\([^	]*\).*|\1|p' "$1"
 }
+
+# The project's patches that correct those files, with all they correct, in a folder of their
+# own: the series the script is run on.
+mkdir -p "$dir/project"
+for p in "$patches"/*.patch; do
+    for n in "${!added[@]}"; do
+        grep -q -x -F -e "+++ b/$n" "$p" && cp "$p" "$dir/project/" && break
+    done
+done
+patches=$dir/project
+series=("$patches"/*.patch)
 mapfile -t names < <(for p in "${series[@]}"; do named "$p"; done | awk '!seen[$0]++')
 
 root_folder() {
