@@ -1,3 +1,4 @@
+#include "FormatObjects.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
@@ -7,6 +8,7 @@
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -457,6 +459,21 @@ TEST_P (InstrumentHosting, BypassSilences)
 
 namespace
 {
+// Steps for the reference from controller changes at frames (frame -> value) over `frames` frames:
+// one from each change to the next; before the first, the controller stays where it is.
+std::vector<Step> stepsOfChanges (const std::map<int, int>& changes, int frames)
+{
+    std::vector<Step> steps;
+    if (changes.empty() || changes.begin()->first > 0)
+        steps.push_back ({ changes.empty() ? frames : changes.begin()->first, -1 });
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+    {
+        const auto next = std::next (it);
+        steps.push_back ({ (next == changes.end() ? frames : next->first) - it->first, it->second });
+    }
+    return steps;
+}
+
 struct Vst2Effect : juce::ExtensionsVisitor
 {
     explicit Vst2Effect (juce::AudioPluginInstance& instance) { instance.getExtensions (*this); }
@@ -466,14 +483,14 @@ struct Vst2Effect : juce::ExtensionsVisitor
 
 // A host's event lists for one block: controller 1 messages (a value of -1 is a SysEx message)
 // at their frames, each list handed over by a call of its own, as it stands.
-struct Vst2Event
+struct BlockEvent
 {
     int frame, value;
 };
 
 struct Vst2EventLists
 {
-    explicit Vst2EventLists (const std::vector<std::vector<Vst2Event>>& lists)
+    explicit Vst2EventLists (const std::vector<std::vector<BlockEvent>>& lists)
     {
         for (const auto& list : lists)
         {
@@ -523,7 +540,7 @@ TEST_P (InstrumentHosting, Vst2EventsReachTheInstrumentAtTheirFramesInAnyOrder)
     struct Case
     {
         const char* what;
-        std::vector<std::vector<Vst2Event>> lists;
+        std::vector<std::vector<BlockEvent>> lists;
     };
     const Case cases[] = {
         { "in order", { { { 0, 10 }, { 100, 40 }, { 700, 90 }, { 701, 127 }, { 2048, 0 }, { 4095, 64 } } } },
@@ -555,23 +572,199 @@ TEST_P (InstrumentHosting, Vst2EventsReachTheInstrumentAtTheirFramesInAnyOrder)
         const Output played { first, second };
 
         // The reference: a step from each frame that has a change, to the value sent last there.
+        // Out of order within a list or across lists, changes at one frame keep the hosts' order.
         std::map<int, int> changes;
         for (const auto& list : c.lists)
             for (const auto& e : list)
                 if (e.value >= 0)
                     changes[e.frame] = e.value;
-        // Out of order within a list or across lists, changes at one frame keep the hosts' order.
-        std::vector<Step> steps;
-        if (changes.count (0) == 0)
-            steps.push_back ({ changes.begin()->first, -1 });
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-        {
-            const auto next = std::next (it);
-            steps.push_back ({ (next == changes.end() ? blockFrames : next->first) - it->first, it->second });
-        }
-        const auto expected = renderReference (sample, referenceAt (44100.0), steps);
+        const auto expected = renderReference (sample, referenceAt (44100.0), stepsOfChanges (changes, blockFrames));
         ASSERT_GT (peak (expected), 0.05f);
         expectSameOutput (played, expected, 1.0e-4f);
+    }
+}
+
+namespace
+{
+// One host block of a given length with controller 1 changes at frames within it.
+struct ChangedBlock
+{
+    int frames;
+    std::vector<BlockEvent> changes;
+};
+
+// A VST3 host's event list for one block: controller 1 messages at their frames, as legacy MIDI
+// controller events. It lives on the stack for the call it is handed to.
+class Vst3ControllerEvents : public Steinberg::Vst::IEventList
+{
+public:
+    explicit Vst3ControllerEvents (const std::vector<BlockEvent>& changes)
+    {
+        for (const auto& change : changes)
+        {
+            Steinberg::Vst::Event e {};
+            e.sampleOffset = change.frame;
+            e.type = Steinberg::Vst::Event::kLegacyMIDICCOutEvent;
+            e.midiCCOut.controlNumber = 1;
+            e.midiCCOut.value = (Steinberg::int8) change.value;
+            events.push_back (e);
+        }
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (std::memcmp (iid, Steinberg::Vst::IEventList::iid, sizeof (Steinberg::TUID)) == 0
+            || std::memcmp (iid, Steinberg::FUnknown::iid, sizeof (Steinberg::TUID)) == 0)
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::int32 PLUGIN_API getEventCount() override { return (Steinberg::int32) events.size(); }
+    Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) override
+    {
+        if (index < 0 || (size_t) index >= events.size())
+            return Steinberg::kResultFalse;
+        e = events[(size_t) index];
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent (Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
+
+private:
+    std::vector<Steinberg::Vst::Event> events;
+};
+
+// The VST3 component's own process call, as a host of the tests' own makes it: one output bus
+// with every channel of the buffer, and controller 1 changes at their frames. Null for VST2.
+class Vst3Processor
+{
+public:
+    explicit Vst3Processor (juce::AudioPluginInstance& instance)
+    {
+        if (auto* component = FormatObjects (instance).component)
+            component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
+    }
+    ~Vst3Processor()
+    {
+        if (processor != nullptr)
+            processor->release();
+    }
+
+    explicit operator bool() const { return processor != nullptr; }
+
+    void process (juce::AudioBuffer<float>& buffer, const std::vector<BlockEvent>& changes)
+    {
+        std::vector<float*> channels;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            channels.push_back (buffer.getWritePointer (c));
+        Steinberg::Vst::AudioBusBuffers bus {};
+        bus.numChannels = buffer.getNumChannels();
+        bus.channelBuffers32 = channels.data();
+        Vst3ControllerEvents events (changes);
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = buffer.getNumSamples();
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &events;
+        processor->process (data);
+    }
+
+private:
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+};
+
+// Plays the blocks through the format's own process call, each block in one call and its
+// changes at their frames: VST2 through JUCE's host, which hands over the host's buffer and
+// events as they are; VST3 through the component's process call (JUCE's VST3 host also sends the
+// whole block, but moves every controller to its first frame).
+Output renderChangedBlocks (juce::AudioPluginInstance& instance, const std::vector<ChangedBlock>& blocks)
+{
+    Vst3Processor vst3 (instance);
+    Output out;
+    for (const auto& block : blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, block.frames);
+        buffer.clear();
+        if (vst3)
+        {
+            vst3.process (buffer, block.changes);
+        }
+        else
+        {
+            juce::MidiBuffer midi;
+            for (const auto& change : block.changes)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, change.value), change.frame);
+            instance.processBlock (buffer, midi);
+        }
+        out.first.insert (out.first.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block.frames);
+        out.second.insert (out.second.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block.frames);
+    }
+    return out;
+}
+} // namespace
+
+// A host may send blocks longer than the size it prepared (the VST3 rules forbid it; hosts with
+// that fault exist). Prepared for 512 frames, blocks of 1 to 2,048 frames with controller
+// changes on either side of every 512-frame boundary play whole and continuous, as the reference
+// plays the same changes with no blocks at all. Run under AddressSanitizer, nothing is written
+// outside any storage.
+TEST_P (InstrumentHosting, BlocksLongerThanPreparedPlayWholeAndContinuous)
+{
+    const std::vector<ChangedBlock> blocks = {
+        { 2048, { { 0, 10 }, { 100, 40 }, { 511, 70 }, { 512, 90 }, { 1500, 127 }, { 2047, 0 } } },
+        { 1, { { 0, 64 } } },
+        { 513, { { 0, 20 }, { 512, 100 } } },
+        { 1536, { { 1023, 30 }, { 1024, 80 } } },
+        { 37, {} },
+        { 2047, { { 600, 5 }, { 1800, 110 } } },
+        { 512, { { 0, 60 } } },
+        { 1025, { { 1024, 90 } } },
+    };
+
+    std::map<int, int> changes;
+    int frames = 0;
+    for (const auto& block : blocks)
+    {
+        for (const auto& change : block.changes)
+            changes[frames + change.frame] = change.value;
+        frames += block.frames;
+    }
+
+    auto instance = instanceWith (stateWith (engineFor (sampleFile)));
+    ASSERT_NE (instance, nullptr) << host->lastError;
+    const auto expected = renderReference (sample, referenceAt (44100.0), stepsOfChanges (changes, frames));
+    ASSERT_GT (peak (expected), 0.05f);
+    expectSameOutput (renderChangedBlocks (*instance, blocks), expected, 1.0e-4f);
+}
+
+// A VST3 host that hands over an output bus of three channels, where the instrument has a stereo
+// one, hears silence, in a block within the prepared size as in one four times longer; nothing is
+// written outside the host's channels.
+TEST_P (InstrumentHosting, Vst3BusOfAnotherLayoutIsAnsweredWithSilence)
+{
+    if (juce::String (GetParam().name) != "VST3")
+        GTEST_SKIP() << "VST3's buses";
+
+    auto instance = instanceWith (stateWith (engineFor (sampleFile)));
+    ASSERT_NE (instance, nullptr) << host->lastError;
+    Vst3Processor vst3 (*instance);
+    ASSERT_TRUE (vst3);
+    for (const int frames : { 512, 4 * 512 })
+    {
+        SCOPED_TRACE (frames);
+        juce::AudioBuffer<float> buffer (3, frames);
+        for (int c = 0; c < 3; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, frames);
+        vst3.process (buffer, { { 0, 64 } });
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ (buffer.getMagnitude (c, 0, frames), 0.0f) << "channel " << c;
     }
 }
 
