@@ -183,10 +183,11 @@ void PresetListBase::makeCurrent (std::shared_ptr<Preset> preset, const PathStam
     }
 
     // The preset replaced is let go on the message thread: the editor may be reading it there
-    // while a host restores a state on a thread of its own. (Without a message thread it goes
+    // while a host restores a state on a thread of its own. A host restoring faster than the
+    // message thread turns adds to the one message pending. (Without a message thread it goes
     // at once.)
     if (preset != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
-        juce::MessageManager::callAsync ([replaced = std::move (preset)] {});
+        replacedPresets.add (std::move (preset));
 }
 
 juce::XmlElement* PresetListBase::setCurrentPreset (std::unique_ptr<Preset> preset, VeskHistory* historyToUse)

@@ -7,6 +7,7 @@
 #include "frame/Preset.h"
 #include "frame/PresetFolderScan.h"
 #include "framework/objects/DraggableObject.h"
+#include "framework/objects/MessageThreadBatch.h"
 #include "framework/objects/PresetSource.h"
 #include "framework/objects/TaggedItemBase.h"
 #include "framework/objects/VeskHistory.h"
@@ -307,6 +308,8 @@ private:
     juce::uint32 stateChanges = 0;
     juce::File currentFile;
     std::shared_ptr<Preset> currentPreset;
+    // Presets replaced off the message thread, on their way to be let go there.
+    MessageThreadBatch<std::shared_ptr<Preset>> replacedPresets;
     PresetSource* presetSource = nullptr;
     juce::Array<PresetListListener*> listeners;
     juce::WeakReference<VeskHistory> history;

@@ -155,6 +155,8 @@ WisedFileList::WisedFileList (const juce::Array<juce::File>& filesToRead, const 
 {
     // Made here, while one thread has the list: threads that drop requests later only read it.
     masterReference.getSharedPointer (this);
+    requestsToDelete = std::make_unique<MessageThreadBatch<std::unique_ptr<WisedFile>>> (
+        [list = juce::WeakReference<WisedFileList> (this)] (auto& requests) { rebuildBeforeDeleting (list.get(), requests); });
 }
 
 // A call from the message thread into a request's receiver. While it lasts, a thread taking the
@@ -671,39 +673,40 @@ void WisedFileList::deleteRequests (juce::Array<WisedFile*> requests)
 {
     // Requests taken out here are this call's alone: another thread taking out the same ones
     // meanwhile finds them gone.
-    auto taken = std::make_shared<juce::OwnedArray<WisedFile>>();
+    std::vector<std::unique_ptr<WisedFile>> taken;
     {
         const juce::ScopedLock sl (requestsLock);
         for (auto* request : requests)
             if (pending.contains (request))
             {
                 pending.removeObject (request, false);
-                taken->add (request);
+                taken.emplace_back (request);
             }
     }
-    if (taken->isEmpty())
+    if (taken.empty())
         return;
 
-    // Rows showing these requests are rebuilt now, while the requests still exist, on the
-    // message thread, which alone shows and deletes requests. Requests taken out on another
-    // thread (an instance restored or destroyed by the host) go there; should the message never
-    // be delivered, they go with it.
-    const auto rebuildAndDelete = [list = juce::WeakReference<WisedFileList> (this), taken] {
-        if (auto* l = list.get())
-        {
-            for (auto* request : *taken)
-                l->stopCheckFor (*request);
-            l->sendSynchronousChangeMessage();
-        }
-        while (! taken->isEmpty())
-            taken->removeLast();
-    };
-
+    // Requests taken out on another thread (an instance restored or destroyed by the host) go
+    // on the message thread, which alone shows and deletes requests: all those taken out before
+    // the one message pending for them runs go in it.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages != nullptr && messages->isThisTheMessageThread())
-        rebuildAndDelete();
-    else if (messages == nullptr || ! juce::MessageManager::callAsync (rebuildAndDelete))
-        taken->clear(); // no message thread to show them: nothing shows them either
+        rebuildBeforeDeleting (this, taken);
+    else
+        for (auto& request : taken)
+            requestsToDelete->add (std::move (request));
+}
+
+void WisedFileList::rebuildBeforeDeleting (WisedFileList* list, std::vector<std::unique_ptr<WisedFile>>& requests)
+{
+    // Rows showing these requests are rebuilt now, once for all of them, while the requests
+    // still exist; they go when the caller lets go of them.
+    if (list == nullptr)
+        return;
+
+    for (auto& request : requests)
+        list->stopCheckFor (*request);
+    list->sendSynchronousChangeMessage();
 }
 
 void WisedFileList::readPathFile (const juce::File& file, juce::FileSearchPath& folders)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/objects/DetachableWorker.h"
+#include "framework/objects/MessageThreadBatch.h"
 #include "instrument/files/WisedFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -172,6 +173,9 @@ private:
     // Takes the given requests out of the list, lets listeners (the rows of a dialog) refresh
     // while the requests still exist, then deletes them.
     void deleteRequests (juce::Array<WisedFile*> requests);
+    // On the message thread: the rows of the list (when it is still there) are rebuilt once,
+    // while the requests exist.
+    static void rebuildBeforeDeleting (WisedFileList* list, std::vector<std::unique_ptr<WisedFile>>& requests);
 
     void readFoldersIfNeeded() const;
     // Writes the folders to "path.xml" unless the file holds them already; a failure is said in
@@ -202,6 +206,8 @@ private:
     bool searched = false;
     juce::uint32 searchNumber = 0;
     std::vector<std::shared_ptr<Check>> checks;
+    // Requests taken out on other threads, on their way to be deleted on the message thread.
+    std::unique_ptr<MessageThreadBatch<std::unique_ptr<WisedFile>>> requestsToDelete;
     DetachableWorker checkThread { "compare files" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WisedFileList)

@@ -46,8 +46,14 @@ void AudioDataClient::startDigest (const juce::File& file)
     auto job = std::make_shared<DigestInProgress>();
     job->file = file;
     digestInProgress = job;
-    SampleDigests::getInstance()->add ([job] (const DetachableWorker::Owner&) {
-        job->result = contentOfRegularFile (job->file, [&job] { return job->stop.load(); });
+    SampleDigests::getInstance()->add ([job] (const std::function<void()>& readReturned) {
+        // A digest dropped while it waited opens nothing.
+        if (job->stop.load())
+            return;
+        job->result = contentOfRegularFile (job->file, [&job, &readReturned] {
+            readReturned();
+            return job->stop.load();
+        });
         job->done.store (true, std::memory_order_release);
     });
 }

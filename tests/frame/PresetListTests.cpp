@@ -8,8 +8,11 @@
 #include "framework/objects/XmlNumbers.h"
 #include "support/HostileXml.h"
 #include "support/LogCatcher.h"
+#include "support/MessagePump.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -783,4 +786,40 @@ TEST_F (PresetListTest, TaggedItemsNameTheCurrentPreset)
     EXPECT_TRUE (l.canHandleTag (&upper));
     EXPECT_FALSE (l.isInterestedInTag (&other));
     EXPECT_FALSE (l.isInterestedInTag (nullptr));
+}
+
+// A host restoring on a thread of its own far faster than the message thread turns: every
+// restore replaces the current preset, which is let go on the message thread. The presets
+// replaced go in one message, not one message each: the message that lets the first one go takes
+// all that were replaced before it ran, and none is left to the messages behind it.
+TEST_F (PresetListTest, PresetsReplacedOnAHostThreadGoInOneMessage)
+{
+    struct CountedPreset : Preset
+    {
+        explicit CountedPreset (std::atomic<int>& c) : Preset ("Quelix", 1.7), count (c) { ++count; }
+        ~CountedPreset() override { --count; }
+        std::atomic<int>& count;
+    };
+
+    auto& l = makeList();
+    test::pumpPending();
+    std::atomic<int> alive { 0 };
+    int stillHeldAfterTheFirstLetGo = -1;
+
+    constexpr int restores = 1000;
+    std::thread host ([&] {
+        for (int i = 0; i < restores; ++i)
+        {
+            l.setCurrentPreset (std::make_unique<CountedPreset> (alive), nullptr);
+            // Behind the message that lets the first replaced preset go.
+            if (i == 1)
+                juce::MessageManager::callAsync ([&] { stillHeldAfterTheFirstLetGo = alive.load() - 1; });
+        }
+    });
+    host.join();
+    EXPECT_EQ (alive.load(), restores) << "a replaced preset went on the host's thread";
+
+    test::pumpPending();
+    EXPECT_EQ (stillHeldAfterTheFirstLetGo, 0);
+    EXPECT_EQ (alive.load(), 1);
 }

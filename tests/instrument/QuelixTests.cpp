@@ -10,6 +10,8 @@
 #include "tests/support/HostileXml.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StallingFile.h"
+#include "tests/support/XmlSearch.h"
+#include "tests/instrument/sample/StalledShare.h"
 #include "tests/parameters/views/ViewFixtures.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -553,5 +555,49 @@ TEST (QuelixInstance, RemovingItWaitsForNoStalledReadOfItsSample)
     stall.release();
     EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
     test::pumpPending();
+}
+} // namespace vesk
+
+namespace vesk
+{
+using namespace vesk::testing;
+
+namespace
+{
+// The digest and size the instance's saved state gives its sample.
+std::pair<juce::String, juce::String> savedDigest (Instrument& instance)
+{
+    const auto blob = instance.state();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    auto* client = xml != nullptr ? test::findFirstDescendant (*xml, "audiodataclient") : nullptr;
+    if (client == nullptr)
+        return {};
+    return { client->getStringAttribute ("md5"), client->getStringAttribute ("size") };
+}
+} // namespace
+
+// Two instances, one playing a sample on a share that stops answering, the other one loaded from
+// the local disk afterwards: the local sample's digest does not wait behind the stalled read, so
+// a state saved meanwhile names it with its digest and size, which the search for a missing file
+// compares. The stalled digest arrives too once its read returns, on the thread that was let go.
+TEST (QuelixInstance, ASampleGetsItsDigestWhileAnotherSamplesReadStalls)
+{
+    StalledShare s;
+    ASSERT_TRUE (s.written);
+    const auto letGoBefore = DetachableWorker::getNumThreadsLetGo();
+
+    Instrument playingFromShare, playingLocal;
+    playingFromShare.scratcher().loadFile (s.onShare);
+    ASSERT_TRUE (s.stall->waitForStalledReads (2, 20000)) << "the overview and the digest read the sample";
+    playingLocal.scratcher().loadFile (s.local);
+
+    const std::pair<juce::String, juce::String> localDigest { s.localContent.md5, juce::String (s.localContent.size) };
+    EXPECT_TRUE (test::pumpUntil ([&] { return savedDigest (playingLocal) == localDigest; }, 20000));
+    EXPECT_EQ (s.stall->getNumStalledReads(), 2) << "the stalled reads went on meanwhile";
+    EXPECT_EQ (savedDigest (playingFromShare).first, juce::String());
+
+    s.stall->release();
+    EXPECT_TRUE (test::pumpUntil ([&] { return savedDigest (playingFromShare).first == s.shareContent.md5; }, 20000));
+    EXPECT_TRUE (test::pumpUntil ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }, 20000));
 }
 } // namespace vesk

@@ -968,4 +968,43 @@ TEST (WisedFileList, AReceiverGoingAwayOnAnotherThreadWaitsForTheCallIntoItAndGe
         EXPECT_EQ (t.list->getNumRequests(), 0);
     }
 }
+
+// A host restoring states that name missing samples on a thread of its own, far faster than the
+// message thread turns: each restore drops its instance's request there and files a new one. The
+// requests dropped go on the message thread after the rows showing them are rebuilt, all in one
+// message: the dialogs rebuild their rows once, not once per restore.
+TEST (WisedFileList, RequestsDroppedOnAHostThreadAreRebuiltAndDeletedInOneMessage)
+{
+    ListInTemp t;
+    RecordingReceiver receiver;
+    test::pumpPending();
+
+    struct Rebuilds : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } rebuilds;
+    t.list->addChangeListener (&rebuilds);
+
+    constexpr int restores = 1000;
+    juce::Array<juce::WeakReference<WisedFile>> dropped;
+    std::thread host ([&] {
+        for (int i = 0; i < restores; ++i)
+        {
+            dropped.add (t.request (juce::File ("/gone/" + juce::String (i) + ".wav"), &receiver));
+            t.list->removeRequestsFor (&receiver);
+        }
+    });
+    host.join();
+    EXPECT_EQ (t.list->getNumRequests(), 0);
+
+    test::pumpPending();
+    // The rebuild, and the list's change message for the requests filed.
+    EXPECT_LE (rebuilds.count, 2);
+    int stillThere = 0;
+    for (auto& request : dropped)
+        stillThere += request.get() != nullptr ? 1 : 0;
+    EXPECT_EQ (stillThere, 0);
+    t.list->removeChangeListener (&rebuilds);
+}
 } // namespace vesk
