@@ -164,9 +164,37 @@ juce::String readXmlValues (const juce::MemoryBlock& bytes, juce::StringPairArra
     return {};
 }
 
+// Whether the saved state's text is as JUCE writes it: its size in bytes in decimal digits, a dot,
+// and those bytes in base 64. JUCE's reader sets aside the size it reads before it reads the rest,
+// taking a size past an int modulo 2^32 and a negative one as about 2^64 bytes, which ended the
+// program at every start; so a size is taken only when it is plain digits and no larger than the
+// characters after the dot could hold (6 bits each).
+bool hasAHoldableSize (const juce::String& base64)
+{
+    const auto dot = base64.indexOfChar ('.');
+    if (dot <= 0)
+        return false;
+
+    juce::int64 size = 0;
+    const juce::int64 characters = base64.length() - dot - 1;
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = base64[i];
+        if (c < '0' || c > '9')
+            return false;
+        size = size * 10 + (c - '0');
+        if (size * 8 > characters * 6)
+            return false;
+    }
+    return true;
+}
+
 // Why the plug-in would not restore the saved state, or an empty text.
 juce::String findStateRefusal (const juce::String& base64)
 {
+    if (! hasAHoldableSize (base64))
+        return "its size is not one that its base 64 could hold";
+
     juce::MemoryBlock state;
     if (! state.fromBase64Encoding (base64) || state.getSize() == 0)
         return "it is not base 64";

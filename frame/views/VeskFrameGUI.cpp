@@ -490,9 +490,11 @@ bool VeskFrameGUI::perform (const InvocationInfo& info)
         }
 
         case quitCommand:
-            // Inside a host the editor only resets; only the Standalone program ends.
-            if (frame.resetAll())
-                quitIfStandalone();
+            // Inside a host the editor only resets. The Standalone program ends as when its window
+            // is closed, keeping the state the person had: a reset first would leave it the reset
+            // state to keep.
+            if (! quitIfStandalone())
+                frame.resetAll();
             return true;
 
         case fullScreenCommand:

@@ -50,10 +50,13 @@ void VeskCommandTarget::fillCommandInfo (juce::CommandID id, juce::ApplicationCo
     }
 }
 
-void VeskCommandTarget::quitIfStandalone()
+bool VeskCommandTarget::quitIfStandalone()
 {
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        juce::JUCEApplicationBase::quit();
+    auto* app = juce::JUCEApplicationBase::isStandaloneApp() ? juce::JUCEApplicationBase::getInstance() : nullptr;
+    if (app == nullptr)
+        return false;
+    app->systemRequestedQuit();
+    return true;
 }
 
 juce::ApplicationCommandTarget* VeskCommandTarget::getNextCommandTarget()

@@ -40,9 +40,11 @@ public:
     // any other id (undo and redo are described by the editor) leaves the info as it is.
     static void fillCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
 
-    // Ends the program, but only when it is the stand-alone application: inside a host the
-    // message loop is the host's, and a plug-in never stops it.
-    static void quitIfStandalone();
+    // Asks the program to end as the system asks it (JUCEApplicationBase::systemRequestedQuit), so
+    // that it keeps what it keeps when its window is closed; but only when it is the stand-alone
+    // application: inside a host the message loop is the host's, and a plug-in never stops it.
+    // True when it asked.
+    static bool quitIfStandalone();
 
     // The first command target among the component's parents; null when this is no component
     // or none is above it.

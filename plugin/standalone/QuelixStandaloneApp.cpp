@@ -12,6 +12,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "framework/gui/FrubelLook.h"
+#include "plugin/QuitSignals.h"
 #include "plugin/StandaloneSettings.h"
 
 namespace
@@ -42,6 +43,11 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Ctrl+C in a terminal and a request to end (a session or service manager's) quit as the
+        // window's close does, keeping the person's state; JUCE's own handling of Ctrl+C ends the
+        // program without it, and a request to end would otherwise kill it where it stands.
+        quitSignals = std::make_unique<vesk::QuitSignals> ([this] { systemRequestedQuit(); });
+
         // The plug-in's look is made the default before the window, so that the window's own
         // background, like the dialogs it opens (the audio settings), takes the look's colour.
         look = vesk::getSharedLookAndFeel();
@@ -55,8 +61,12 @@ public:
         mainWindow = nullptr;
         vesk::releaseSharedLookAndFeel (look);
         settings->saveIfNeeded(); // a failure is said in one line
+        // Kept until the settings are saved: a request to end meanwhile finds the program ending.
+        quitSignals = nullptr;
     }
 
+    // Asked by the editor's quit command and the signals above too: the state the person had is
+    // saved before anything else happens.
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
@@ -77,6 +87,7 @@ public:
 
 private:
     std::unique_ptr<vesk::StandaloneSettings> settings;
+    std::unique_ptr<vesk::QuitSignals> quitSignals;
     vesk::FrubelLook::Ptr look;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };

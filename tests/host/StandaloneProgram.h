@@ -3,9 +3,11 @@
 #include "XScreen.h"
 
 #include "tests/support/HangWatchdog.h"
+#include "tests/support/SpawnedProcess.h"
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
 #include <functional>
 #include <set>
 #include <vector>
@@ -20,44 +22,59 @@ enum class CloseRequest
     // seconds): the program waits in one for its reply and reads the request while it waits.
     // Nothing else reaches the program afterwards, and it must end within two seconds.
     whileTheProgramWaitsForTheServer,
+    // Ctrl+Q pressed on the keyboard in its window, after a click on its help bar (along its
+    // bottom edge) has put the keyboard focus in the editor: the quit command.
+    quitKey,
+    // Ctrl+C in the terminal that started it (SIGINT), and the request to end that a session or
+    // a service manager sends (SIGTERM).
+    interrupt,
+    terminate,
 };
 
-// Starts the stand-alone program, waits until its window has drawn, and closes the window as a
-// user would; empty when the program started, showed its window and ended with code 0, else
-// what went wrong. The program's settings come from the current HOME. What it writes to
-// standard error, its log lines among it, goes to log when one is given.
-inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const juce::File& log = {})
+// What a test does in the program's window once it has drawn, before asking it to close: empty
+// when done, else what went wrong.
+using InTheWindow = std::function<juce::String (unsigned long window)>;
+
+// Starts the stand-alone program, waits until its window has drawn, does what the test asks there
+// and asks the program to close as a user would; empty when the program started, showed its
+// window and ended with code 0, else what went wrong. The program's settings come from the
+// current HOME. What it writes to standard error, its log lines among it, goes to log when one is
+// given.
+inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const juce::File& log = {},
+                                   const InTheWindow& beforeClosing = {})
 {
-    juce::ChildProcess program;
-    // Its output is not read: a program that writes more than a pipe holds (the sound system's
-    // complaints about missing cards) would stall.
+    using vesk::test::SpawnedProcess;
+    SpawnedProcess program;
     // Started through this program, which lets a hung test's watchdog read the program's stacks;
-    // with a log file given, through a shell that sends the program's standard error there.
-    juce::StringArray command { "/proc/self/exe", vesk::test::execAllowingStackReadingOption };
+    // with a log file given, through a shell that sends the program's standard error there. Each
+    // replaces itself with the next, so the program keeps the process that was started.
+    std::vector<std::string> command { "/proc/self/exe", vesk::test::execAllowingStackReadingOption };
     if (log == juce::File())
-        command.add (QUELIX_STANDALONE);
+        command.push_back (QUELIX_STANDALONE);
     else
-        command.addArray ({ "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", QUELIX_STANDALONE, log.getFullPathName() });
-    if (! program.start (command, 0))
+        command.insert (command.end(), { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", QUELIX_STANDALONE, log.getFullPathName().toStdString() });
+    if (! program.start (command, {}, SpawnedProcess::Errors::discarded))
         return "the program did not start";
 
-    // Every wait ends as soon as its condition holds; the limits are for a busy machine.
+    // Every wait ends as soon as its condition holds; the limits are for a busy machine. What the
+    // program writes meanwhile is read, so that it never stalls on a full pipe (the sound
+    // system's complaints about missing cards).
     const auto waitFor = [&program] (int timeoutMs, const std::function<bool()>& condition) {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition() && program.isRunning() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (20);
+        while (! condition() && ! program.waitForEnd (20) && juce::Time::getMillisecondCounter() < end) {}
+    };
+    // Not left running: its window would be the one the next start finds, and it would go on
+    // using the settings the next start is given.
+    const auto fail = [&program] (const juce::String& what) {
+        program.sendSignal (SIGKILL);
+        program.waitForEnd (10000);
+        return what;
     };
 
     unsigned long window = 0;
     waitFor (120000, [&] { return (window = xscreen::findWindowNamed ("Quelix")) != 0; });
     if (window == 0)
-    {
-        if (! program.isRunning())
-            return "the program ended early";
-        // Not left running: it would go on using the settings the next start is given.
-        program.kill();
-        return "no window appeared";
-    }
+        return program.waitForEnd (0) ? juce::String ("the program ended early, with ") + program.describeEnd() : fail ("no window appeared");
 
     // The window has drawn once it shows more than a few colours.
     bool drawn = false;
@@ -66,17 +83,33 @@ inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const
         drawn = xscreen::captureWindow (window, pixels) && std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 4;
         return drawn;
     });
-    if (! program.isRunning())
+    if (program.waitForEnd (0))
         return "the program ended with its window shown";
     if (! drawn)
-        return "the window drew nothing";
-    const bool requested = how == CloseRequest::plain ? xscreen::requestClose (window)
-                                                      : xscreen::requestCloseWhileServerHeld (window, 2500);
-    if (! requested || ! program.waitForProcessToFinish (how == CloseRequest::plain ? 60000 : 2000))
+        return fail ("the window drew nothing");
+    if (beforeClosing)
+        if (const auto failed = beforeClosing (window); failed.isNotEmpty())
+            return fail (failed);
+
+    bool requested = true;
+    switch (how)
     {
-        // Not left running: its window would be the one the next start finds.
-        program.kill();
-        return "the program did not end";
+        case CloseRequest::plain: requested = xscreen::requestClose (window); break;
+        case CloseRequest::whileTheProgramWaitsForTheServer: requested = xscreen::requestCloseWhileServerHeld (window, 2500); break;
+        case CloseRequest::quitKey:
+        {
+            const auto areas = xscreen::windowsNamed ("Quelix");
+            requested = ! areas.empty()
+                     && xscreen::clickPointer (areas[0].x + areas[0].width / 2, areas[0].y + areas[0].height - 5, {})
+                     && xscreen::pressKeys (window, { "Control_L", "q" });
+            break;
+        }
+        case CloseRequest::interrupt: program.sendSignal (SIGINT); break;
+        case CloseRequest::terminate: program.sendSignal (SIGTERM); break;
     }
-    return program.getExitCode() == 0 ? juce::String() : "the program ended with code " + juce::String (program.getExitCode());
+    if (! requested)
+        return fail ("the request to close could not be sent");
+    if (! program.waitForEnd (how == CloseRequest::whileTheProgramWaitsForTheServer ? 2000 : 60000))
+        return fail ("the program did not end");
+    return program.exitCode() == 0 ? juce::String() : juce::String ("the program ended with ") + program.describeEnd();
 }

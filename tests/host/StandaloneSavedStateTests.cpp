@@ -49,7 +49,8 @@ bool skipsStarts()
 // settings ("PROP") whose audio setup nests 100,000 deep or names a self-referencing entity; and
 // bytes that are not UTF-8, on which it steps past the end of a comment: 100,000 nested elements
 // hidden behind such a comment in the settings, and a saved state with 100,000 such bytes in XML
-// and binary settings.
+// and binary settings; and a saved state whose size JUCE's reader would take as about 2^64 bytes,
+// in both forms.
 TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 {
     if (! vesk::test::hasDisplay())
@@ -82,6 +83,8 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
         { "settings, lead bytes in a comment hiding 100,000 levels", raw ("<PROPERTIES>" + hiddenBehindLeadBytes (10, nested (100000).toStdString()) + "</PROPERTIES>") },
         { "saved state, 100,000 lead bytes in a comment", bytes (xmlSettings ("filterState", leadBytesState)) },
         { "binary settings, saved state with 100,000 lead bytes in a comment", binarySettings ("filterState", leadBytesState) },
+        { "saved state of size -1", bytes (xmlSettings ("filterState", "-1.AAAA")) },
+        { "binary settings, saved state of a size past an int", binarySettings ("filterState", "4294967295.AAAA") },
     });
 }
 

@@ -343,4 +343,30 @@ bool scrollPointer (int x, int y, int notches, const std::function<void()>& afte
     }
     return true;
 }
+
+bool pressKeys (unsigned long window, const std::vector<std::string>& keys)
+{
+    Connection c;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (c.display == nullptr || window == 0 || ! XTestQueryExtension (c.display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    std::vector<KeyCode> codes;
+    for (const auto& key : keys)
+    {
+        const auto symbol = XStringToKeysym (key.c_str());
+        const auto code = symbol == NoSymbol ? 0 : XKeysymToKeycode (c.display, symbol);
+        if (code == 0)
+            return false;
+        codes.push_back (code);
+    }
+
+    XSetInputFocus (c.display, window, RevertToParent, CurrentTime);
+    for (const auto code : codes)
+        XTestFakeKeyEvent (c.display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent (c.display, *code, False, CurrentTime);
+    XSync (c.display, False);
+    return true;
+}
 } // namespace xscreen

@@ -102,6 +102,12 @@ private:
     bool usable = false;
 };
 
+// Real key presses, as from a keyboard: gives the window the input focus (as a window manager
+// does when a person clicks it) and presses the keys named (X key names: "Control_L", "q") in
+// their order, then lets them go in the reverse order. False without a display, the XTest
+// extension or a key of each name.
+bool pressKeys (unsigned long window, const std::vector<std::string>& keys);
+
 // Turns the mouse wheel at (x, y), screen coordinates: notches up when positive, down when
 // negative. afterEachEvent and the result as for dragPointer.
 bool scrollPointer (int x, int y, int notches, const std::function<void()>& afterEachEvent);

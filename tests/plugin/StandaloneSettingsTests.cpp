@@ -165,6 +165,11 @@ std::vector<SettingsCase> settingsCases()
         { "saved state, quote trick at 30,000 levels", text (xmlSettings ("filterState", stateHolding (quoteTrick (30000)))), true },
         { "saved state, comment trick at 300 levels", text (xmlSettings ("filterState", stateHolding (commentTrick (300)))), true },
         { "saved state that is not a state", text (xmlSettings ("filterState", juce::MemoryBlock ("junk", 4).toBase64Encoding())), true },
+        // JUCE sets aside the size before the dot first: a negative one, or one past an int, asked
+        // for about 2^64 bytes and ended the program; one of 2 GiB behind a few bytes of text.
+        { "saved state of size -1", text (xmlSettings ("filterState", "-1.AAAA")), true },
+        { "binary settings, saved state of a size past an int", data (binarySettings ("filterState", "4294967295.AAAA")), true },
+        { "saved state of a size its text cannot hold", text (xmlSettings ("filterState", "2147483647." + validState.fromFirstOccurrenceOf (".", false, false))), true },
         { "escaped audio setup, quote trick at 30,000 levels", text (xmlSettings ("audioSetup", quoteTrick (30000))), true },
         { "escaped audio setup, comment trick at 300 levels", text (xmlSettings ("audioSetup", "  " + commentTrick (300))), true },
         { "binary settings, audio setup 100,000 levels deep", data (binarySettings ("audioSetup", nested (100000))), true },

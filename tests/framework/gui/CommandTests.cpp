@@ -117,7 +117,7 @@ TEST (Commands, UnhandledCommandsWalkUpTheTree)
 
 TEST (Commands, QuitLeavesAHostsMessageLoopRunning)
 {
-    VeskCommandTarget::quitIfStandalone();
+    EXPECT_FALSE (VeskCommandTarget::quitIfStandalone());
     EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
 }
 
