@@ -85,6 +85,16 @@ public:
         }
     }
 
+    // JUCE looks for the target of a key command from the keyboard focus, and where that lies
+    // outside the editor (on the window itself, as in a window that has not been clicked yet, or
+    // on the window's own buttons) it ends its search at the application. The commands are the
+    // editor's: they go on to it from here.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override
+    {
+        auto* processor = mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr;
+        return processor != nullptr ? dynamic_cast<juce::ApplicationCommandTarget*> (processor->getActiveEditor()) : nullptr;
+    }
+
 private:
     std::unique_ptr<vesk::StandaloneSettings> settings;
     std::unique_ptr<vesk::QuitSignals> quitSignals;

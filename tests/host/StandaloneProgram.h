@@ -22,8 +22,8 @@ enum class CloseRequest
     // seconds): the program waits in one for its reply and reads the request while it waits.
     // Nothing else reaches the program afterwards, and it must end within two seconds.
     whileTheProgramWaitsForTheServer,
-    // Ctrl+Q pressed on the keyboard in its window, after a click on its help bar (along its
-    // bottom edge) has put the keyboard focus in the editor: the quit command.
+    // Ctrl+Q pressed on the keyboard in its window, with nothing clicked in it first: the quit
+    // command.
     quitKey,
     // Ctrl+C in the terminal that started it (SIGINT), and the request to end that a session or
     // a service manager sends (SIGTERM).
@@ -96,14 +96,7 @@ inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const
     {
         case CloseRequest::plain: requested = xscreen::requestClose (window); break;
         case CloseRequest::whileTheProgramWaitsForTheServer: requested = xscreen::requestCloseWhileServerHeld (window, 2500); break;
-        case CloseRequest::quitKey:
-        {
-            const auto areas = xscreen::windowsNamed ("Quelix");
-            requested = ! areas.empty()
-                     && xscreen::clickPointer (areas[0].x + areas[0].width / 2, areas[0].y + areas[0].height - 5, {})
-                     && xscreen::pressKeys (window, { "Control_L", "q" });
-            break;
-        }
+        case CloseRequest::quitKey: requested = xscreen::pressKeys (window, { "Control_L", "q" }); break;
         case CloseRequest::interrupt: program.sendSignal (SIGINT); break;
         case CloseRequest::terminate: program.sendSignal (SIGTERM); break;
     }
