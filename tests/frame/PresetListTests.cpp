@@ -794,23 +794,26 @@ TEST_F (PresetListTest, TaggedItemsNameTheCurrentPreset)
 // all that were replaced before it ran, and none is left to the messages behind it.
 TEST_F (PresetListTest, PresetsReplacedOnAHostThreadGoInOneMessage)
 {
+    // The count outlives the test's body: the list, which the fixture deletes after it, still
+    // holds the last preset.
     struct CountedPreset : Preset
     {
-        explicit CountedPreset (std::atomic<int>& c) : Preset ("Quelix", 1.7), count (c) { ++count; }
-        ~CountedPreset() override { --count; }
-        std::atomic<int>& count;
+        explicit CountedPreset (std::shared_ptr<std::atomic<int>> c) : Preset ("Quelix", 1.7), count (std::move (c)) { ++*count; }
+        ~CountedPreset() override { --*count; }
+        std::shared_ptr<std::atomic<int>> count;
     };
 
     auto& l = makeList();
     test::pumpPending();
-    std::atomic<int> alive { 0 };
+    const auto counted = std::make_shared<std::atomic<int>> (0);
+    auto& alive = *counted;
     int stillHeldAfterTheFirstLetGo = -1;
 
     constexpr int restores = 1000;
     std::thread host ([&] {
         for (int i = 0; i < restores; ++i)
         {
-            l.setCurrentPreset (std::make_unique<CountedPreset> (alive), nullptr);
+            l.setCurrentPreset (std::make_unique<CountedPreset> (counted), nullptr);
             // Behind the message that lets the first replaced preset go.
             if (i == 1)
                 juce::MessageManager::callAsync ([&] { stillHeldAfterTheFirstLetGo = alive.load() - 1; });
