@@ -76,9 +76,28 @@ Bytes inputFor (const std::vector<Bytes>& seeds, Reader reader, std::uint64_t se
     key = Random (key ^ (std::uint64_t) reader).next();
     key = Random (key ^ (std::uint64_t) index).next();
     Random random (key);
-    auto bytes = random.pick (seeds);
-    mutate (bytes, random, seeds);
-    return bytes;
+
+    // Of a reader whose seeds are of two families (states, and states carrying a sample), each
+    // family half the time; a carried sample is mutated as the sample reader's are.
+    std::vector<const Bytes*> plain, carrying;
+    for (const auto& s : seeds)
+        (attachedSampleAt (s) == std::string::npos ? plain : carrying).push_back (&s);
+    const bool carried = ! carrying.empty() && (plain.empty() || random.chance (50));
+    const auto& family = carried ? carrying : plain;
+    auto bytes = *family[random.below (family.size())];
+    if (! carried)
+    {
+        mutate (bytes, random, seeds);
+        return bytes;
+    }
+
+    const auto at = attachedSampleAt (bytes);
+    std::vector<Bytes> samples;
+    for (const auto* s : carrying)
+        samples.push_back (s->substr (attachedSampleAt (*s)));
+    auto sample = bytes.substr (at);
+    mutate (sample, random, samples);
+    return bytes.substr (0, at) + sample;
 }
 
 bool writeFile (const juce::File& file, const Bytes& bytes)
@@ -412,7 +431,7 @@ void usage()
            "    feeds mutated inputs to the readers for about S seconds of wall time (J at a time); crashes, hangs and\n"
            "    faults are kept with their reports in FOLDER/findings; exits 1 when anything was found.\n"
            "quelix_fuzz --run READER FILE... [--work FOLDER]\n"
-           "    feeds the files to the reader in this process and says what it made of each.\n"
+           "    feeds the files to the reader in this process and says what it made of each, and in how long.\n"
            "quelix_fuzz --make READER INDEX FILE [--seed N] [--work FOLDER]\n"
            "    writes the input that number makes for the reader.");
 }
@@ -426,10 +445,12 @@ int runFiles (const Options& options, Reader reader, const juce::StringArray& fi
     {
         juce::MemoryBlock bytes;
         juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (path)).loadFileAsData (bytes);
+        const auto started = nowMs();
         const auto outcome = fixture.feed (reader, bytes.getData(), bytes.getSize());
         test::pumpPending();
         const char* kinds[] = { "read", "refused", "FAULT" };
-        say (path + ": " + kinds[(int) outcome.kind] + ": " + outcome.detail);
+        say (path + ": " + kinds[(int) outcome.kind] + ": " + outcome.detail + " (" + juce::String ((double) (nowMs() - started) / 1000.0, 2)
+             + " s)");
         faults += outcome.kind == Outcome::Kind::fault ? 1 : 0;
     }
     return faults == 0 ? 0 : 1;
