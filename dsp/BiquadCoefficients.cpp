@@ -4,11 +4,14 @@
 
 namespace vesk
 {
+// The order that makes a copy whole is carried by the values' own stores and loads (release and
+// acquire) rather than by fences, which ThreadSanitizer does not follow: a reader that loads any
+// value of a set being written then finds the odd number stored before it, or a later one.
 void PublishedBiquadCoefficients::store (const BiquadCoefficients& c) noexcept
 {
     const double fresh[] = { c.inverseA0, c.a1, c.a2, c.b0, c.b1, c.b2 };
     for (int i = 0; i < 6; ++i)
-        values[i].store (fresh[i], std::memory_order_relaxed);
+        values[i].store (fresh[i], std::memory_order_release);
 }
 
 void PublishedBiquadCoefficients::publish (const BiquadCoefficients& fresh) noexcept
@@ -16,7 +19,6 @@ void PublishedBiquadCoefficients::publish (const BiquadCoefficients& fresh) noex
     const std::lock_guard<std::mutex> writing (writerLock);
     const auto start = sequence.load (std::memory_order_relaxed);
     sequence.store (start + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
     store (fresh);
     sequence.store (start + 2, std::memory_order_release);
 }
@@ -30,13 +32,12 @@ BiquadCoefficients PublishedBiquadCoefficients::read() const noexcept
         if ((before & 1u) == 0)
         {
             BiquadCoefficients c;
-            c.inverseA0 = values[0].load (std::memory_order_relaxed);
-            c.a1 = values[1].load (std::memory_order_relaxed);
-            c.a2 = values[2].load (std::memory_order_relaxed);
-            c.b0 = values[3].load (std::memory_order_relaxed);
-            c.b1 = values[4].load (std::memory_order_relaxed);
-            c.b2 = values[5].load (std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_acquire);
+            c.inverseA0 = values[0].load (std::memory_order_acquire);
+            c.a1 = values[1].load (std::memory_order_acquire);
+            c.a2 = values[2].load (std::memory_order_acquire);
+            c.b0 = values[3].load (std::memory_order_acquire);
+            c.b1 = values[4].load (std::memory_order_acquire);
+            c.b2 = values[5].load (std::memory_order_acquire);
 
             if (sequence.load (std::memory_order_relaxed) == before)
                 return c;

@@ -3,8 +3,14 @@
 # gdb writes the stacks of a hung hosting test, locales holds the sources of the Turkish locale some
 # tests make), builds the plug-ins and installs them where hosts look (~/.vst3, ~/.vst) with the
 # factory files in the common product folder.
+# QUELIX_JOBS (a number, the machine's cores by default) sets how many compilers run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${QUELIX_JOBS:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "QUELIX_JOBS must be a whole number of at least 1, not '$jobs'" >&2
+    exit 2
+fi
 
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev
     libgtest-dev libbenchmark-dev libasound2-dev libfreetype-dev libx11-dev libxext-dev
@@ -26,7 +32,7 @@ fi
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja
 # Only what is installed: the tests and benchmarks are built by scripts/test.sh.
-cmake --build build --parallel "$(nproc)" --target Quelix_VST3 Quelix_VST Quelix_Standalone
+cmake --build build --parallel "$jobs" --target Quelix_VST3 Quelix_VST Quelix_Standalone
 
 artefacts=build/Quelix_artefacts/Release
 mkdir -p ~/.vst3 ~/.vst

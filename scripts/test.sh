@@ -6,10 +6,20 @@
 # The unit-test program replaces operator new/delete with a counting pair over malloc/free,
 # so the sanitizer is told not to pair allocation and release kinds.
 # Tests run under a virtual X display, as windows need one.
+# It installs nothing: it needs the packages scripts/setup.sh installs. QUELIX_JOBS (a number, the
+# machine's cores by default) sets how many compilers and tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
-jobs=$(nproc)
+jobs=${QUELIX_JOBS:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "QUELIX_JOBS must be a whole number of at least 1, not '$jobs'" >&2
+    exit 2
+fi
+# Every display this script starts has what the tests need of it, OpenGL included but where
+# QUELIX_EXPECT_NO_OPENGL says a display goes without it on purpose: a test that finds no display,
+# or no OpenGL, fails here instead of being skipped (tests/support/WantSkips.h).
+export QUELIX_REQUIRE_DISPLAY=1
 
 # Runs the tests of one build: the hosting tests (labelled "hosting"), which take pictures of the
 # screen and move its pointer, on a virtual display of their own, beside the unit tests on another,

@@ -27,6 +27,8 @@ struct ChainPart
     juce::int64 packetsAfterFirstAudioPage = 0;
     juce::int64 lastPosition = -1;
     VorbisHeaderPages headerPages;
+    // Whether the stream's last page ended inside a packet, which its next page continues.
+    bool packetOpen = false;
 
     bool hasAllHeaders() const { return packetsEnded >= 3; }
 };
@@ -49,6 +51,32 @@ juce::String codecOf (const juce::uint8* packet, int n)
 juce::String partName (size_t index)
 {
     return "part " + juce::String ((int) index + 1) + " of its chain";
+}
+
+// Whether a packet that begins on the page, after its stream's three headers, is a Vorbis header
+// again: the Ogg Vorbis order has sound only there. (The decoder, finding its identification
+// header again there, on a page marked as continuing a packet where none was open, sought in
+// the stream for ever.) Packets begin at the page's start, unless it continues one the stream
+// left open, and after every segment shorter than 255 bytes; headersEnded counts the stream's
+// packets ended before the page, up to its headers.
+bool holdsHeaderAfterHeaders (juce::InputStream& in, const juce::uint8* page, juce::int64 body, int headersEnded, bool packetOpen)
+{
+    const int numSegments = page[26];
+    bool atPacketStart = ! ((page[5] & 1) != 0 && packetOpen);
+    juce::int64 offset = 0;
+    for (int i = 0; i < numSegments; ++i)
+    {
+        if (atPacketStart && headersEnded >= 3)
+        {
+            juce::uint8 mark[7] {};
+            if (readAt (in, body + offset, mark, 7) && (mark[0] == 1 || mark[0] == 3 || mark[0] == 5) && std::memcmp (mark + 1, "vorbis", 6) == 0)
+                return true;
+        }
+        offset += page[27 + i];
+        atPacketStart = page[27 + i] < 255;
+        headersEnded += atPacketStart && headersEnded < 3 ? 1 : 0;
+    }
+    return false;
 }
 
 // Whether the bytes from the position on hold an Ogg page's capture pattern anywhere.
@@ -185,6 +213,12 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
         {
             auto& part = parts.back();
             auto audioPackets = (juce::int64) packetsEnding;
+
+            if (holdsHeaderAfterHeaders (in, page, body, part.packetsEnded, part.packetOpen))
+                return refuse ("it is damaged: a page of " + (parts.size() == 1 ? juce::String ("its stream") : partName (parts.size() - 1))
+                               + " holds a Vorbis header where only sound may follow its headers");
+            if (numSegments > 0)
+                part.packetOpen = page[27 + numSegments - 1] == 255;
 
             if (! part.hasAllHeaders())
             {

@@ -7,6 +7,7 @@
 
 #include "tests/support/LogCatcher.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST (Product, DefaultStateIsWrittenWithoutAskingAndReadBack)
 TEST (Product, ADefaultStateThatCannotBeSavedIsSaidInALineAndOnScreen)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the alert needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the alert needs a display";
 
     struct Case
     {
@@ -204,7 +205,7 @@ TEST (Product, ADefaultStateThatCannotBeSavedIsSaidInALineAndOnScreen)
 TEST (Product, TheAlertOfADefaultStateNotSavedGoesWithTheInstance)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the alert needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the alert needs a display";
 
     const TemporaryHome home;
     auto instance = std::make_unique<Instance>();

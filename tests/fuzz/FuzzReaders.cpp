@@ -7,6 +7,8 @@
 #include "framework/objects/Utf8Text.h"
 #include "framework/objects/WholeXml.h"
 #include "instrument/Quelix.h"
+#include "instrument/files/ResourceManager.h"
+#include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/PeakCacheFile.h"
 #include "instrument/sample/PeakScanner.h"
 #include "instrument/sample/SampleFileReader.h"
@@ -49,6 +51,17 @@ std::optional<Reader> readerNamed (const juce::String& name)
         if (name == info.name)
             return info.reader;
     return std::nullopt;
+}
+
+size_t attachedSampleAt (const std::string& bytes)
+{
+    // JUCE's binary state: its mark, the length of its text, the text and a zero byte.
+    if (bytes.size() < 8 || bytes.compare (0, 4, "VC2!") != 0)
+        return std::string::npos;
+    const auto end = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes.data() + 4) + 1;
+    if (end >= bytes.size() || bytes.find (attachedSampleToken, 8) >= end)
+        return std::string::npos;
+    return end;
 }
 
 namespace
@@ -191,10 +204,18 @@ void ReaderFixture::resetInstance()
     frameOf (processor).getHistory().clear();
 }
 
-juce::MemoryBlock ReaderFixture::withSamplePath (const void* data, size_t size, bool binaryState) const
+void ReaderFixture::waitForOverview()
 {
-    const std::string token (samplePathToken);
-    const auto path = getSampleFile().getFullPathName().toStdString();
+    if (auto* product = productOf (getInstance()))
+        if (auto* overview = product->getModule().getScratcher().getPart().getOverview())
+            overview->waitForScan (-1);
+}
+
+juce::MemoryBlock ReaderFixture::withSamplePath (const void* data, size_t size, bool binaryState, const char* tokenText,
+                                                const juce::File& file) const
+{
+    const std::string token (tokenText);
+    const auto path = (file == juce::File() ? getSampleFile() : file).getFullPathName().toStdString();
     std::string bytes (static_cast<const char*> (data), size);
 
     // Where the length in a binary state's header counts to.
@@ -239,6 +260,14 @@ juce::File ReaderFixture::freshFile (const juce::String& name)
 
 Outcome ReaderFixture::feed (Reader reader, const void* data, size_t size)
 {
+    // JUCE keeps every name it has read (property names of JSON, attribute names of XML) in one
+    // pool for the process, sorted, and lets go of the ones no longer used only now and then (at
+    // most every 30 seconds of a coarse clock of its own): each name read costs the more, the
+    // more distinct names earlier inputs read (a language file of 9,000 keys took ten times as
+    // long after twelve such files as alone). The pool is emptied of them before each input, so
+    // that an input is read as in a process of its own.
+    juce::StringPool::getGlobalPool().garbageCollect();
+
     switch (reader)
     {
         case Reader::sample: return feedSample (data, size);
@@ -332,18 +361,41 @@ Outcome ReaderFixture::writtenBackAndPlayed()
 Outcome ReaderFixture::feedState (const void* data, size_t size)
 {
     resetInstance();
-    const auto bytes = withSamplePath (data, size, true);
+    auto bytes = withSamplePath (data, size, true);
+
+    // The sample the state carries, in a file of its own that the state names.
+    juce::File attached;
+    const std::string input (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (const auto at = attachedSampleAt (input); at != std::string::npos)
+    {
+        attached = freshFile ("attached.wav");
+        attached.replaceWithData (input.data() + at, input.size() - at);
+        bytes = withSamplePath (input.data(), at, true, attachedSampleToken, attached);
+    }
 
     juce::String why;
     const auto parsed = parseBinaryXml (bytes.getData(), bytes.getSize(), &why);
     getInstance().setStateInformation (bytes.getData(), (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max()));
 
-    if (auto outcome = writtenBackAndPlayed(); outcome.kind == Outcome::Kind::fault)
-        return outcome;
+    auto outcome = writtenBackAndPlayed();
+    waitForOverview();
 
+    if (attached != juce::File())
+    {
+        // The sample's shared part goes with the last instance that named it, so that a long run
+        // keeps none of them.
+        resetInstance();
+        if (auto* resources = ResourceManager::getInstanceWithoutCreating())
+            resources->purge();
+        PeakCacheFile (attached).getFile().deleteFile();
+        attached.deleteFile();
+    }
+
+    if (outcome.kind == Outcome::Kind::fault)
+        return outcome;
     if (parsed == nullptr)
         return Outcome::refused (why);
-    return Outcome::accepted ("a state of <" + parsed->getTagName() + "> restored");
+    return Outcome::accepted ("a state of <" + parsed->getTagName() + "> restored" + (attached != juce::File() ? ", with its sample" : ""));
 }
 
 Outcome ReaderFixture::feedPreset (const void* data, size_t size)
@@ -394,6 +446,8 @@ Outcome ReaderFixture::feedLanguage (const void* data, size_t size)
     const juce::String texts[] = { Translate::getText ("general", "info", variables), Translate::getText ("PresetList", "next"),
                                    Translate::getText ("general", 13), Translate::getText ({}, "x", variables) };
     juce::ignoreUnused (texts);
+    // The table goes with the input, and its names with it (see feed).
+    Translate::getInstance()->setTable ({});
 
     if (! read)
         return Outcome::refused (why);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The readers of bytes from outside that the fuzz harness (tests/fuzz/harness) drives, and the one
@@ -56,6 +57,15 @@ struct Outcome
 // grown to match), so that inputs kept in files name the sample wherever the fixture lies.
 constexpr const char* samplePathToken = "/@sample@.wav";
 
+// A state may carry a sample of its own, its bytes right after the state's: a binary state that
+// names this text is followed by them. As the input is fed they are written to a file of their
+// own, the text replaced by its path, so that a sample the mutations made goes through the
+// instrument's own load path (the state's restore, the engine's reads, the overview's scan).
+constexpr const char* attachedSampleToken = "/@attached@.wav";
+
+// Where the sample a state carries begins in the bytes, or npos when they carry none.
+size_t attachedSampleAt (const std::string& bytes);
+
 // What the readers read beside an input, in a folder of its own: the sample that states and
 // presets name, the audio file a peak cache is made for (its content and time fixed, as the cache
 // records them), and an instance of the plug-in, made when a reader first needs one. Lines the
@@ -80,9 +90,11 @@ public:
     const juce::MemoryBlock& getStartState();
 
 private:
-    // The bytes with samplePathToken replaced by the sample's path; in a binary state the
-    // length in its header grows by what the text it counts grew.
-    juce::MemoryBlock withSamplePath (const void* data, size_t size, bool binaryState) const;
+    // The bytes with the token (samplePathToken by default) replaced by the file's path (the
+    // sample's by default); in a binary state the length in its header grows by what the text it
+    // counts grew.
+    juce::MemoryBlock withSamplePath (const void* data, size_t size, bool binaryState, const char* token = samplePathToken,
+                                      const juce::File& file = {}) const;
 
     Outcome feedSample (const void* data, size_t size);
     Outcome feedPeakCache (const void* data, size_t size);
@@ -94,6 +106,9 @@ private:
 
     // Restores the start state, so that what an input does never depends on the inputs before it.
     void resetInstance();
+    // Waits for the scan of the overview of the sample the instance plays, which reads the sample
+    // on a thread of its own, so that what it does belongs to the input that named the sample.
+    void waitForOverview();
     // Renders a few blocks while controller 1 moves; a fault when a sample read is not finite.
     Outcome play();
     // The written state, read back; a fault when the plug-in wrote a state it would not read.

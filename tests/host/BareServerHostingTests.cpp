@@ -2,6 +2,7 @@
 #include "OwnXServer.h"
 
 #include "tests/support/SpawnedProcess.h"
+#include "tests/support/WantSkips.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         if (std::string (QUELIX_XVFB).empty())
-            GTEST_SKIP() << "no Xvfb to start an X server of the test's own";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "no Xvfb to start an X server of the test's own";
     }
 
     // The child's environment: the server's display, and a home of its own for the plug-in's
@@ -48,8 +49,8 @@ TEST_P (EditorOnABareXServer, OpensAndClosesItAHundredTimesAmidXErrorsAndTheHost
 {
     const auto& [format, withGlx] = GetParam();
     if (withGlx && std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
-        GTEST_SKIP() << "the OpenGL driver keeps memory of its own to the end, which this build's leak check "
-                        "would count; the Release run covers the display with GLX";
+        QUELIX_SKIP_WITHOUT_OPENGL() << "the OpenGL driver keeps memory of its own to the end, which this build's leak check "
+                                         "would count; the Release run covers the display with GLX";
 
     OwnXServer server;
     ASSERT_TRUE (server.start (withGlx)) << "the X server did not start";
@@ -162,7 +163,7 @@ protected:
 TEST_P (ServerGoingAwayAsTheEditorOpens, EndsAsXlibDoesWhereverTheDriverWaits)
 {
     if (std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
-        GTEST_SKIP() << "this build's display has no GLX, so no OpenGL driver to wait in";
+        QUELIX_SKIP_WITHOUT_OPENGL() << "this build's display has no GLX, so no OpenGL driver to wait in";
 
     const auto& [format, ownHandler] = GetParam();
     const int replies = countDriverReplies (format);

@@ -4,6 +4,7 @@
 #include "HostedState.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         if (! vesk::test::hasDisplay())
-            GTEST_SKIP() << "the editor needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
 
         instance = host.createInstance();
         ASSERT_NE (instance, nullptr) << host.lastError;

@@ -5,6 +5,7 @@
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PathBytes.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (! vesk::test::hasDisplay())
-            GTEST_SKIP() << "the editor needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
     }
 };
 
@@ -189,8 +190,8 @@ juce::MemoryBlock stateWithPresetNamed (juce::AudioPluginInstance& instance, con
 TEST_P (EditorHosting, TakesAClickReadWhileItWaitsForTheServerWithNoFurtherTraffic)
 {
     if (std::getenv ("QUELIX_EXPECT_NO_OPENGL") != nullptr)
-        GTEST_SKIP() << "without OpenGL the editor draws on the message thread, which this host keeps busy until "
-                        "it has drawn; the Release run covers the render thread";
+        QUELIX_SKIP_WITHOUT_OPENGL() << "without OpenGL the editor draws on the message thread, which this host keeps busy until "
+                                         "it has drawn; the Release run covers the render thread";
 
     HostedPlugin host (GetParam());
     ASSERT_TRUE (host.found());

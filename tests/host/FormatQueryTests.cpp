@@ -4,6 +4,7 @@
 #include "FormatObjects.h"
 #include "HostedPlugin.h"
 
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 namespace
@@ -152,7 +153,7 @@ TEST (VST3EditorView, AnswersTheSizeConstraintQueryWithTheEditorsLimits)
 {
     using namespace Steinberg;
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
 
     HostedPlugin host (hostedFormatNamed ("VST3").value());
     ASSERT_TRUE (host.found());

@@ -13,6 +13,7 @@
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostileAudio.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 namespace
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostileSampleHosting, testing::ValuesIn (host
 TEST_F (HostileSampleHosting, StandaloneStartsWithASavedStateNamingAChainedOggFile)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     HostedPlugin host (hostedFormats().front());
     ASSERT_TRUE (host.found());

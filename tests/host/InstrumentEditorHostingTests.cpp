@@ -6,6 +6,7 @@
 
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         if (! vesk::test::hasDisplay())
-            GTEST_SKIP() << "the editor needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
 
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelix-editor-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());

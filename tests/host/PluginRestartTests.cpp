@@ -4,6 +4,7 @@
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/ThreadNames.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <algorithm>
@@ -34,10 +35,10 @@ protected:
     void SetUp() override
     {
         if (! vesk::test::hasDisplay())
-            GTEST_SKIP() << "the editor needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
         // Without GLX the editor paints in software, which keeps nothing across restarts.
         if (! xscreen::hasExtension ("GLX"))
-            GTEST_SKIP() << "the display offers no OpenGL";
+            QUELIX_SKIP_WITHOUT_OPENGL() << "the display offers no OpenGL";
     }
 };
 

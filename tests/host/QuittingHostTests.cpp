@@ -1,6 +1,7 @@
 #include "QuittingHost.h"
 
 #include "tests/support/SpawnedProcess.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (! vesk::test::hasDisplay())
-            GTEST_SKIP() << "the editor needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 namespace
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, SampleMetadataHosting, testing::ValuesIn (hos
 TEST_F (SampleMetadataHosting, StandaloneStartsWithASavedStateNamingTheSample)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     HostedPlugin host (hostedFormats().front());
     ASSERT_TRUE (host.found());

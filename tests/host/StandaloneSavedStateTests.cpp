@@ -2,6 +2,7 @@
 
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ bool skipsStarts()
 TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
     // Fourteen starts of the whole program in the sanitizer build outlast this test's budget on a
     // busy machine; the settings check itself runs under the sanitizers in StandaloneSettings.*.
     if (skipsStarts())
@@ -93,7 +94,7 @@ TEST (Standalone, StartsDespiteHostileSettingsAndKeepsEachRefusedFile)
 TEST (Standalone, StartsDespiteUnreadableBinarySettingsAndKeepsThem)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
     if (skipsStarts())
         GTEST_SKIP() << "the Release build starts the program with each file";
 
@@ -122,7 +123,7 @@ TEST (Standalone, StartsDespiteUnreadableBinarySettingsAndKeepsThem)
 TEST (Standalone, SavesItsSettingsThroughASymbolicLink)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home;
     const auto link = home.getFolder().getChildFile (".config/Quelix.settings");
@@ -146,7 +147,7 @@ TEST (Standalone, SavesItsSettingsThroughASymbolicLink)
 TEST (Standalone, StartsWithAStateAndAPresetFileHoldingTextBeforeTheirElements)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home;
     const auto preset = home.getFolder().getChildFile (".config/Vesk/Quelix/presets/edited.xml");

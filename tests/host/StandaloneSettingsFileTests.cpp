@@ -3,6 +3,7 @@
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/HostileXml.h"
 #include "tests/support/SettingsFiles.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ bool isSanitizerBuild()
 TEST (Standalone, KeepsAndReadsSettingsWhoseRootEndsPastTheFirst8192Bytes)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     for (const auto& form : settings_files::rootEndingPastTheFirst8192Bytes (settingsValues()))
     {
@@ -102,7 +103,7 @@ TEST (Standalone, KeepsAndReadsSettingsWhoseRootEndsPastTheFirst8192Bytes)
 TEST (Standalone, NeverReadsASettingsFileSwappedInAfterItsRead)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home;
     const auto file = home.getFolder().getChildFile (".config/Quelix.settings");
@@ -133,7 +134,7 @@ TEST (Standalone, NeverReadsASettingsFileSwappedInAfterItsRead)
 TEST (Standalone, SaysInOneLineThatItsSettingsCouldNotBeSavedAtExit)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home;
     const auto config = home.getFolder().getChildFile (".config");

@@ -2,6 +2,7 @@
 
 #include "tests/frame/TemporaryHome.h"
 #include "tests/support/PathBytes.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace
 TEST (Standalone, StartsShowsItsWindowAndQuits)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home; // the program's settings go to a throwaway folder
     EXPECT_EQ (startAndClose(), juce::String());
@@ -26,7 +27,7 @@ TEST (Standalone, StartsShowsItsWindowAndQuits)
 TEST (Standalone, StartsAndQuitsWithNamesThatAreNotUtf8InItsFolders)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     using namespace vesk::test;
     TemporaryHome home;
@@ -57,7 +58,7 @@ TEST (Standalone, StartsAndQuitsWithNamesThatAreNotUtf8InItsFolders)
 TEST (Standalone, EndsOnACloseRequestReadDuringARoundTripWithNoFurtherTraffic)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     TemporaryHome home;
     for (int start = 0; start < 3; ++start)

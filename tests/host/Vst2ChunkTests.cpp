@@ -6,6 +6,7 @@
 #include "HostedPlugin.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -175,7 +176,7 @@ TEST_F (Vst2Chunk, CopiesWholeStatesWhileAnotherThreadRestoresOverAndOver)
 TEST_F (Vst2Chunk, StaysAsHandedOutWhileTheHostTakesItsTime)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
 
     {
         HostWindow window;

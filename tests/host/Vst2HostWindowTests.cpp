@@ -1,5 +1,6 @@
 // The VST2 editor in a host's window of its own, which the host keeps from session to session: a
 // person enlarged it once; nothing the editor does makes it grow after.
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ private:
 TEST (Vst2HostWindow, KeepsTheSizeAPersonGaveItFromSessionToSession)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the editor needs a display";
 
     EmbeddingHost host;
     ASSERT_TRUE (host.isUsable()) << dlerror();

@@ -1,5 +1,6 @@
 #include "tests/frame/views/EditorFixtures.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/EditorMemory.h"
@@ -22,7 +23,7 @@ namespace
 TEST (EditorMemory, GoesBackToTheSystemOnceAfterTheLastEditorOfARunHasClosed)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     std::vector<std::unique_ptr<EditorInstance>> instances;
     for (int i = 0; i < 3; ++i)

@@ -1,5 +1,6 @@
 #include "tests/support/JuceDisplay.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ struct PaintedComponent : juce::Component
 TEST (EmbeddedWindow, KeepsASizeItsHostGaveItBeforeItsFirstPaint)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     PaintedComponent hostWindow;
     hostWindow.setBounds (20, 20, 900, 700);

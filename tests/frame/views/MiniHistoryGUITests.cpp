@@ -1,4 +1,5 @@
 #include "tests/frame/views/EditorFixtures.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/MiniHistoryGUI.h"
@@ -134,7 +135,7 @@ TEST (UndoPanel, Layout)
 TEST (UndoPanel, ClearAsksFirst)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the question needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the question needs a display";
 
     EditorInstance instance;
     auto& history = instance.frame->getHistory();
@@ -174,7 +175,7 @@ TEST (UndoPanel, ClearAsksFirst)
 TEST (UndoPanel, AnOpenQuestionGoesWithThePanel)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the question needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the question needs a display";
 
     EditorInstance instance;
     auto& history = instance.frame->getHistory();

@@ -7,6 +7,7 @@
 #include "tests/support/StderrCatcher.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/TextPixels.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/FrameToolbar.h"
@@ -427,7 +428,7 @@ TEST_F (PresetBarTest, ARefusedFileSaysItsOneReasonOnceInTheLogAndOverTheEditor)
 TEST_F (PresetBarTest, SavingUnderANameTooLongForAFileSaysWhyInAnAlertThatFitsTheEditor)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the save dialog needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the save dialog needs a display";
 
     showOnScreen();
     struct Case
@@ -495,7 +496,7 @@ TEST_F (PresetBarTest, SavingUnderANameTooLongForAFileSaysWhyInAnAlertThatFitsTh
 TEST_F (PresetBarTest, MenusOpenAtTheClick)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "menus need a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "menus need a display";
 
     writePreset ("user", "one", 0.5);
     bar->mouseUp (vesk::test::mouseEventOn (bar->getSnapshotButton())); // a snapshot to list
@@ -543,7 +544,7 @@ TEST_F (PresetBarTest, MenusOpenAtTheClick)
 TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the save dialog needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the save dialog needs a display";
 
     instance.product->level = 0.5;
     std::unique_ptr<vesk::Preset> init (instance.product->createPreset());
@@ -607,7 +608,7 @@ TEST_F (PresetBarTest, SavingFromInitStartsInTheUserFolderAndSaysWhenItFails)
 TEST_F (PresetBarTest, TheQuestionBeforeReplacingAPresetGoesWithTheInstance)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the save dialog needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the save dialog needs a display";
 
     writePreset ("user", "mine", 0.8);
     showOnScreen();

@@ -10,6 +10,7 @@
 
 #include "frame/PresetFolderScan.h"
 #include "frame/views/FrameToolbar.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 #include "frame/views/VeskFrameGUI.h"
 #include "parameters/SimpleParameter.h"
@@ -156,7 +157,7 @@ TEST (EditorWindow, WritesTheSizesAPersonGivesItBackExceptInFullScreen)
 TEST (EditorWindow, TellsTheHostOfASizeAPersonGivesNotOfTheSizesAHostPassesItThrough)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     EditorInstance instance;
     auto& frame = *instance.frame;
@@ -314,7 +315,7 @@ TEST (EditorWindow, TakesAStoredSizeNoLargerThanItsDisplay)
 
     // On screen, the display the editor is on sets the limit.
     if (! vesk::test::hasDisplay())
-        return;
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the limit on screen needs a display";
     EditorInstance instance;
     VeskFrameGUI editor (*instance.frame);
     juce::DocumentWindow window ("Testrument", vesk::colourBase, 0);
@@ -622,7 +623,7 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
 TEST (EditorWindow, AMenuOpenOverItGoesWithIt)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the menu needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the menu needs a display";
 
     const auto menuShows = [] { return vesk::test::findOpenMenu() != nullptr; };
 
@@ -679,7 +680,7 @@ namespace
 TEST (EditorWindow, RendersOnScreenWithOrWithoutOpenGL)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     EditorInstance instance;
     VeskFrameGUI::setOpenGLEnabled (true);

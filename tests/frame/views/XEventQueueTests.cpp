@@ -1,6 +1,7 @@
 #include "tests/frame/views/EditorFixtures.h"
 #include "tests/support/JuceDisplay.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include "frame/views/OpenGLSupport.h"
@@ -39,7 +40,7 @@ struct CloseCountingWindow : juce::Component
 TEST (XEventQueue, InputReadOutsideTheEventHandlingIsDeliveredWithoutFurtherTraffic)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     struct Case
     {
@@ -73,7 +74,7 @@ TEST (XEventQueue, InputReadOutsideTheEventHandlingIsDeliveredWithoutFurtherTraf
 TEST (XEventQueue, EmptiesAfterEachOfTwoHundredEditorsOpenedAndClosed)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     EditorInstance instance;
     const bool openGL = vesk::canUseOpenGL();

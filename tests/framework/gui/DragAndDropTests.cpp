@@ -7,6 +7,7 @@
 #include "framework/objects/VeskHistory.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -332,7 +333,7 @@ struct Source : juce::Component
 TEST_F (PayloadTest, ADragFromViewToViewDropsThePayload)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     Window window;
     Source source;

@@ -1,6 +1,7 @@
 #include "framework/gui/EditorAlert.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST (EditorAlert, LongNamesAreShownByTheirBeginningAndEnd)
 TEST (EditorAlert, AnAlertOverAnEditorGoesWithIt)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "the alert needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the alert needs a display";
 
     auto editor = std::make_unique<juce::Component>();
     editor->setSize (400, 300);
@@ -71,7 +72,7 @@ TEST (EditorAlert, AnAlertOverAnEditorGoesWithIt)
 TEST (EditorAlert, AKeptAlertClosesWithItsAnswerOrItsHolder)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "the alert needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the alert needs a display";
 
     const auto question = juce::MessageBoxOptions().withTitle ("save preset").withMessage ("replace it?").withButton ("replace").withButton ("cancel");
     juce::Array<int> answers;

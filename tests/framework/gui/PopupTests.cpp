@@ -4,6 +4,7 @@
 #include "tests/support/EditorFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_F (QuickEditorWindowTest, ClosesWhenItsContentIsDeleted)
 TEST_F (QuickEditorWindowTest, WithoutAProviderOpensAHiddenDesktopWindow)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     juce::Component loose;
     auto* window = QuickEditorWindow::show (&first, new juce::Component(), &loose, {}, {});
@@ -117,7 +118,7 @@ struct CompPopupTest : ::testing::Test
     void SetUp() override
     {
         if (! test::hasDisplay())
-            GTEST_SKIP() << "needs a display";
+            QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
         editor.setTopLeftPosition (100, 100);
         editor.addToDesktop (0);

@@ -2,6 +2,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/TextPixels.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -85,7 +86,7 @@ TEST_F (StandardComponents, LabelsDrawInTheirOwnColoursAndTransparentOnesStayUns
 TEST_F (StandardComponents, AnAlertShowsItsTitleAndMessageOnceInReadableColours)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "an alert window is a window of its own";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "an alert window is a window of its own";
 
     juce::AlertWindow alert ("File already exists", "There's already a file called: /home/me/kick.wav",
                              juce::MessageBoxIconType::WarningIcon);

@@ -9,6 +9,7 @@
 #include "tests/support/EditorFixture.h"
 #include "tests/support/PixelChecks.h"
 #include "tests/support/TestOutput.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST_F (ToolkitPictures, QuickEditorWindow)
 TEST_F (ToolkitPictures, PopUpBelowItsTarget)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "the pop-up lives on the desktop";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the pop-up lives on the desktop";
 
     Caption target ("target", 80, 20);
     juce::Component editor;

@@ -3,6 +3,7 @@
 #include "tests/framework/objects/ChangeCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F (ZoomTest, TheViewPortLaysOutItsStrips)
 TEST_F (ZoomTest, TheWheelZoomsAroundTheMouseWithinOneAndTheFit)
 {
     if (! openWindow())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     const test::PeerMouse mouse (window);
     test::ChangeCounter zoomerChanges (zoomer()), zoomedChanges (view.zoomed);
@@ -142,7 +143,7 @@ TEST_F (ZoomTest, TheWheelZoomsAroundTheMouseWithinOneAndTheFit)
 TEST_F (ZoomTest, PanningKeepsTheViewportCovered)
 {
     if (! openWindow())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     zoomer().zoomBy (0.0f, 0.0f, 2.0f, 1.0f);
     ASSERT_EQ (view.getWidth(), 800);
@@ -188,7 +189,7 @@ TEST_F (ZoomTest, PanningKeepsTheViewportCovered)
 TEST_F (ZoomTest, TheNavigatorRectangleSteersTheZoom)
 {
     if (! openWindow())
-        GTEST_SKIP() << "needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "needs a display";
 
     const test::PeerMouse mouse (window);
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);

@@ -678,8 +678,26 @@ bool mutateOgg (Bytes& b, Random& r)
         case 6: // a page twice, taken out, or moved
         {
             const auto copy = b.substr (page.at, std::min (b.size(), page.end()) - page.at);
-            const auto choice = r.below (3);
-            if (choice == 0 && fits (b, copy.size()))
+            const auto choice = r.below (4);
+            if (choice == 3)
+            {
+                // A page again among the sound's pages, after the one on which the third packet
+                // (the setup header) ends: the first page (the identification header) most often,
+                // no longer beginning the stream, and most often marked as continuing a packet.
+                size_t ended = 0, headersPage = pages.size() - 1;
+                for (size_t i = 0; i < pages.size() && ended < 3; ++i)
+                    for (size_t k = 0; k < pages[i].segments && ended < 3; ++k)
+                        if ((u8) b[pages[i].at + 27 + k] < 255 && ++ended == 3)
+                            headersPage = i;
+                const auto& again = r.chance (70) ? pages.front() : page;
+                auto header = b.substr (again.at, std::min (b.size(), again.end()) - again.at);
+                if (header.size() < 27 || ! fits (b, header.size()))
+                    return false;
+                header[5] = (char) (r.chance (80) ? 1 : 0);
+                const auto after = headersPage + r.below (std::min<size_t> (3, pages.size() - headersPage));
+                b.insert (std::min (b.size(), pages[after].end()), header);
+            }
+            else if (choice == 0 && fits (b, copy.size()))
                 b.insert (r.chance (50) ? page.at : std::min (b.size(), page.end()), copy);
             else if (choice == 1)
                 b.erase (page.at, copy.size());

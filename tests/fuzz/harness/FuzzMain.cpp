@@ -1,6 +1,7 @@
 // The fuzz harness: mutated inputs fed to every reader of bytes from outside, in processes of its
 // own, each input written to a file before it is fed, so that a crash or a hang leaves the input
 // that caused it on disk and names it. See the README's test section for how it is run.
+#include "tests/fuzz/FindingSignature.h"
 #include "tests/fuzz/FuzzReaders.h"
 #include "tests/fuzz/harness/Mutations.h"
 #include "tests/fuzz/harness/Seeds.h"
@@ -75,9 +76,28 @@ Bytes inputFor (const std::vector<Bytes>& seeds, Reader reader, std::uint64_t se
     key = Random (key ^ (std::uint64_t) reader).next();
     key = Random (key ^ (std::uint64_t) index).next();
     Random random (key);
-    auto bytes = random.pick (seeds);
-    mutate (bytes, random, seeds);
-    return bytes;
+
+    // Of a reader whose seeds are of two families (states, and states carrying a sample), each
+    // family half the time; a carried sample is mutated as the sample reader's are.
+    std::vector<const Bytes*> plain, carrying;
+    for (const auto& s : seeds)
+        (attachedSampleAt (s) == std::string::npos ? plain : carrying).push_back (&s);
+    const bool carried = ! carrying.empty() && (plain.empty() || random.chance (50));
+    const auto& family = carried ? carrying : plain;
+    auto bytes = *family[random.below (family.size())];
+    if (! carried)
+    {
+        mutate (bytes, random, seeds);
+        return bytes;
+    }
+
+    const auto at = attachedSampleAt (bytes);
+    std::vector<Bytes> samples;
+    for (const auto* s : carrying)
+        samples.push_back (s->substr (attachedSampleAt (*s)));
+    auto sample = bytes.substr (at);
+    mutate (sample, random, samples);
+    return bytes.substr (0, at) + sample;
 }
 
 bool writeFile (const juce::File& file, const Bytes& bytes)
@@ -165,52 +185,16 @@ juce::File stacksOf (const Options& options, Reader reader) { return readerFolde
 }
 
 //==============================================================================
-// A crash, hang or fault, by what its report says: the error and the first frames of our code's
-// stack (or the hung thread's), so that one fault found by many inputs is told once.
-juce::String signatureOf (const juce::String& report, const juce::String& kind)
+// A line saying how a stack begins, after the text given; nothing for no stack.
+juce::String stackLine (const juce::String& frames, const juce::String& before)
 {
-    juce::String what = kind;
-    juce::StringArray frames;
-    auto lines = juce::StringArray::fromLines (report);
-    bool inMainThread = kind != "hang";
-    for (const auto& line : lines)
-    {
-        const auto trimmed = line.trim();
-        if (trimmed.startsWith ("Thread 1 "))
-            inMainThread = true;
-        else if (trimmed.startsWith ("Thread ") && kind == "hang")
-            inMainThread = false;
-
-        if (line.contains ("ERROR: AddressSanitizer: "))
-            what = line.fromFirstOccurrenceOf ("ERROR: AddressSanitizer: ", false, false).upToFirstOccurrenceOf (" on ", false, false).trim();
-        else if (line.contains ("runtime error: ") && what == kind)
-            what = line.upToFirstOccurrenceOf (": runtime error", false, false).fromLastOccurrenceOf ("/", false, false) + ": "
-                 + line.fromFirstOccurrenceOf ("runtime error: ", false, false).upToFirstOccurrenceOf (":", false, false);
-        else if (line.startsWith ("fault: "))
-            what = line;
-
-        if (inMainThread && trimmed.startsWith ("#") && frames.size() < 3)
-        {
-            // "#1 0x... in name(arguments) file:line" (the sanitizers) or "#1  0x... in name (arguments) at
-            // file:line" (gdb): the name alone.
-            // A frame without a name: its library and offset, "(/lib/libx.so+0x1234)".
-            auto function = trimmed.contains (" in ") ? trimmed.fromFirstOccurrenceOf (" in ", false, false)
-                          : trimmed.contains ("(/") ? trimmed.fromLastOccurrenceOf ("/", false, false).upToFirstOccurrenceOf (")", false, false)
-                                                   : trimmed.fromFirstOccurrenceOf (" ", false, false).trim();
-            function = function.replace ("(anonymous namespace)", "{anonymous}").upToFirstOccurrenceOf ("(", false, false)
-                           .upToFirstOccurrenceOf (" /", false, false).upToFirstOccurrenceOf (" ../", false, false).trim();
-            const bool ours = ! (function.startsWith ("__") || function.startsWith ("abort") || function.startsWith ("raise")
-                                 || function.startsWith ("gsignal") || function.contains ("sanitizer") || function.isEmpty());
-            if (ours)
-                frames.add (function);
-        }
-    }
-    return what + (frames.isEmpty() ? juce::String() : " in " + frames.joinIntoString (" < "));
+    return frames.isEmpty() ? juce::String() : before + "its stack begins " + frames;
 }
 
 struct Finding
 {
     juce::String signature;
+    juce::String frames; // of the first input that found it
     juce::File input;
     long long index = 0;
     double secondsIn = 0.0; // after the reader began
@@ -375,14 +359,16 @@ private:
         const auto* name = infoOf (run.reader).name;
         const bool inInput = shared.feeding != 0 || kind == "fault";
         const auto report = logOf (options, run.reader).loadFileAsString() + stacks;
-        const auto signature = (inInput ? juce::String() : juce::String ("(outside any input) ")) + signatureOf (report, kind);
+        const auto parsed = signatureOf (report, kind);
+        const auto signature = (inInput ? juce::String() : juce::String ("(outside any input) ")) + parsed.key;
         ++run.findingCount;
 
         for (auto& finding : run.findings)
             if (finding.signature == signature)
             {
                 ++finding.count;
-                say ("  " + juce::String (name) + ": input " + juce::String (shared.index.load()) + " found again: " + signature);
+                say ("  " + juce::String (name) + ": input " + juce::String (shared.index.load()) + " found again: " + signature
+                     + (parsed.frames != finding.frames ? stackLine (parsed.frames, "\n    ") : juce::String()));
                 return;
             }
 
@@ -397,14 +383,15 @@ private:
 
         Finding finding;
         finding.signature = signature;
+        finding.frames = parsed.frames;
         finding.input = kept;
         finding.index = shared.index;
         finding.secondsIn = (double) (nowMs() - run.startMs) / 1000.0;
         finding.count = 1;
         run.findings.push_back (finding);
         say ("  " + juce::String (name) + ": " + kind + " at input " + juce::String (finding.index) + " after "
-             + juce::String (finding.secondsIn, 1) + " s: " + signature + "\n    kept in " + kept.getFullPathName()
-             + (inInput ? " (its report beside it, .txt)" : ""));
+             + juce::String (finding.secondsIn, 1) + " s: " + signature + stackLine (finding.frames, "\n    ") + "\n    kept in "
+             + kept.getFullPathName() + (inInput ? " (its report beside it, .txt)" : ""));
     }
 
     void report (double wallSeconds)
@@ -421,8 +408,8 @@ private:
                  + " a second): " + juce::String (run.accepted) + " read, " + juce::String (run.refused) + " refused, "
                  + juce::String (run.findingCount) + " found");
             for (const auto& finding : run.findings)
-                say ("      " + finding.signature + "\n        first at input " + juce::String (finding.index) + ", "
-                     + juce::String (finding.secondsIn, 1) + " s and " + juce::String (finding.index + 1)
+                say ("      " + finding.signature + stackLine (finding.frames, "\n        ") + "\n        first at input "
+                     + juce::String (finding.index) + ", " + juce::String (finding.secondsIn, 1) + " s and " + juce::String (finding.index + 1)
                      + " inputs after the reader began; found " + juce::String (finding.count) + " times; "
                      + finding.input.getFullPathName());
         }
@@ -444,7 +431,7 @@ void usage()
            "    feeds mutated inputs to the readers for about S seconds of wall time (J at a time); crashes, hangs and\n"
            "    faults are kept with their reports in FOLDER/findings; exits 1 when anything was found.\n"
            "quelix_fuzz --run READER FILE... [--work FOLDER]\n"
-           "    feeds the files to the reader in this process and says what it made of each.\n"
+           "    feeds the files to the reader in this process and says what it made of each, and in how long.\n"
            "quelix_fuzz --make READER INDEX FILE [--seed N] [--work FOLDER]\n"
            "    writes the input that number makes for the reader.");
 }
@@ -458,10 +445,12 @@ int runFiles (const Options& options, Reader reader, const juce::StringArray& fi
     {
         juce::MemoryBlock bytes;
         juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (path)).loadFileAsData (bytes);
+        const auto started = nowMs();
         const auto outcome = fixture.feed (reader, bytes.getData(), bytes.getSize());
         test::pumpPending();
         const char* kinds[] = { "read", "refused", "FAULT" };
-        say (path + ": " + kinds[(int) outcome.kind] + ": " + outcome.detail);
+        say (path + ": " + kinds[(int) outcome.kind] + ": " + outcome.detail + " (" + juce::String ((double) (nowMs() - started) / 1000.0, 2)
+             + " s)");
         faults += outcome.kind == Outcome::Kind::fault ? 1 : 0;
     }
     return faults == 0 ? 0 : 1;

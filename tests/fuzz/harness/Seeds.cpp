@@ -131,6 +131,11 @@ std::vector<Bytes> sampleSeeds()
         verbatimFlac (2, 6),
         bytesOf (encodeOgg (stereo, 10, 0x51756c78)),
         bytesOf (encodeOgg (mono, 0, 0x51756c79)),
+        // Six channels (5.1), which the reader gives in WAV's order, the front left and right first.
+        bytesOf (encodeOgg (tones (6, 2000), 0, 0x51756c7a)),
+        // Long enough that the decoder seeks in it (it keeps 4,096 frames decoded, which hold the
+        // whole of the others).
+        bytesOf (encodeOgg (tones (2, 12000), 0, 0x51756c7b)),
         bytesOf (oggChain ({ 2, 1 }, 1500)),
     };
 }
@@ -190,13 +195,26 @@ Bytes stateText (const juce::MemoryBlock& state)
     return bytesOf (state).substr (8, state.getSize() - 9);
 }
 
-std::vector<Bytes> stateSeeds (ReaderFixture& fixture)
+// The plug-in's own state, naming the fixture's sample and naming none.
+std::vector<Bytes> plainStateSeeds (ReaderFixture& fixture)
 {
     const auto named = withFixedNames (stateText (fixture.getStartState()), fixture.getSampleFile());
     auto unnamed = named;
     for (size_t at = 0; (at = unnamed.find (samplePathToken, at)) != std::string::npos;)
         unnamed.erase (at, std::strlen (samplePathToken));
     return { binaryState (named), binaryState (unnamed) };
+}
+
+// Those, and the state naming each sample seed, which it carries.
+std::vector<Bytes> stateSeeds (ReaderFixture& fixture)
+{
+    auto seeds = plainStateSeeds (fixture);
+    auto carrying = withFixedNames (stateText (fixture.getStartState()), fixture.getSampleFile());
+    for (size_t at = 0; (at = carrying.find (samplePathToken, at)) != std::string::npos;)
+        carrying.replace (at, std::strlen (samplePathToken), attachedSampleToken);
+    for (const auto& sample : sampleSeeds())
+        seeds.push_back (binaryState (carrying) + sample);
+    return seeds;
 }
 
 std::vector<Bytes> presetSeeds (ReaderFixture& fixture)
@@ -225,7 +243,7 @@ std::vector<Bytes> languageSeeds()
 // Settings as JUCE's properties file writes them, in each of its forms, holding a state.
 std::vector<Bytes> settingsSeeds (ReaderFixture& fixture)
 {
-    const auto state = stateSeeds (fixture).front();
+    const auto state = plainStateSeeds (fixture).front();
     const auto base64 = juce::MemoryBlock (state.data(), state.size()).toBase64Encoding();
     const juce::String audioSetup ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\" audioInputDeviceName=\"\" "
                                    "audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\"/>");
@@ -258,7 +276,7 @@ std::vector<Bytes> settingsSeeds (ReaderFixture& fixture)
 
 std::vector<Bytes> xmlSeeds (ReaderFixture& fixture)
 {
-    auto seeds = stateSeeds (fixture);
+    auto seeds = plainStateSeeds (fixture);
     seeds.push_back (withFixedNames (stateText (fixture.getStartState()), fixture.getSampleFile()));
     seeds.push_back ("<?xml version=\"1.0\"?><!-- c --><root a=\"1\" b='&amp;&#x41;'>\r\n<x>text</x><![CDATA[ y ]]><?pi z?><e/>t</root><!-- end -->");
     return seeds;

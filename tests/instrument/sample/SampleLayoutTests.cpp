@@ -429,6 +429,38 @@ TEST (SampleLayout, EachFileReadsAsItsSoundOrIsRefusedSayingWhy)
             expectPlays (file, c.reference(), c.expect == Expect::playsCut ? c.reason : nullptr);
     }
 }
+
+// The chunk walk reads a chunk whose header takes the file's last 8 bytes: its refusal names that
+// chunk, as it is, rather than one missing.
+TEST (SampleLayout, AChunkWhoseHeaderEndsTheFileIsRead)
+{
+    registerFrameFormats();
+    TempFolder temp;
+
+    const auto riff = [] (const std::string& chunks) { return "RIFF" + le32 ((juce::uint32) chunks.size() + 4) + "WAVE" + chunks; };
+    const auto form = [] (const std::string& chunks) { return "FORM" + be32 ((juce::uint32) chunks.size() + 4) + "AIFF" + chunks; };
+    const auto wavChunks = wav16().substr (12), aiffChunks = aiff (2, frames, 16).substr (12);
+    const auto fmt = wavChunks.substr (0, 24), data = wavChunks.substr (24);
+    const auto comm = aiffChunks.substr (0, 26), ssnd = aiffChunks.substr (26);
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        { "WAV whose empty sound data is written last", riff (fmt + "data" + le32 (0)), "it holds no sound" },
+        { "WAV whose format chunk's header ends it", riff (data + "fmt " + le32 (16)), "it is damaged: its format chunk is cut short" },
+        { "AIFF whose common chunk's header ends it", form (ssnd + "COMM" + be32 (18)), "it is damaged: its common chunk is cut short" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.file ("last.wav");
+        ASSERT_TRUE (write (file, c.bytes));
+        EXPECT_EQ (SampleFileReader::whyNotRead (file), juce::String (c.reason));
+    }
+}
 } // namespace vesk
 
 namespace vesk

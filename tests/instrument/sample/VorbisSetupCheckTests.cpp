@@ -53,6 +53,20 @@ juce::MemoryBlock withSecondPage (const std::function<void (juce::uint8*)>& edit
     return ogg;
 }
 
+// The fixture with its first page (the identification header) again after the page given, its
+// flags set as given (1: continuing a packet), its checksum right.
+juce::MemoryBlock withFirstPageAgainAfter (int pageIndex, juce::uint8 flags)
+{
+    auto ogg = fixture();
+    std::vector<size_t> ends;
+    editOggPages (ogg, [&] (OggPage& p) { ends.push_back ((ends.empty() ? 0 : ends.back()) + p.size); });
+    juce::MemoryBlock first (ogg.getData(), ends.front());
+    static_cast<juce::uint8*> (first.getData())[5] = flags;
+    ogg.insert (first.getData(), first.getSize(), ends[(size_t) pageIndex]);
+    editOggPages (ogg, [] (OggPage&) {});
+    return ogg;
+}
+
 // Packs bits as Vorbis does: each byte from its lowest bit up.
 struct BitWriter
 {
@@ -92,9 +106,9 @@ void putCodebook (BitWriter& w, int dimensions, int lookup)
 
 // A mono Ogg Vorbis stream at 22.05 kHz of blocks of 256 samples, made bit by bit: a setup header
 // of a classbook and a codebook of values (of the dimensions and lookup given), one floor of its two ends,
-// one residue of type 0 over the block's first 128 values, one mapping and one mode; then 16
-// packets of sound that use them.
-juce::MemoryBlock madeOggVorbis (int valueDimensions, int valueLookup)
+// one residue of type 0 over the block's first 128 values (classified with the codebook given,
+// the first), one mapping and one mode; then 16 packets of sound that use them.
+juce::MemoryBlock madeOggVorbis (int valueDimensions, int valueLookup, juce::uint32 classbook = 0)
 {
     const std::string id = std::string ("\x01vorbis", 7) + le32 (0) + '\x01' + le32 (22050) + le32 (0) + le32 (0) + le32 (0) + '\x88' + '\x01';
     const std::string tags = std::string ("\x03vorbis", 7) + le32 (0) + le32 (0) + '\x01';
@@ -105,7 +119,7 @@ juce::MemoryBlock madeOggVorbis (int valueDimensions, int valueLookup)
     putCodebook (w, valueDimensions, valueLookup);
     w.put (0, 6).put (0, 16);                                   // one time-domain transform
     w.put (0, 6).put (1, 16).put (0, 5).put (0, 2).put (4, 4);  // one floor: no partitions, x of 0 and 16
-    w.put (0, 6).put (0, 16).put (0, 24).put (128, 24).put (32 - 1, 24).put (0, 6).put (0, 8).put (1, 3).put (0, 1).put (1, 8);
+    w.put (0, 6).put (0, 16).put (0, 24).put (128, 24).put (32 - 1, 24).put (0, 6).put (classbook, 8).put (1, 3).put (0, 1).put (1, 8);
     w.put (0, 6).put (0, 16).put (0, 1).put (0, 1).put (0, 2).put (0, 8).put (0, 8).put (0, 8); // one mapping
     w.put (0, 6).put (0, 1).put (0, 16).put (0, 16).put (0, 8);                                  // one mode
     w.put (1, 1);
@@ -182,10 +196,18 @@ TEST (VorbisSetupCheck, DamagedHeadersAreRefusedSayingWhy)
         { "a lattice codebook of no dimensions", [] { return madeOggVorbis (0, 1); }, "codebook 1 is a lattice of no dimensions", true },
         { "a residue decoding its values with a codebook of no dimensions", [] { return madeOggVorbis (0, 2); },
           "residue 0 decodes vectors with codebook 1, which holds none", true },
+        { "a residue classifying with codebook 2, of codebooks 0 and 1", [] { return madeOggVorbis (1, 1, 2); },
+          "residue 0 names codebook 2, of 2", false },
         { "the setup header's page with a wrong checksum", [] { return withSecondPage ([] (juce::uint8*) {}, false); },
           "it is damaged: a page of the Vorbis headers of its stream has a wrong checksum", false },
         { "the setup header's page out of sequence", [] { return withSecondPage ([] (juce::uint8* page) { page[18] = 5; }); },
           "it is damaged: the Vorbis headers of its stream lie on pages out of sequence", false },
+        // (The decoder read no sound of the first, and sought in the second for ever after
+        // reading forward.)
+        { "the identification header's page again after the setup header's", [] { return withFirstPageAgainAfter (1, 0); },
+          "it is damaged: a page of its stream holds a Vorbis header where only sound may follow its headers", true },
+        { "the same, marked as continuing a packet", [] { return withFirstPageAgainAfter (1, 1); },
+          "it is damaged: a page of its stream holds a Vorbis header where only sound may follow its headers", true },
         { "the setup header's page continuing no packet", [] { return withSecondPage ([] (juce::uint8* page) { page[5] |= 1; }); },
           "it is damaged: the Vorbis headers of its stream lie on pages that do not join", false },
     };

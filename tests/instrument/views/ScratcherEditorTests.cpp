@@ -15,6 +15,7 @@
 #include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerMouse.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 #include "tests/support/XdndSource.h"
 
@@ -343,7 +344,7 @@ TEST_F (EditorWithSample, EveryChangeOfTheSampleShowsAtOnce)
 TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "drops come through a window";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "drops come through a window";
 
     auto& target = showFirstSample();
     const auto dropped = writeSample ("dropped from a file manager.wav", 9600);
@@ -368,7 +369,7 @@ TEST_F (EditorWithSample, ADroppedLocalhostFileUriLoads)
 TEST_F (EditorWithSample, ADroppedUriWhoseNameHoldsANulIsRefused)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "drops come through a window";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "drops come through a window";
 
     const LanguageTable texts;
     auto& target = showFirstSample();
@@ -398,7 +399,7 @@ TEST_F (EditorWithSample, ADroppedUriWhoseNameHoldsANulIsRefused)
 TEST_F (EditorWithSample, ARightClickOpensTheMenuAtThePointerZoomedInOrNot)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "menus need a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "menus need a display";
 
     loadDirectly (writeSample ("zoomed.wav", 48000));
     ScratcherGUI gui (scratcher);
@@ -458,7 +459,7 @@ TEST_F (EditorWithSample, TheRangeBeingSelectedIsOutlinedInTheHighlightColour)
 TEST_F (EditorWithSample, ARightClickOffersLoadingUnlessTheMouseMoved)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "menus need a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "menus need a display";
 
     FrubelLoopGUI view (&scratcher.getPart(), &scratcher.getLoop());
     editor.addAndMakeVisible (view);

@@ -301,6 +301,13 @@ TEST (MissingFileDialogInTheEditor, LiesInTheContentAreaTheSameWayEachTimeAndHid
 // states naming present samples and missing ones in turn, as a host that takes no lock around a
 // restore does: each restore files or drops the instance's request while the message thread reads
 // the list for the dialogs (their rows and their note) over and over.
+// What it guards: that no read of the list meets a request another thread has taken out and
+// deleted, or an index past the list's end (a crash, or a report under the sanitizers), and that
+// the dialogs end showing the list as it is. It does not tell a reader that works from one copy
+// of the list from one that takes the count and then each index, checking each for null: that
+// reader passes too, though the list may change between the count and an index, so that a dialog
+// shows one request twice or misses one for a moment. The one copy taken under the list's lock
+// is the rule the dialog's code keeps for that.
 TEST (MissingFileDialogInTheEditor, ReadsTheListWhileInstancesAreRestoredOnManyThreads)
 {
     TemporaryHome home;

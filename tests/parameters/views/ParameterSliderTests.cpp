@@ -14,6 +14,7 @@
 #include "tests/support/MenuWindows.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PixelChecks.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 
 #include <atomic>
@@ -484,7 +485,7 @@ TEST (ParameterSlider, ReleasesWithoutMovementOpenTheMenuOnlyWhenTheyShould)
 TEST (ParameterSlider, ItsMenuOpensAtThePointerInTheEditorAndInThePopup)
 {
     if (! test::hasDisplay())
-        GTEST_SKIP() << "menus need a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "menus need a display";
 
     SimpleParameter mode ("mode", 0.0, 2.0, 0.0);
     for (int i = 0; i < 3; ++i)
