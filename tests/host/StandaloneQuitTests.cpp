@@ -2,6 +2,7 @@
 #include "StandaloneProgram.h"
 
 #include "tests/frame/TemporaryHome.h"
+#include "tests/support/WantSkips.h"
 #include "tests/support/WindowSystem.h"
 #include "tests/support/XdndSource.h"
 
@@ -83,7 +84,7 @@ InTheWindow droppingOnTheWaveform (const juce::File& sample)
 TEST (Standalone, KeepsTheSampleDroppedOnItHoweverItIsEnded)
 {
     if (! vesk::test::hasDisplay())
-        GTEST_SKIP() << "the program needs a display";
+        QUELIX_SKIP_WITHOUT_DISPLAY() << "the program needs a display";
 
     const std::pair<const char*, CloseRequest> ways[] = {
         { "Ctrl+Q", CloseRequest::quitKey },
