@@ -58,8 +58,8 @@ public:
     AudioDataPart* getPart() const { return part; }
     // The overview of the part the client uses now, or null, for views on the message thread: a
     // restore on a host's thread replaces the part under the lock, so it is read under the lock.
-    // The part stays, with its overview, while the registry holds it, which is as long as any
-    // client lives.
+    // A part that has lost its last client is deleted, with its overview, on the message thread
+    // only, so a view there may keep a weak reference to it.
     AudioDataOverviewImage* getOverview() const;
     bool getNoMemoryData() const { return noMemoryData; }
     const juce::File& getPath() const { return path; }

@@ -33,6 +33,7 @@ struct AudioDataOverviewImage::Scan
     std::atomic<bool> stop { false };
 
     void run();
+    void scanFile();
 
     // The buffer with room for the given peak frames, grown when needed; null when that is more
     // than the file claims.
@@ -55,6 +56,15 @@ void AudioDataOverviewImage::Scan::run()
         return;
     }
 
+    // However the scan ends, the file is not held open after it: a sample may stay in use for
+    // hours, and a process may open only so many files.
+    scanFile();
+    fileReader.reset();
+}
+
+void AudioDataOverviewImage::Scan::scanFile()
+{
+    const auto shouldStop = [this] { return stop.load(); };
     const PeakCacheFile cache (file);
     cache.removeLeftovers();
     juce::AudioBuffer<float> cached;
@@ -142,6 +152,11 @@ void AudioDataOverviewImage::stopScanning()
     worker.finish (scan->samples != nullptr ? -1 : DetachableWorker::letGoAfterMs);
 }
 
+void AudioDataOverviewImage::askToStop()
+{
+    scan->stop = true;
+}
+
 bool AudioDataOverviewImage::isScanning() const
 {
     return worker.isBusy();
@@ -194,7 +209,10 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
 
     const auto peakFrames = PeakScanner::getNumPeakFrames (length);
     if (channels <= 0 || peakFrames <= 0 || peakFrames > std::numeric_limits<int>::max())
+    {
+        fresh->fileReader.reset(); // nothing to scan: the file is not held open
         return;
+    }
 
     // A file's header may claim more than it holds: the peaks start small and grow with what
     // is really read.

@@ -248,6 +248,12 @@ void AudioDataPart::load()
         loadFailed = true;
 }
 
+void AudioDataPart::releaseFiles()
+{
+    if (overview != nullptr)
+        overview->askToStop();
+}
+
 void AudioDataPart::paint (juce::Graphics& g, juce::Rectangle<int> area)
 {
     if (overview == nullptr || numChannels < 1)

@@ -69,6 +69,8 @@ public:
     void paint (juce::Graphics& g, juce::Rectangle<int> area) override;
     double getProgress() override { return progress.load(); }
     bool hasLoadFailed() override { return loadFailed.load(); }
+    // The overview's scan is asked to stop, and closes the file as it ends.
+    void releaseFiles() override;
 
 private:
     bool clientsWantMemoryData() const;
