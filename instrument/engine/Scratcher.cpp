@@ -293,6 +293,11 @@ Scratcher::WindowSource Scratcher::windowSource()
 
 void Scratcher::refillFromMarker()
 {
+    // A sample changed on disk since it was read is read anew first; its new part brings a
+    // window of its own (audioDataChanged).
+    if (part.refreshIfChanged (true))
+        return;
+
     if (const auto source = windowSource(); source.sample.has_value())
         loadWindow (*source.sample, source.centre);
 }

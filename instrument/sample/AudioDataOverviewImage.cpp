@@ -2,6 +2,7 @@
 
 #include "framework/gui/FrubelLook.h"
 #include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/FileIdentity.h"
 #include "instrument/sample/PeakCacheFile.h"
 #include "instrument/files/RegularFile.h"
 
@@ -24,6 +25,8 @@ struct AudioDataOverviewImage::Scan
     std::atomic<juce::int64> totalFrames { 0 };
     std::unique_ptr<juce::AudioFormatReader> fileReader;
     juce::File file;
+    // The file's identity when the reader was opened.
+    std::optional<FileIdentity> fileIdentity;
     // Samples in memory (the part's, not owned) and how many frames of them to scan, when there
     // is no file.
     const juce::AudioBuffer<float>* samples = nullptr;
@@ -90,7 +93,9 @@ void AudioDataOverviewImage::Scan::scanFile()
     // The peaks and the cache cover what was really read, whatever the header claimed.
     endPeaksAt (progress.framesDone.load());
 
-    if (! stop)
+    // The cache names the file as it is when it is written: peaks of a file that changed since
+    // it was opened (saved over by an editor) must not be written as the new file's.
+    if (! stop && fileIdentity.has_value() && FileIdentity::of (file) == fileIdentity)
         cache.write (*peaks, fileReader->sampleRate, progress.framesDone.load());
 }
 
@@ -184,6 +189,7 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
     if (isRegularFile (newFile))
     {
         cacheFile = newFile.withFileExtension ("wpk");
+        fresh->fileIdentity = FileIdentity::of (newFile);
         fresh->fileReader = AudioDataPart::openReader (newFile);
         if (fresh->fileReader == nullptr)
             return;

@@ -62,6 +62,8 @@ bool AudioDataPart::clientsWantMemoryData() const
 
 void AudioDataPart::startLoading()
 {
+    // Taken before the file is read: a change while it is read shows at the next comparison.
+    identity = FileIdentity::of (path);
     auto reader = openReader (path);
     if (reader == nullptr)
     {

@@ -1,11 +1,15 @@
 // The built plug-in's sample over a long session in a host: a host restoring states naming one
-// sample after another into one instance, far more than the process may hold files open.
+// sample after another into one instance, far more than the process may hold files open; and a
+// sample saved over on disk while it plays, then met again by a restore.
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
 
 #include "tests/support/OpenFiles.h"
 #include "tests/support/StderrCatcher.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -107,6 +111,58 @@ TEST_P (SampleFileHosting, TakesMoreSamplesInTurnThanTheProcessMayHoldOpen)
         juce::Thread::sleep (10);
     EXPECT_LE (vesk::test::countOpenFiles(), openBefore);
     EXPECT_FALSE (log.text().contains ("ignored")) << log.text();
+}
+
+// take.wav (20 s) plays with its marker in the middle; it is saved over with a 1-second file,
+// renamed over it or copied over it in place. A second instance restored with the state plays the
+// new file as a fresh instance of it plays (the old length would put its window past the new
+// end, in silence), the playing instance restored with the same state again plays it too, and the
+// log says the file was read anew.
+TEST_P (SampleFileHosting, ASampleSavedOverWhileItPlaysIsPlayedAnewWhenRestored)
+{
+    const auto take = folder.getChildFile ("take.wav");
+    const auto steps = controllerSweep();
+    const auto newSample = makeSample (44100, 3);
+    const auto expected = renderReference (newSample, settings, steps);
+    ASSERT_GT (peak (expected), 0.05f);
+
+    for (const bool inPlace : { false, true })
+    {
+        SCOPED_TRACE (inPlace ? "copied over in place" : "renamed over");
+        writeWav (take, makeSample (20 * 44100, 1));
+        const auto state = stateNaming (take);
+        auto playing = instanceWith (state);
+        ASSERT_NE (playing, nullptr) << host->lastError;
+        ASSERT_GT (peak (render (*playing, steps)), 0.05f);
+
+        const auto saved = folder.getChildFile ("saved.wav");
+        writeWav (saved, newSample);
+        if (inPlace)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (saved.loadFileAsData (bytes));
+            const int fd = ::open (take.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ASSERT_GE (fd, 0);
+            ASSERT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+            ::close (fd);
+        }
+        else
+        {
+            ASSERT_TRUE (saved.moveFileTo (take));
+        }
+
+        const StderrCatcher log;
+        auto restored = instanceWith (state);
+        ASSERT_NE (restored, nullptr) << host->lastError;
+        expectSameOutput (render (*restored, steps), expected, 1.0e-4f);
+
+        // (Its smoothing goes on from where it was, so it is not the fresh instance's output; the
+        // filters' ring after the old window, read past the new end, peaks at about 0.04.)
+        playing->setStateInformation (state.getData(), (int) state.getSize());
+        playing->prepareToPlay (44100.0, 512);
+        EXPECT_GT (peak (render (*playing, steps)), 0.5f);
+        EXPECT_TRUE (log.text().contains ("has changed since it was read: it is read anew")) << log.text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, SampleFileHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);
