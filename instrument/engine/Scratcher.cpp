@@ -101,9 +101,9 @@ void Scratcher::prepare (double newSampleRate)
         length = windowLength;
     }
 
-    if (const auto source = windowSource(); source.data != nullptr)
+    if (const auto source = windowSource(); source.sample.has_value())
     {
-        loadWindow (source.data, source.centre);
+        loadWindow (*source.sample, source.centre);
         return;
     }
 
@@ -118,9 +118,17 @@ void Scratcher::prepare (double newSampleRate)
 
 void Scratcher::loadWindow (AudioDataPart* data, int centre)
 {
-    if (data == nullptr)
-        return;
+    if (data != nullptr)
+        loadWindow (sourceOf (*data), centre);
+}
 
+Scratcher::SampleSource Scratcher::sourceOf (const AudioDataPart& data)
+{
+    return { data.getPath(), data.getLength(), data.getNumChannels() };
+}
+
+void Scratcher::loadWindow (const SampleSource& sample, int centre)
+{
     double length, rate;
     {
         const juce::ScopedLock sl (lock);
@@ -128,7 +136,7 @@ void Scratcher::loadWindow (AudioDataPart* data, int centre)
         rate = sampleRate;
     }
 
-    auto fresh = readWindow (*data, centre, length, rate);
+    auto fresh = readWindow (sample, centre, length, rate);
 
     const juce::ScopedLock sl (lock);
     // A prepare that changed the length meanwhile brings its own window.
@@ -145,10 +153,10 @@ Scratcher::Window::Window (juce::AudioBuffer<float>&& samples)
         frames[i] = DoublePair (first[i], second[i]);
 }
 
-Scratcher::Window Scratcher::readWindow (AudioDataPart& data, int centre, double length, double rate)
+Scratcher::Window Scratcher::readWindow (const SampleSource& sample, int centre, double length, double rate)
 {
     const int frames = juce::jmax (0, (int) length);
-    const int channels = juce::jlimit (1, 2, data.getNumChannels());
+    const int channels = juce::jlimit (1, 2, sample.numChannels);
     juce::AudioBuffer<float> fresh (channels, frames);
     fresh.clear();
     if (frames == 0)
@@ -157,10 +165,10 @@ Scratcher::Window Scratcher::readWindow (AudioDataPart& data, int centre, double
     const int half = (int) (length * 0.5);
     const int dest = juce::jmax (half - centre, 0);
     const int src = juce::jmax (centre - half, 0);
-    const int count = (int) juce::jmin (length - dest, data.getLength() - src);
+    const int count = (int) juce::jmin (length - dest, sample.length - src);
 
     if (count > 0)
-        if (auto reader = data.createReader())
+        if (auto reader = AudioDataPart::openReader (sample.file))
             reader->read (&fresh, dest, juce::jmin (count, frames - dest), src, true, channels > 1);
 
     const int fade = juce::jmin ((int) rate / 1000, frames);
@@ -276,13 +284,22 @@ Scratcher::WindowSource Scratcher::windowSource()
     // A restore on the host's thread replaces the sample, and the marker's part with it, under
     // the client's lock.
     const juce::ScopedLock sl (part.getLock());
-    return { part.getPart(), (int) startMarker.getPositionInPart() };
+    WindowSource source;
+    if (auto* data = part.getPart())
+        source.sample = sourceOf (*data);
+    source.centre = (int) startMarker.getPositionInPart();
+    return source;
 }
 
 void Scratcher::refillFromMarker()
 {
-    const auto source = windowSource();
-    loadWindow (source.data, source.centre);
+    // A sample changed on disk since it was read is read anew first; its new part brings a
+    // window of its own (audioDataChanged).
+    if (part.refreshIfChanged (true))
+        return;
+
+    if (const auto source = windowSource(); source.sample.has_value())
+        loadWindow (*source.sample, source.centre);
 }
 
 void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)

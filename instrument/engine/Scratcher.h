@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -104,15 +105,27 @@ private:
         std::vector<DoublePair> frames;
     };
 
+    // What a window is read from: the sample's file, its length and its channels, copied while
+    // the sample is held. A sample that has lost its last client is deleted on the message
+    // thread, which the thread reading a window (a host's, in a prepare) may not be.
+    struct SampleSource
+    {
+        juce::File file;
+        double length = 0.0;
+        int numChannels = 0;
+    };
+    static SampleSource sourceOf (const AudioDataPart& data);
+
     // A new window of numChannels x trunc(windowLength) frames: zeros, the file's frames around
     // centre, faded in and out over a thousandth of the rate.
-    static Window readWindow (AudioDataPart& data, int centre, double windowLength, double sampleRate);
+    static Window readWindow (const SampleSource& sample, int centre, double windowLength, double sampleRate);
+    void loadWindow (const SampleSource& sample, int centre);
 
     // The sample and the start marker's frame in it, read together; the window is read from
     // the file after, outside the lock.
     struct WindowSource
     {
-        AudioDataPart* data = nullptr;
+        std::optional<SampleSource> sample;
         int centre = 0;
     };
     WindowSource windowSource();

@@ -57,10 +57,10 @@ Resource* ResourceManager::getResource (int index) const
     return resources[index];
 }
 
-int ResourceManager::getNumRetired() const
+int ResourceManager::getNumDropped() const
 {
     const juce::ScopedLock sl (getLock());
-    return retired.size();
+    return dropped.size();
 }
 
 int ResourceManager::getNumClients() const
@@ -82,55 +82,51 @@ void ResourceManager::findOrCreate (ResourceClient* client, bool wait)
 
     const juce::ScopedLock sl (getLock());
 
+    // What the client leaves is let go after the walk, which a shorter list would cut short.
+    juce::Array<Resource*> left;
     bool found = false;
     for (int i = resources.size(); --i >= 0;)
     {
         auto* r = resources[i];
         if (r != nullptr && client->matches (r))
         {
-            client->setResource (r);
+            left.add (client->attach (r));
             found = true;
         }
     }
 
-    if (found)
-        return;
+    if (! found)
+    {
+        if (auto* r = client->createResource())
+        {
+            r->clients.addIfNotAlreadyThere (client);
+            r->load();
 
-    auto* r = client->createResource();
-    if (r == nullptr)
-        return;
+            if (wait)
+                while (r->getProgress() < 1.0 && ! r->hasLoadFailed())
+                    juce::Thread::sleep (5);
 
-    r->clients.addIfNotAlreadyThere (client);
-    r->load();
+            if (client->matches (r))
+                left.add (client->attach (r));
+            else
+                r->clients.removeAllInstancesOf (client); // a refused resource must not list the client
 
-    if (wait)
-        while (r->getProgress() < 1.0 && ! r->hasLoadFailed())
-            juce::Thread::sleep (5);
+            addResource (r);
+            left.add (r); // nobody uses a refused one
+        }
+    }
 
-    if (client->matches (r))
-        client->setResource (r);
-    else
-        r->clients.removeAllInstancesOf (client); // a refused resource must not list the client
-
-    addResource (r);
+    for (auto* r : left)
+        dropIfUnused (r);
 }
 
 void ResourceManager::purge()
 {
-    const juce::ScopedLock sl (getLock());
-    Ptr keepAlive (this);
-
-    for (int i = resources.size(); --i >= 0;)
     {
-        auto* r = resources[i];
-        if (r != nullptr && r->clients.isEmpty() && ! r->isKept())
-            resources.remove (i, true);
+        const juce::ScopedLock sl (getLock());
+        dropAllUnused (false);
     }
-
-    for (int i = retired.size(); --i >= 0;)
-        retired.remove (i, true);
-
-    releaseManager (keepAlive);
+    deleteDropped();
 }
 
 void ResourceManager::addResource (Resource* resource)
@@ -152,14 +148,69 @@ void ResourceManager::removeClient (ResourceClient* client)
     clients.removeAllInstancesOf (client);
 }
 
-void ResourceManager::retire (Resource* resource)
+void ResourceManager::dropIfUnused (Resource* resource, bool evenKept)
 {
     const juce::ScopedLock sl (getLock());
-    if (resources.contains (resource))
+    if (resource == nullptr || ! resource->clients.isEmpty() || (resource->isKept() && ! evenKept) || ! resources.contains (resource))
+        return;
+
+    resources.removeObject (resource, false);
+    resource->releaseFiles();
+    dropped.add (resource);
+}
+
+void ResourceManager::dropAllUnused (bool evenKept)
+{
+    const juce::ScopedLock sl (getLock());
+    for (int i = resources.size(); --i >= 0;)
+        dropIfUnused (resources[i], evenKept);
+}
+
+void ResourceManager::deleteDropped()
+{
+    // Views draw a resource on the message thread and hold it by weak references only, so a
+    // resource is deleted there, or by a thread holding the message manager's lock, or at once
+    // in a process without a message thread. Elsewhere the message thread is asked to, once
+    // until it has; it finds the manager anew, which may have gone by then.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && ! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        resources.removeObject (resource, false);
-        retired.add (resource);
+        bool ask = false;
+        {
+            const juce::ScopedLock sl (getLock());
+            ask = ! dropped.isEmpty() && ! deletionAsked;
+            deletionAsked = deletionAsked || ask;
+        }
+        if (ask)
+            juce::MessageManager::callAsync ([]
+            {
+                Ptr manager;
+                {
+                    const juce::ScopedLock sl (getLock());
+                    manager = instance.load();
+                    if (manager != nullptr)
+                        manager->deletionAsked = false;
+                }
+                if (manager != nullptr)
+                    manager->deleteDropped();
+                releaseManager (manager);
+            });
+        return;
     }
+
+    // Deleting a resource may wait a moment for a thread of its to end: outside the lock. Each
+    // holds a reference to the manager, which this one outlives.
+    juce::OwnedArray<Resource> doomed;
+    Ptr keepAlive;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (dropped.isEmpty())
+            return;
+        keepAlive = this;
+        doomed.swapWith (dropped);
+    }
+    doomed.clear (true);
+    releaseManager (keepAlive);
 }
 
 int ResourceManager::getNumRows()
@@ -263,7 +314,7 @@ Resource::~Resource()
 
     for (int i = clients.size(); --i >= 0;)
         if (auto* client = clients[i])
-            client->setResource (nullptr);
+            client->attach (nullptr);
 
     clients.clear();
 
@@ -271,7 +322,7 @@ Resource::~Resource()
     if (manager != nullptr)
     {
         manager->resources.removeObject (this, false);
-        manager->retired.removeObject (this, false);
+        manager->dropped.removeObject (this, false);
     }
 
     releaseManager (manager);
@@ -300,24 +351,44 @@ ResourceClient::ResourceClient (ResourceManager* m)
 
 ResourceClient::~ResourceClient()
 {
-    const juce::ScopedLock sl (ResourceManager::getLock());
-
-    if (resource != nullptr)
+    // What this client leaves is deleted here only when it was the process's last: then no
+    // instance, and no view of one, is left to draw or use it, kept or not.
+    ResourceManager::Ptr lastOne;
     {
-        resource->clients.removeAllInstancesOf (this);
-        if (resource->clients.isEmpty() && manager != nullptr)
-            manager->retire (resource);
-        resource = nullptr;
+        const juce::ScopedLock sl (ResourceManager::getLock());
+
+        if (resource != nullptr)
+        {
+            resource->clients.removeAllInstancesOf (this);
+            if (manager != nullptr)
+                manager->dropIfUnused (resource);
+            resource = nullptr;
+        }
+
+        if (manager != nullptr)
+        {
+            manager->removeClient (this);
+            if (manager->clients.isEmpty())
+            {
+                manager->dropAllUnused (true);
+                lastOne = manager;
+            }
+        }
     }
 
-    if (manager != nullptr)
+    if (lastOne != nullptr)
     {
-        manager->removeClient (this);
-
-        // Removed instances must not keep files open and threads running: once the last
-        // client in the process is gone, what nobody uses is deleted.
-        if (manager->clients.isEmpty())
-            manager->purge();
+        juce::OwnedArray<Resource> doomed;
+        {
+            const juce::ScopedLock sl (ResourceManager::getLock());
+            doomed.swapWith (lastOne->dropped);
+        }
+        doomed.clear (true);
+        releaseManager (lastOne);
+    }
+    else if (manager != nullptr)
+    {
+        manager->deleteDropped();
     }
 
     releaseManager (manager);
@@ -325,31 +396,57 @@ ResourceClient::~ResourceClient()
 
 void ResourceClient::request (bool wait)
 {
-    if (manager != nullptr)
-        manager->findOrCreate (this, wait);
+    if (manager == nullptr)
+        return;
+
+    manager->findOrCreate (this, wait);
+    manager->deleteDropped();
 }
 
 void ResourceClient::release()
 {
-    const juce::ScopedLock sl (ResourceManager::getLock());
+    {
+        const juce::ScopedLock sl (ResourceManager::getLock());
 
-    if (resource == nullptr)
-        return;
+        if (resource == nullptr)
+            return;
 
-    resource->clients.removeAllInstancesOf (this);
-    resource = nullptr;
-    matches (nullptr);
+        auto* left = resource;
+        left->clients.removeAllInstancesOf (this);
+        resource = nullptr;
+        matches (nullptr);
+
+        if (manager != nullptr)
+            manager->dropIfUnused (left);
+    }
+
+    if (manager != nullptr)
+        manager->deleteDropped();
 }
 
 void ResourceClient::setResource (Resource* r)
 {
+    {
+        const juce::ScopedLock sl (ResourceManager::getLock());
+        auto* left = attach (r);
+        if (manager != nullptr)
+            manager->dropIfUnused (left);
+    }
+
+    if (manager != nullptr)
+        manager->deleteDropped();
+}
+
+Resource* ResourceClient::attach (Resource* r)
+{
     const juce::ScopedLock sl (ResourceManager::getLock());
 
     if (r == resource)
-        return;
+        return nullptr;
 
-    if (resource != nullptr)
-        resource->clients.removeAllInstancesOf (this);
+    auto* left = resource;
+    if (left != nullptr)
+        left->clients.removeAllInstancesOf (this);
 
     resource = r;
 
@@ -357,5 +454,7 @@ void ResourceClient::setResource (Resource* r)
         matches (nullptr);
     else
         r->clients.addIfNotAlreadyThere (this);
+
+    return left;
 }
 } // namespace vesk

@@ -28,6 +28,14 @@ public:
 // process uses it, and a host builds, restores and destroys instances on threads of its own, so
 // its lists, every resource's list of clients and the references to the manager itself change
 // only under the registry's one lock (getLock). The audio thread never takes it.
+//
+// A resource is held only while a client uses it: the moment its last client leaves it (moves
+// to another resource, releases it, or is destroyed), it is taken out of the active list, never
+// offered again, and told to let go of its files (releaseFiles); a client asking for its file
+// again gets a new one. It is deleted on the message thread, where views draw it (at once when
+// its last client left there, else as soon as the message thread comes to it), or at once in a
+// process without one. A kept resource (see Resource::isKept) stays active without clients, as
+// long as the process has a client.
 class ResourceManager : public juce::ReferenceCountedObject,
                         public juce::TableListBoxModel,
                         public juce::ChangeBroadcaster
@@ -52,10 +60,11 @@ public:
     // when several fit), or to a new one it creates. With wait set, the call returns once the
     // new resource's load has finished, successfully or not. All of it under the registry's
     // lock, so that two instances naming one file at once share one resource, and no other
-    // client is offered a resource before it is loaded.
+    // client is offered a resource before it is loaded. The resource the client leaves is let
+    // go when it has no client left.
     void findOrCreate (ResourceClient* client, bool wait);
 
-    // Deletes the active resources that have no client and are not kept, and every retired one.
+    // Lets go of the active resources that have no client and are not kept.
     void purge();
 
     // Enters a resource into the active list unless it is there already.
@@ -65,9 +74,15 @@ public:
     // The active resource at the index, or null. Another thread may delete it as soon as the
     // registry's lock is let go: the caller holds the lock for as long as it uses the answer.
     Resource* getResource (int index) const;
-    int getNumRetired() const;
+    // The resources let go that wait for the message thread to delete them.
+    int getNumDropped() const;
     int getNumClients() const;
     bool isActive (const Resource* resource) const;
+
+    // Deletes the resources let go, when the calling thread may (see above); otherwise the
+    // message thread is asked to. Called by the clients' operations once they have let go of
+    // the registry's lock.
+    void deleteDropped();
 
     // Table model (message thread): one row per active resource, as they were when the rows were
     // last counted; columns 1 name, 2 number of clients, 3 keep box, 4 the resource's own
@@ -85,15 +100,23 @@ private:
 
     void addClient (ResourceClient* client);
     void removeClient (ResourceClient* client);
-    void retire (Resource* resource);
+    // Under the registry's lock: takes a resource that has no client left (and is not kept,
+    // unless evenKept is set) out of the active list, tells it to let go of its files and queues
+    // it for deletion.
+    void dropIfUnused (Resource* resource, bool evenKept = false);
+    // Under the registry's lock: drops every active resource without clients.
+    void dropAllUnused (bool evenKept);
     // The resource of a row as counted, while it is active (under the registry's lock).
     Resource* resourceOfRow (int row) const;
 
     juce::Array<ResourceClient*> clients;
     // The active resources as the table model last counted them (message thread).
     juce::Array<Resource*> rowsCounted;
-    juce::OwnedArray<Resource> retired;
     juce::OwnedArray<Resource> resources;
+    // Let go, waiting to be deleted.
+    juce::OwnedArray<Resource> dropped;
+    // Whether the message thread has been asked to delete what was let go and has not yet.
+    bool deletionAsked = false;
 
     static std::atomic<ResourceManager*> instance;
 
@@ -126,6 +149,9 @@ public:
     virtual double getProgress() { return 1.0; }
     // True when loading has ended without making the resource ready; waiting for it ends then.
     virtual bool hasLoadFailed() { return false; }
+    // Called (under the registry's lock) when the resource has lost its last client and waits
+    // to be deleted: it closes what it holds open, or has it closed soon, without waiting.
+    virtual void releaseFiles() {}
 
     // The clients as they are now (read under the registry's lock). A client destroyed on another
     // thread leaves the list under that lock: whoever uses the pointers holds it meanwhile.
@@ -152,18 +178,26 @@ public:
     ~ResourceClient() override;
 
     // Asks the manager for a resource (see ResourceManager::findOrCreate).
-    void request (bool wait);
+    virtual void request (bool wait);
 
-    // Leaves the resource, which stays active without this client; matches(nullptr) follows.
+    // Leaves the resource, which is let go when no other client uses it; matches(nullptr)
+    // follows.
     void release();
 
-    // Moves the client from its current resource to the given one (null detaches it).
+    // Moves the client from its current resource to the given one (null detaches it); the one
+    // it leaves is let go when no other client uses it.
     void setResource (Resource* resource);
 
     Resource* getResource() const { return resource; }
     ResourceManager* getManager() const { return manager.get(); }
 
 private:
+    friend class ResourceManager;
+    friend class Resource;
+    // Moves the client to the resource (under the registry's lock) and answers the resource it
+    // left, which the caller lets go of when it has no client left.
+    Resource* attach (Resource* resource);
+
     ResourceManager::Ptr manager;
     Resource* resource = nullptr;
 

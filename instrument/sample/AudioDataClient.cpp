@@ -1,6 +1,7 @@
 #include "instrument/sample/AudioDataClient.h"
 
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "framework/objects/BoundedFile.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/SampleDigests.h"
 #include "instrument/files/RegularFile.h"
@@ -117,7 +118,11 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
     // there now (a restored state's sample that has turned up where the state said).
     const bool waitingForIt = part == nullptr || part->getPath() != path;
     if (file == path && unusablePath.isEmpty() && ! (waitingForIt && (file.exists() || file.isSymbolicLink())))
+    {
+        if (shouldRequest && ! waitingForIt)
+            refreshIfChanged (wait);
         return true;
+    }
 
     if (file == juce::File())
     {
@@ -184,10 +189,57 @@ void AudioDataClient::nameUnavailableFile (const juce::String& pathName)
     fileRequestFor (absolute ? path : juce::File ("/").getChildFile (pathName));
 }
 
+void AudioDataClient::request (bool wait)
+{
+    // The file is identified before the registry's lock is taken; a part of it made from the file
+    // as it was before is not taken (see matches).
+    requestedIdentity = FileIdentity::of (path);
+    changedFileSeen = false;
+    const auto* before = part;
+
+    ResourceClient::request (wait);
+
+    // The digest the client holds (its own, or a state's) is of the file as it was.
+    if (std::exchange (changedFileSeen, false) && part != nullptr && part != before && part->getPath() == path)
+        startDigest (path);
+}
+
+bool AudioDataClient::refreshIfChanged (bool wait)
+{
+    AudioDataPart* before = nullptr;
+    std::optional<FileIdentity> readFrom;
+    {
+        const juce::ScopedLock sl (lock);
+        if (part == nullptr || part->getPath() != path || unusablePath.isNotEmpty())
+            return false;
+        before = part;
+        readFrom = part->getFileIdentity();
+    }
+
+    if (readFrom.has_value() && FileIdentity::of (path) == readFrom)
+        return false;
+
+    request (wait);
+    return part != before;
+}
+
 Resource* AudioDataClient::createResource()
 {
+    // As the part will read it.
+    requestedIdentity = FileIdentity::of (path);
+
     if (AudioDataPart::openReader (path) == nullptr)
+    {
+        // A regular file that is not read has been reported with its reason as it was opened.
+        if (changedFileSeen && ! isRegularFile (path))
+            writeLogLineOncePerPath (path.getFullPathName(), "Quelix: " + quoteForLog (path.getFullPathName())
+                                                                 + " has changed since it was read, and cannot be read anew: "
+                                                                 + whyNotRegularFile (path) + ".");
         return nullptr;
+    }
+
+    if (changedFileSeen)
+        writeLogLine ("Quelix: " + quoteForLog (path.getFullPathName()) + " has changed since it was read: it is read anew.");
 
     return new AudioDataPart (path);
 }
@@ -207,7 +259,14 @@ bool AudioDataClient::matches (Resource* resource)
     if (p == nullptr)
         return false;
 
-    const bool fits = p->getPath() == path || (! uid.isNull() && p->getUid() == uid);
+    const bool samePath = p->getPath() == path;
+    if (samePath && ! (requestedIdentity.has_value() && p->getFileIdentity() == requestedIdentity))
+    {
+        changedFileSeen = true;
+        return false;
+    }
+
+    const bool fits = samePath || (! uid.isNull() && p->getUid() == uid);
     if (! fits || ! acceptResource (p))
         return false;
 

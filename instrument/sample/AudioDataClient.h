@@ -4,6 +4,7 @@
 #include "framework/objects/XmlAble.h"
 #include "instrument/files/FileReciever.h"
 #include "instrument/files/ResourceManager.h"
+#include "instrument/sample/FileIdentity.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -34,6 +35,12 @@ public:
 // becomes a request in the WisedFileList; a candidate found for it is accepted only when its
 // content has the saved digest (and size, when one was saved). Message thread only; the lock
 // guards the part pointer against readers.
+//
+// A part is taken only while the file is as the part read it (its identity: device, inode, size
+// and modification time): a file changed on disk since (saved over by an editor, or another
+// file renamed over it) is read anew when the client next attaches to it (a load, a restore, a
+// preset, a search's result) or checks it (refreshIfChanged), with its length, overview, peak
+// cache and digest, and one line of the log says so. Until then the client keeps what it holds.
 class AudioDataClient : public ResourceClient,
                         public ClassMessageListener,
                         public FileReciever,
@@ -51,15 +58,21 @@ public:
     // - a device, FIFO or folder, or a file that can't be read: false, nothing changes;
     // - with request set, a file no format decodes: false, the client keeps its old file
     //   and part; otherwise the part of the new file is attached.
+    // The file already named is read anew when it has changed since it was read.
     bool setFile (const juce::File& file, bool request, bool wait);
+
+    // Reads the file anew when it has changed since the client's part was read from it (see
+    // above). Answers whether the client now has another part; a file that can't be read anew
+    // leaves the part as it is, and the reason is said.
+    bool refreshIfChanged (bool wait);
 
     void addListener (AudioDataClientListener* listener) { listeners.addIfNotAlreadyThere (listener); }
 
     AudioDataPart* getPart() const { return part; }
     // The overview of the part the client uses now, or null, for views on the message thread: a
     // restore on a host's thread replaces the part under the lock, so it is read under the lock.
-    // The part stays, with its overview, while the registry holds it, which is as long as any
-    // client lives.
+    // A part that has lost its last client is deleted, with its overview, on the message thread
+    // only, so a view there may keep a weak reference to it.
     AudioDataOverviewImage* getOverview() const;
     bool getNoMemoryData() const { return noMemoryData; }
     const juce::File& getPath() const { return path; }
@@ -76,6 +89,9 @@ public:
     const juce::CriticalSection& getLock() const { return lock; }
     const float* getLeftChannel() const { return leftChannel; }
     const float* getRightChannel() const { return rightChannel; }
+
+    // ResourceClient: asks for the part of the file as it is now.
+    void request (bool wait) override;
 
     // ResourceFactory
     Resource* createResource() override;
@@ -138,6 +154,10 @@ private:
     const float* leftChannel = nullptr;
     const float* rightChannel = nullptr;
     AudioDataPart* part = nullptr;
+    // During a request: the file's identity when it began, and whether a part of the file made
+    // from another identity (the file has changed since) was met.
+    std::optional<FileIdentity> requestedIdentity;
+    bool changedFileSeen = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioDataClient)
     JUCE_DECLARE_NON_COPYABLE (AudioDataClient)

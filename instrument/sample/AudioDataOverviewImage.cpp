@@ -2,6 +2,7 @@
 
 #include "framework/gui/FrubelLook.h"
 #include "instrument/sample/AudioDataPart.h"
+#include "instrument/sample/FileIdentity.h"
 #include "instrument/sample/PeakCacheFile.h"
 #include "instrument/files/RegularFile.h"
 
@@ -24,6 +25,8 @@ struct AudioDataOverviewImage::Scan
     std::atomic<juce::int64> totalFrames { 0 };
     std::unique_ptr<juce::AudioFormatReader> fileReader;
     juce::File file;
+    // The file's identity when the reader was opened.
+    std::optional<FileIdentity> fileIdentity;
     // Samples in memory (the part's, not owned) and how many frames of them to scan, when there
     // is no file.
     const juce::AudioBuffer<float>* samples = nullptr;
@@ -33,6 +36,7 @@ struct AudioDataOverviewImage::Scan
     std::atomic<bool> stop { false };
 
     void run();
+    void scanFile();
 
     // The buffer with room for the given peak frames, grown when needed; null when that is more
     // than the file claims.
@@ -55,6 +59,15 @@ void AudioDataOverviewImage::Scan::run()
         return;
     }
 
+    // However the scan ends, the file is not held open after it: a sample may stay in use for
+    // hours, and a process may open only so many files.
+    scanFile();
+    fileReader.reset();
+}
+
+void AudioDataOverviewImage::Scan::scanFile()
+{
+    const auto shouldStop = [this] { return stop.load(); };
     const PeakCacheFile cache (file);
     cache.removeLeftovers();
     juce::AudioBuffer<float> cached;
@@ -80,7 +93,9 @@ void AudioDataOverviewImage::Scan::run()
     // The peaks and the cache cover what was really read, whatever the header claimed.
     endPeaksAt (progress.framesDone.load());
 
-    if (! stop)
+    // The cache names the file as it is when it is written: peaks of a file that changed since
+    // it was opened (saved over by an editor) must not be written as the new file's.
+    if (! stop && fileIdentity.has_value() && FileIdentity::of (file) == fileIdentity)
         cache.write (*peaks, fileReader->sampleRate, progress.framesDone.load());
 }
 
@@ -142,6 +157,11 @@ void AudioDataOverviewImage::stopScanning()
     worker.finish (scan->samples != nullptr ? -1 : DetachableWorker::letGoAfterMs);
 }
 
+void AudioDataOverviewImage::askToStop()
+{
+    scan->stop = true;
+}
+
 bool AudioDataOverviewImage::isScanning() const
 {
     return worker.isBusy();
@@ -169,6 +189,7 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
     if (isRegularFile (newFile))
     {
         cacheFile = newFile.withFileExtension ("wpk");
+        fresh->fileIdentity = FileIdentity::of (newFile);
         fresh->fileReader = AudioDataPart::openReader (newFile);
         if (fresh->fileReader == nullptr)
             return;
@@ -194,7 +215,10 @@ void AudioDataOverviewImage::setSource (const juce::File& newFile, const juce::A
 
     const auto peakFrames = PeakScanner::getNumPeakFrames (length);
     if (channels <= 0 || peakFrames <= 0 || peakFrames > std::numeric_limits<int>::max())
+    {
+        fresh->fileReader.reset(); // nothing to scan: the file is not held open
         return;
+    }
 
     // A file's header may claim more than it holds: the peaks start small and grow with what
     // is really read.

@@ -49,6 +49,10 @@ public:
     // Peaks exist and all of them are filled.
     bool isComplete() const;
 
+    // Asks the scan to stop without waiting for it; it closes the file as it ends (as it does
+    // whenever it ends).
+    void askToStop();
+
     // Whether the scan's thread is at work (reading the cache, scanning, writing the cache).
     bool isScanning() const;
     // Waits at most timeoutMs (-1: for as long as it takes) for the scan's thread to end; true

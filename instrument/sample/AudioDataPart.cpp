@@ -62,6 +62,8 @@ bool AudioDataPart::clientsWantMemoryData() const
 
 void AudioDataPart::startLoading()
 {
+    // Taken before the file is read: a change while it is read shows at the next comparison.
+    identity = FileIdentity::of (path);
     auto reader = openReader (path);
     if (reader == nullptr)
     {
@@ -246,6 +248,12 @@ void AudioDataPart::load()
         startLoading();
     else
         loadFailed = true;
+}
+
+void AudioDataPart::releaseFiles()
+{
+    if (overview != nullptr)
+        overview->askToStop();
 }
 
 void AudioDataPart::paint (juce::Graphics& g, juce::Rectangle<int> area)

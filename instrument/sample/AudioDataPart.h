@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/sample/FileIdentity.h"
 #include "instrument/sample/PaddedSampleBuffer.h"
 #include "instrument/timeline/Part.h"
 #include "instrument/files/ResourceManager.h"
@@ -43,6 +44,9 @@ public:
     int getBitsPerSample() const { return bitsPerSample; }
     juce::Uuid getUid() const { return uid; }
     juce::File getPath() const { return path; }
+    // The identity of the file as it was when the part read it (none before it was loaded, or
+    // when nothing was there). A file changed on disk since has another.
+    std::optional<FileIdentity> getFileIdentity() const { return identity; }
     AudioDataOverviewImage* getOverview() const { return overview.get(); }
     juce::AudioBuffer<float>* getBuffer() const { return buffer; }
     int getFramesLoaded() const { return framesLoaded.load(); }
@@ -69,6 +73,8 @@ public:
     void paint (juce::Graphics& g, juce::Rectangle<int> area) override;
     double getProgress() override { return progress.load(); }
     bool hasLoadFailed() override { return loadFailed.load(); }
+    // The overview's scan is asked to stop, and closes the file as it ends.
+    void releaseFiles() override;
 
 private:
     bool clientsWantMemoryData() const;
@@ -83,6 +89,7 @@ private:
     int bitsPerSample = 0;
     juce::Uuid uid;
     juce::File path;
+    std::optional<FileIdentity> identity;
     std::unique_ptr<AudioDataOverviewImage> overview;
     std::unique_ptr<PaddedSampleBuffer> paddedBuffer;
     juce::AudioBuffer<float>* buffer = nullptr;

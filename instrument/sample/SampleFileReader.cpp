@@ -2,6 +2,7 @@
 
 #include "framework/objects/BoundedFile.h"
 #include "framework/gui/AudioFormatManagerEx.h"
+#include "instrument/sample/FileIdentity.h"
 #include "instrument/sample/SampleFileCheck.h"
 #include "instrument/files/RegularFile.h"
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace vesk
 {
@@ -47,30 +46,6 @@ public:
 private:
     std::unique_ptr<juce::InputStream> in;
 };
-
-// What identifies a file's content as it was checked: the file, its size and the time it was
-// last written.
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    juce::int64 modified = 0;
-
-    bool operator== (const FileIdentity& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
-    }
-};
-
-bool identify (const juce::File& file, FileIdentity& identity)
-{
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    identity = { info.st_dev, info.st_ino, info.st_size, (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
-    return true;
-}
 
 // A check made, and whether a file it found cut short was said to be so.
 struct Check
@@ -125,15 +100,14 @@ std::shared_ptr<Check> checkedSampleFile (const juce::File& file)
 
     // The file is identified before it is checked: a change while it is checked identifies it
     // anew at the next open.
-    FileIdentity identity;
-    const bool identified = identify (file, identity);
-    if (identified)
-        if (auto found = recent.find (file.getFullPathName(), identity))
+    const auto identity = FileIdentity::of (file);
+    if (identity)
+        if (auto found = recent.find (file.getFullPathName(), *identity))
             return found;
 
     auto checked = std::make_shared<Check> (checkSampleFile (file));
-    if (identified)
-        recent.add (file.getFullPathName(), identity, checked);
+    if (identity)
+        recent.add (file.getFullPathName(), *identity, checked);
     return checked;
 }
 

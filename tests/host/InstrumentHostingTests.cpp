@@ -165,12 +165,10 @@ TEST_P (InstrumentHosting, UneditedRestoreSavesTheSameBytes)
     EXPECT_TRUE (saveOf (*instanceWith (freshState)) == freshState);
 }
 
-// Instances in one process share the audio data part of a file: the part reads the file's
-// properties (length, channels) once, when it is first loaded, and a second client of the same
-// file attaches to that part instead of loading it again. So when the file is replaced by a
-// longer one between the two restores, the second instance still places its window by the
-// first length and plays exactly what the first does; an instance restored after the others
-// are gone loads the file afresh and places it by the new length.
+// Instances in one process share the audio data part of a file while the file is as the part
+// read it. When the file is replaced by a longer one between two restores, the second instance
+// reads it anew and places its window by the new length; so does an instance restored after the
+// others are gone.
 TEST_P (InstrumentHosting, InstancesShareTheLoadedSample)
 {
     const auto state = stateWith (engineFor (sampleFile));
@@ -192,9 +190,7 @@ TEST_P (InstrumentHosting, InstancesShareTheLoadedSample)
     {
         auto second = instanceWith (state);
         ASSERT_NE (second, nullptr) << host->lastError;
-        const auto secondOutput = render (*second, steps);
-        EXPECT_EQ (secondOutput.first, firstOutput.first);
-        EXPECT_EQ (secondOutput.second, firstOutput.second);
+        expectSameOutput (render (*second, steps), renderReference (longer, referenceAt (44100.0), steps), 1.0e-4f);
     }
 
     first.reset();

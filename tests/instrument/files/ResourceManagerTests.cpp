@@ -1,6 +1,9 @@
 #include "instrument/files/ResourceManager.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace vesk
 {
@@ -10,7 +13,11 @@ namespace
 struct KeyedResource : public Resource
 {
     KeyedResource (const juce::String& k, juce::StringArray& deletedKeys) : key (k), deleted (deletedKeys) {}
-    ~KeyedResource() override { deleted.add (key); }
+    ~KeyedResource() override
+    {
+        deleted.add (key);
+        deletedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    }
 
     juce::String getName() const override { return key; }
     bool canBeKept() override { return true; }
@@ -19,6 +26,9 @@ struct KeyedResource : public Resource
     void load() override { ++loads; }
     double getProgress() override { return progress; }
     bool hasLoadFailed() override { return failed; }
+    void releaseFiles() override { ++releases; }
+
+    static inline bool deletedOnMessageThread = false;
 
     juce::String key;
     juce::StringArray& deleted;
@@ -26,6 +36,7 @@ struct KeyedResource : public Resource
     double progress = 1.0;
     bool failed = false;
     int loads = 0;
+    int releases = 0;
 };
 
 // A client that accepts resources with its key and makes new ones for it.
@@ -129,10 +140,11 @@ TEST_F (ResourceManagerTest, ClientThatMakesNothingChangesNothing)
 
     EXPECT_EQ (barren.getResource(), nullptr);
     EXPECT_EQ (other.getManager()->getNumResources(), 1);
-    EXPECT_EQ (other.getManager()->getNumRetired(), 0);
+    EXPECT_EQ (other.getManager()->getNumDropped(), 0);
+    EXPECT_TRUE (deleted.isEmpty());
 }
 
-TEST_F (ResourceManagerTest, ARefusedNewResourceDoesNotKeepTheClient)
+TEST_F (ResourceManagerTest, ARefusedNewResourceIsDeletedAtOnce)
 {
     struct Refusing : public KeyedClient
     {
@@ -143,14 +155,11 @@ TEST_F (ResourceManagerTest, ARefusedNewResourceDoesNotKeepTheClient)
     KeyedClient keeper ("keeper", deleted);
     keeper.request (false);
     auto* manager = keeper.getManager();
-    {
-        Refusing refusing ("made", deleted);
-        refusing.request (true);
-        EXPECT_EQ (refusing.getResource(), nullptr);
-        ASSERT_EQ (manager->getNumResources(), 2);
-        EXPECT_EQ (manager->getResource (1)->getNumClients(), 0);
-    }
-    manager->purge();
+
+    Refusing refusing ("made", deleted);
+    refusing.request (true);
+    EXPECT_EQ (refusing.getResource(), nullptr);
+    EXPECT_EQ (manager->getNumResources(), 1);
     EXPECT_EQ (deleted, juce::StringArray ("made"));
 }
 
@@ -163,57 +172,107 @@ TEST_F (ResourceManagerTest, WaitEndsWhenTheLoadFails)
     EXPECT_NE (client.getResource(), nullptr);
 }
 
-TEST_F (ResourceManagerTest, DestroyedLastClientRetiresAndANewClientGetsANewResource)
+// However a resource loses its last client, it is let go of at once: it lets go of its files,
+// leaves the active list, is deleted (here, on the message thread, at once), and a client asking
+// for its key again gets a new one. A resource that keeps another client stays.
+TEST_F (ResourceManagerTest, AResourceWhoseLastClientLeavesIsDeletedAndMadeAnewWhenAskedFor)
+{
+    const std::pair<const char*, std::function<void (std::unique_ptr<KeyedClient>&)>> ways[] = {
+        { "destroyed", [] (std::unique_ptr<KeyedClient>& c) { c.reset(); } },
+        { "released", [] (std::unique_ptr<KeyedClient>& c) { c->release(); } },
+        { "moved to another key", [] (std::unique_ptr<KeyedClient>& c) { c->key = "other"; c->request (false); } },
+        { "moved by setResource", [] (std::unique_ptr<KeyedClient>& c) { c->setResource (nullptr); } },
+    };
+
+    KeyedClient keeper ("keeper", deleted);
+    keeper.request (false);
+    auto* manager = keeper.getManager();
+
+    for (const auto& [way, leave] : ways)
+    {
+        SCOPED_TRACE (way);
+        deleted.clearQuick();
+        auto leaving = std::make_unique<KeyedClient> ("kick", deleted);
+        KeyedClient sharing ("kick", deleted);
+        leaving->request (false);
+        sharing.request (false);
+        auto* old = leaving->get();
+        ASSERT_NE (old, nullptr);
+
+        leave (leaving);
+        EXPECT_TRUE (manager->isActive (old)); // still used by the other client
+        EXPECT_EQ (old->releases, 0);
+
+        sharing.release();
+        EXPECT_FALSE (manager->isActive (old));
+        EXPECT_EQ (deleted, juce::StringArray ("kick"));
+        EXPECT_EQ (manager->getNumDropped(), 0);
+
+        KeyedClient again ("kick", deleted);
+        again.request (false);
+        EXPECT_NE (again.getResource(), nullptr);
+        EXPECT_EQ (again.get()->loads, 1);
+    }
+    EXPECT_EQ (manager->getNumResources(), 1);
+}
+
+// A resource left by a client on another thread than the message thread (a host restoring or
+// removing an instance) lets go of its files and leaves the active list at once, but views may be
+// drawing it there: it is deleted on the message thread.
+TEST_F (ResourceManagerTest, AResourceLeftOnAnotherThreadIsDeletedOnTheMessageThread)
 {
     KeyedClient keeper ("keeper", deleted);
     keeper.request (false);
     auto* manager = keeper.getManager();
 
-    Resource* old = nullptr;
-    {
-        KeyedClient gone ("kick", deleted);
-        gone.request (false);
-        old = gone.getResource();
-    }
-    EXPECT_EQ (manager->getNumRetired(), 1);
+    auto leaving = std::make_unique<KeyedClient> ("kick", deleted);
+    leaving->request (false);
+    auto* old = leaving->get();
+    int releasesWhenLeft = 0;
+    std::thread ([&] {
+        leaving->release();
+        releasesWhenLeft = old->releases;
+        leaving.reset();
+    }).join();
+
+    EXPECT_EQ (releasesWhenLeft, 1);
     EXPECT_FALSE (manager->isActive (old));
     EXPECT_TRUE (deleted.isEmpty());
+    EXPECT_EQ (manager->getNumDropped(), 1);
 
-    KeyedClient again ("kick", deleted);
-    again.request (false);
-    EXPECT_NE (again.getResource(), nullptr);
-    EXPECT_EQ (manager->getNumRows(), 2);
-
-    manager->purge();
+    KeyedResource::deletedOnMessageThread = false;
+    test::pumpPending();
     EXPECT_EQ (deleted, juce::StringArray ("kick"));
-    EXPECT_EQ (manager->getNumRetired(), 0);
+    EXPECT_TRUE (KeyedResource::deletedOnMessageThread);
+    EXPECT_EQ (manager->getNumDropped(), 0);
 }
 
-TEST_F (ResourceManagerTest, ReleasedResourcesStayUntilPurgedUnlessKept)
+TEST_F (ResourceManagerTest, AKeptResourceStaysWithoutClientsAndIsOfferedAgain)
 {
     KeyedClient a ("a", deleted), b ("b", deleted);
     a.request (false);
     b.request (false);
     auto* manager = a.getManager();
     auto* resourceB = b.get();
+    resourceB->setKept (true);
 
     a.release();
     b.release();
     EXPECT_EQ (a.lost, 1);
-    EXPECT_EQ (manager->getNumResources(), 2);
-
-    resourceB->setKept (true);
-    manager->purge();
     EXPECT_EQ (deleted, juce::StringArray ("a"));
     EXPECT_TRUE (manager->isActive (resourceB));
+    EXPECT_EQ (resourceB->releases, 0);
 
-    manager->purge(); // nothing left to purge
+    manager->purge(); // a kept resource survives a purge
     EXPECT_EQ (manager->getNumResources(), 1);
 
-    // A released resource can be matched again.
     b.request (false);
     EXPECT_EQ (b.getResource(), resourceB);
+
+    // Not kept any more, it goes with a purge once it has no client.
     resourceB->setKept (false);
+    b.release();
+    EXPECT_EQ (deleted, juce::StringArray ({ "a", "b" }));
 }
 
 TEST_F (ResourceManagerTest, LastClientGoneDeletesWhatNobodyUsesAndTheManager)
@@ -221,13 +280,16 @@ TEST_F (ResourceManagerTest, LastClientGoneDeletesWhatNobodyUsesAndTheManager)
     {
         KeyedClient a ("a", deleted);
         a.request (false);
+        a.getResource()->setKept (true);
         {
             KeyedClient b ("b", deleted);
             b.request (false);
         }
-        EXPECT_TRUE (deleted.isEmpty()); // b's resource waits in the retired list
+        EXPECT_EQ (deleted, juce::StringArray ("b"));
+        a.release();
+        EXPECT_EQ (a.getManager()->getNumResources(), 1); // kept
     }
-    EXPECT_EQ (deleted.size(), 2);
+    EXPECT_EQ (deleted.size(), 2); // kept ones too: no client is left to use them
     // TearDown checks that the manager itself is gone.
 }
 

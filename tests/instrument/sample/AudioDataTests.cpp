@@ -422,7 +422,6 @@ TEST_F (AudioDataTest, LoadSampleIsUndoableAndCommitsOnlyOnSuccess)
     history.beginNewTransaction ("load sample");
     ASSERT_TRUE (history.perform (new LoadFileToSound (first, &client)));
     ASSERT_NE (client.getPart(), nullptr);
-    auto* firstPart = client.getPart();
 
     history.beginNewTransaction ("load sample");
     ASSERT_TRUE (history.perform (new LoadFileToSound (second, &client)));
@@ -434,9 +433,12 @@ TEST_F (AudioDataTest, LoadSampleIsUndoableAndCommitsOnlyOnSuccess)
     EXPECT_FALSE (history.perform (new LoadFileToSound (broken, &client)));
     EXPECT_EQ (client.getPath(), second);
 
+    // The first file's sample, let go of when the second was loaded, is read again.
     ASSERT_TRUE (history.undo());
     EXPECT_EQ (client.getPath(), first);
-    EXPECT_EQ (client.getPart(), firstPart);
+    ASSERT_NE (client.getPart(), nullptr);
+    EXPECT_EQ (client.getPart()->getPath(), first);
+    EXPECT_EQ (client.getPart()->getNumChannels(), 1);
 
     ASSERT_TRUE (history.undo());
     EXPECT_EQ (client.getPart(), nullptr);

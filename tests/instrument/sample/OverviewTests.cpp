@@ -6,6 +6,7 @@
 #include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
 #include "instrument/sample/PeakCacheFile.h"
+#include "tests/support/StallingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,35 @@ TEST_F (OverviewTest, AnUnrelatedFileOfTheCachesNameIsLeftAlone)
     EXPECT_TRUE (overview->isComplete());
     overview->waitForScan (-1);
     EXPECT_EQ (wpk.loadFileAsString(), "someone else's file");
+}
+
+// A sample saved over (another file renamed over it) while its overview is scanned: the peaks of
+// the old file are not written as the cache of the new one, which would show the old waveform
+// for the new file from then on.
+TEST_F (OverviewTest, PeaksOfAFileSavedOverWhileItIsScannedAreNotCachedForTheNewFile)
+{
+    const auto file = temp.file ("take.wav");
+    ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 200000)));
+    const auto size = file.getSize();
+
+    AudioPart client (true);
+    {
+        // Reads of the last quarter wait: the scan's (and the digest's).
+        test::StallingFile stall (file, size * 3 / 4, size);
+        ASSERT_TRUE (client.setFile (file, true, true));
+        auto* overview = client.getPart()->getOverview();
+        ASSERT_NE (overview, nullptr);
+        ASSERT_TRUE (stall.waitForStalledReads (2, 10000));
+
+        const auto saved = temp.file ("saved.wav");
+        ASSERT_TRUE (writeAudioFile (saved, makeSignal (2, 100000, 880.0)));
+        ASSERT_TRUE (saved.moveFileTo (file));
+        stall.release();
+        ASSERT_TRUE (overview->waitForScan (10000));
+    }
+
+    juce::AudioBuffer<float> peaks;
+    EXPECT_LT (PeakCacheFile (file).read (peaks, 2, std::numeric_limits<juce::int64>::max()), 0);
 }
 
 TEST_F (OverviewTest, AUsersWavNamedLikeTheCacheIsNeitherReadNorReplaced)
