@@ -168,7 +168,8 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
         return false;
 
     // The temporary file is held locked until it is renamed or removed, so that a removal of
-    // leftovers (of this program or another) never takes it while it is written.
+    // leftovers (of this program or another) never takes it while it is written. Where the file
+    // system takes no locks, it is written unlocked.
     FileDescriptor held;
     std::unique_ptr<juce::TemporaryFile> made;
     for (int tries = 0; held.fd < 0 && tries < 100; ++tries)
@@ -178,9 +179,22 @@ bool PeakCacheFile::write (const juce::AudioBuffer<float>& peaks, double sampleR
         held.fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
         if (held.fd < 0 && errno != EEXIST)
             return false;
+        if (held.fd < 0 || lockWhileNamed (held.fd, path, true))
+            continue;
+
+        const auto error = errno;
+        if (isNamedBy (held.fd, path))
+        {
+            // A file system that takes no locks: the cache is written without one. No removal of
+            // leftovers takes a file it cannot lock, so none takes this one meanwhile.
+            if (locksAreRefused (error))
+                break;
+            // A lock that failed otherwise: no cache is written. The temporary file, as any a
+            // failed write made, is removed when `made` goes.
+            return false;
+        }
         // Removed as a leftover before the lock took it: another name is made.
-        if (held.fd >= 0 && ! lockWhileNamed (held.fd, path, true))
-            ::close (std::exchange (held.fd, -1));
+        ::close (std::exchange (held.fd, -1));
     }
     if (held.fd < 0)
         return false;

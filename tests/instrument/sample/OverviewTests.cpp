@@ -7,9 +7,11 @@
 #include "instrument/sample/AudioPart.h"
 #include "instrument/sample/PeakCacheFile.h"
 #include "tests/support/StallingFile.h"
+#include "support/FailingCalls.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -275,6 +277,61 @@ TEST_F (OverviewTest, ACacheBeingWrittenIsNoLeftover)
     ::close (std::exchange (held.fd, -1));
     EXPECT_EQ (PeakCacheFile (file).removeLeftovers(), 1);
     EXPECT_FALSE (writing.exists());
+}
+
+// Where the file system takes no locks (flock fails with ENOLCK: NFS without its lock daemon),
+// the cache is written without one; a lock that fails otherwise, or a write that fails there too
+// (a full disk), writes no cache. Either way nothing is left beside the sample but its cache, and
+// the overview shows the waveform it scanned.
+TEST_F (OverviewTest, WhereTheCacheCannotBeLockedItIsWrittenWithoutTheLockOrLeavesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        int lockError, writeError;
+        bool cached;
+    };
+    const Case cases[] = {
+        { "locks refused", ENOLCK, 0, true },
+        { "locks refused, the disk full", ENOLCK, ENOSPC, false },
+        { "a lock that fails otherwise", EIO, 0, false },
+    };
+    juce::AudioBuffer<float> audio (1, 10000);
+    for (int i = 0; i < 10000; ++i)
+        audio.setSample (0, i, i < 5000 || (i / 50) % 2 == 0 ? 0.5f : -0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        const auto file = folder.file ("square.wav");
+        ASSERT_TRUE (writeAudioFile (file, audio));
+
+        auto image = blankImage (100, 60);
+        {
+            FailingCalls calls (folder.dir);
+            calls.failLocks (c.lockError);
+            calls.failWrites (c.writeError);
+            AudioPart client (true);
+            auto* overview = load (client, file);
+            ASSERT_NE (overview, nullptr);
+            ASSERT_TRUE (overview->waitForScan (10000));
+            EXPECT_TRUE (overview->isComplete());
+            EXPECT_GE (calls.getFailedLocks(), 1);
+            juce::Graphics g (image);
+            client.getPart()->paint (g, image.getBounds());
+        }
+        EXPECT_EQ (image.getPixelAt (20, 20), colourWhite);
+        EXPECT_EQ (image.getPixelAt (80, 40), colourDimWhite);
+
+        juce::StringArray left;
+        for (const auto& f : folder.dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            left.add (f.getFileName());
+        left.sort (false);
+        EXPECT_EQ (left.joinIntoString (", "), c.cached ? "square.wav, square.wpk" : "square.wav");
+        juce::AudioBuffer<float> peaks;
+        EXPECT_EQ (PeakCacheFile (file).read (peaks, 1, std::numeric_limits<juce::int64>::max()), c.cached ? 10000 : -1);
+    }
 }
 
 TEST_F (OverviewTest, SixChannelsAreEachScanned)
