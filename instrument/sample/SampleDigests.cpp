@@ -18,11 +18,13 @@ juce::int64 nowMs()
 }
 } // namespace
 
-// One job's read, as the dispatcher watches it: when a read of it last returned, and whether it
-// has ended (under the queue's mutex). The job holds it, also on a thread let go.
+// One job's read, as the dispatcher watches it: whether it has begun on the reader's thread and
+// whether it has ended (under the queue's mutex), and when a read of it last returned. The job
+// holds it, also on a thread let go.
 struct SampleDigests::Read
 {
-    std::atomic<juce::int64> lastReturnMs { nowMs() };
+    std::atomic<juce::int64> lastReturnMs { 0 };
+    bool begun = false;
     bool ended = false;
 };
 
@@ -115,6 +117,12 @@ void SampleDigests::dispatch()
             lock.unlock();
 
             reader.add ([shared = queue, read, job = std::move (job)] (const DetachableWorker::Owner&) {
+                {
+                    const std::lock_guard<std::mutex> l (shared->mutex);
+                    read->lastReturnMs = nowMs();
+                    read->begun = true;
+                }
+                shared->changed.notify_all();
                 job ([&read] { read->lastReturnMs = nowMs(); });
                 {
                     const std::lock_guard<std::mutex> l (shared->mutex);
@@ -130,6 +138,14 @@ void SampleDigests::dispatch()
         // A read that stalls holds up only the digests behind it; while as many reads as are let
         // go at most still wait, the queue waits for one of them to end.
         if (q.waiting.empty() || (int) q.letGo.size() >= maxReadsLetGo)
+        {
+            q.changed.wait (lock);
+            continue;
+        }
+
+        // A job that waits for its thread to take it up has no read to stall yet; letting its
+        // thread go would drop it with the reader's queue.
+        if (! q.current->begun)
         {
             q.changed.wait (lock);
             continue;

@@ -87,4 +87,31 @@ TEST (SampleDigests, LetsGoOfNoMoreStalledReadsThanItsBound)
     EXPECT_TRUE (waitFor ([&] { return DetachableWorker::getNumThreadsLetGo() == letGoBefore; }));
     EXPECT_EQ (digests->getNumReadsLetGo(), 0);
 }
+
+// A digest is let go only once its read has begun: one that still waits for the reader's thread
+// to take it up (a busy machine can take a while to start a thread) has nothing stalled, and
+// letting its thread go would drop it unread. With no patience at all, so that every read under
+// way is let go the moment another waits, every digest asked still arrives and no read is left
+// counted as let go.
+TEST (SampleDigests, EveryDigestArrivesHoweverSoonReadsAreLetGo)
+{
+    StalledShare s;
+    ASSERT_TRUE (s.written);
+    s.stall->release();
+
+    auto digests = std::make_unique<SampleDigests> (0, 4);
+    std::vector<std::shared_ptr<Taken>> taken;
+    for (int i = 0; i < 40; ++i)
+        taken.push_back (take (*digests, i % 2 == 0 ? s.local : s.onShare));
+
+    EXPECT_TRUE (waitFor ([&] {
+        for (auto& t : taken)
+            if (! t->done.load())
+                return false;
+        return true;
+    }));
+    for (size_t i = 0; i < taken.size(); ++i)
+        EXPECT_EQ (taken[i]->content.md5, (i % 2 == 0 ? s.localContent : s.shareContent).md5) << i;
+    EXPECT_TRUE (waitFor ([&] { return digests->getNumReadsLetGo() == 0; }));
+}
 } // namespace vesk
