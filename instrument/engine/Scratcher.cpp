@@ -101,11 +101,10 @@ void Scratcher::prepare (double newSampleRate)
         length = windowLength;
     }
 
-    if (const auto source = windowSource(); source.sample.has_value())
-    {
-        loadWindow (*source.sample, source.centre);
+    // The sample is met as a marker move meets it: a file changed on disk since it was read is
+    // read anew before a window is read from it.
+    if (refillWindow())
         return;
-    }
 
     // Without data the window is silent: a fresh cleared buffer of the new length.
     juce::AudioBuffer<float> silentChannels (2, juce::jmax (0, (int) length));
@@ -124,10 +123,10 @@ void Scratcher::loadWindow (AudioDataPart* data, int centre)
 
 Scratcher::SampleSource Scratcher::sourceOf (const AudioDataPart& data)
 {
-    return { data.getPath(), data.getLength(), data.getNumChannels() };
+    return { data.getPath(), data.getLength(), data.getNumChannels(), data.getSampleRate() };
 }
 
-void Scratcher::loadWindow (const SampleSource& sample, int centre)
+bool Scratcher::loadWindow (const SampleSource& sample, int centre)
 {
     double length, rate;
     {
@@ -136,12 +135,14 @@ void Scratcher::loadWindow (const SampleSource& sample, int centre)
         rate = sampleRate;
     }
 
-    auto fresh = readWindow (sample, centre, length, rate);
+    bool sameFile = true;
+    auto fresh = readWindow (sample, centre, length, rate, sameFile);
 
     const juce::ScopedLock sl (lock);
     // A prepare that changed the length meanwhile brings its own window.
     if (windowLength == length)
         std::swap (window, fresh);
+    return sameFile;
 }
 
 Scratcher::Window::Window (juce::AudioBuffer<float>&& samples)
@@ -153,8 +154,9 @@ Scratcher::Window::Window (juce::AudioBuffer<float>&& samples)
         frames[i] = DoublePair (first[i], second[i]);
 }
 
-Scratcher::Window Scratcher::readWindow (const SampleSource& sample, int centre, double length, double rate)
+Scratcher::Window Scratcher::readWindow (const SampleSource& sample, int centre, double length, double rate, bool& sameFile)
 {
+    sameFile = true;
     const int frames = juce::jmax (0, (int) length);
     const int channels = juce::jlimit (1, 2, sample.numChannels);
     juce::AudioBuffer<float> fresh (channels, frames);
@@ -168,8 +170,18 @@ Scratcher::Window Scratcher::readWindow (const SampleSource& sample, int centre,
     const int count = (int) juce::jmin (length - dest, sample.length - src);
 
     if (count > 0)
+    {
         if (auto reader = AudioDataPart::openReader (sample.file))
-            reader->read (&fresh, dest, juce::jmin (count, frames - dest), src, true, channels > 1);
+        {
+            // The file opened may be another than the sample read (saved over since): its frames
+            // would be placed by the sample's length and channels, so nothing is read from it.
+            const auto fileLength = juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max(), reader->lengthInSamples);
+            sameFile = (double) fileLength == sample.length && (int) reader->numChannels == sample.numChannels
+                    && reader->sampleRate == sample.sampleRate;
+            if (sameFile)
+                reader->read (&fresh, dest, juce::jmin (count, frames - dest), src, true, channels > 1);
+        }
+    }
 
     const int fade = juce::jmin ((int) rate / 1000, frames);
     if (fade > 0)
@@ -291,15 +303,24 @@ Scratcher::WindowSource Scratcher::windowSource()
     return source;
 }
 
-void Scratcher::refillFromMarker()
+bool Scratcher::refillWindow()
 {
     // A sample changed on disk since it was read is read anew first; its new part brings a
-    // window of its own (audioDataChanged).
-    if (part.refreshIfChanged (true))
-        return;
+    // window of its own (audioDataChanged). A file that changes again between that look and the
+    // window's read is looked at again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (part.refreshIfChanged (true))
+            return true;
 
-    if (const auto source = windowSource(); source.sample.has_value())
-        loadWindow (*source.sample, source.centre);
+        const auto source = windowSource();
+        if (! source.sample.has_value())
+            return false;
+
+        if (loadWindow (*source.sample, source.centre))
+            return true;
+    }
+    return true;
 }
 
 void Scratcher::handleClassMessage (ClassMessageBroadcaster* sender, int code)
@@ -353,7 +374,7 @@ void Scratcher::fileReceived (const juce::File&)
 
 void Scratcher::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    refillFromMarker();
+    refillWindow();
 }
 
 void Scratcher::loopPositionSelected (double position)

@@ -113,13 +113,18 @@ private:
         juce::File file;
         double length = 0.0;
         int numChannels = 0;
+        double sampleRate = 0.0;
     };
     static SampleSource sourceOf (const AudioDataPart& data);
 
     // A new window of numChannels x trunc(windowLength) frames: zeros, the file's frames around
-    // centre, faded in and out over a thousandth of the rate.
-    static Window readWindow (const SampleSource& sample, int centre, double windowLength, double sampleRate);
-    void loadWindow (const SampleSource& sample, int centre);
+    // centre, faded in and out over a thousandth of the rate. sameFile is set false (and the
+    // window left silent) when the file has another length, channel count or rate than the
+    // sample: it is no longer the file the sample read.
+    static Window readWindow (const SampleSource& sample, int centre, double windowLength, double sampleRate, bool& sameFile);
+    // Puts a window read from the sample in place; answers false when the file was no longer the
+    // one the sample read (the window is then silent).
+    bool loadWindow (const SampleSource& sample, int centre);
 
     // The sample and the start marker's frame in it, read together; the window is read from
     // the file after, outside the lock.
@@ -129,7 +134,9 @@ private:
         int centre = 0;
     };
     WindowSource windowSource();
-    void refillFromMarker();
+    // Reads the window for the start marker from the sample as its file is now; answers false
+    // when there is no sample.
+    bool refillWindow();
 
     SimpleParameter time { "time", 0.01, 1.0, 0.14 };
     Marker startMarker;

@@ -80,40 +80,73 @@ void ResourceManager::findOrCreate (ResourceClient* client, bool wait)
     if (client == nullptr)
         return;
 
-    const juce::ScopedLock sl (getLock());
-
     // What the client leaves is let go after the walk, which a shorter list would cut short.
+    // Answers whether the client took one of the active resources.
     juce::Array<Resource*> left;
-    bool found = false;
-    for (int i = resources.size(); --i >= 0;)
+    const auto walk = [this, client, &left] (const Resource* except)
     {
-        auto* r = resources[i];
-        if (r != nullptr && client->matches (r))
+        bool found = false;
+        for (int i = resources.size(); --i >= 0;)
         {
-            left.add (client->attach (r));
-            found = true;
+            auto* r = resources[i];
+            if (r != nullptr && r != except && client->matches (r))
+            {
+                left.add (client->attach (r));
+                found = true;
+            }
         }
+        return found;
+    };
+
+    {
+        const juce::ScopedLock sl (getLock());
+        const bool found = walk (nullptr);
+        for (auto* r : left)
+            dropIfUnused (r);
+        if (found)
+            return;
     }
 
-    if (! found)
+    // None fits: a new one is made and loaded outside the lock, which the host's threads want for
+    // their own restores meanwhile; making and loading read the file. It is entered only once
+    // loaded, so no client is offered one before.
+    auto* made = client->createResource();
+    if (made == nullptr)
+        return;
+
     {
-        if (auto* r = client->createResource())
+        const juce::ScopedLock sl (getLock());
+        made->clients.addIfNotAlreadyThere (client);
+    }
+    made->load();
+    if (wait)
+        while (made->getProgress() < 1.0 && ! made->hasLoadFailed())
+            juce::Thread::sleep (5);
+
+    const juce::ScopedLock sl (getLock());
+    left.clearQuick();
+    made->clients.removeAllInstancesOf (client);
+
+    // Another thread may have entered one for the same file meanwhile: instances naming one file
+    // share one, and the one made here is let go.
+    if (walk (made))
+    {
+        if (resources.contains (made))
         {
-            r->clients.addIfNotAlreadyThere (client);
-            r->load();
-
-            if (wait)
-                while (r->getProgress() < 1.0 && ! r->hasLoadFailed())
-                    juce::Thread::sleep (5);
-
-            if (client->matches (r))
-                left.add (client->attach (r));
-            else
-                r->clients.removeAllInstancesOf (client); // a refused resource must not list the client
-
-            addResource (r);
-            left.add (r); // nobody uses a refused one
+            left.add (made);
         }
+        else
+        {
+            made->releaseFiles();
+            dropped.add (made);
+        }
+    }
+    else
+    {
+        if (client->matches (made))
+            left.add (client->attach (made));
+        addResource (made);
+        left.add (made); // nobody uses a refused one
     }
 
     for (auto* r : left)

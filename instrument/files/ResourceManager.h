@@ -58,10 +58,13 @@ public:
 
     // Attaches the client to an existing resource it accepts (the one with the lowest index
     // when several fit), or to a new one it creates. With wait set, the call returns once the
-    // new resource's load has finished, successfully or not. All of it under the registry's
-    // lock, so that two instances naming one file at once share one resource, and no other
-    // client is offered a resource before it is loaded. The resource the client leaves is let
-    // go when it has no client left.
+    // new resource's load has finished, successfully or not. The walks are made under the
+    // registry's lock; a new resource is made and loaded outside it (both read files), and is
+    // entered only once loaded, so no client is offered a resource before it is loaded. When
+    // another thread entered one the client accepts meanwhile, the client takes that one and the
+    // new one is let go, so that two instances naming one file at once share one resource. The
+    // resource the client leaves is let go when it has no client left. Called without the
+    // registry's lock held.
     void findOrCreate (ResourceClient* client, bool wait);
 
     // Lets go of the active resources that have no client and are not kept.

@@ -127,9 +127,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
     if (file == juce::File())
     {
         dropFileRequests();
-        uid = juce::Uuid::null();
-        path = juce::File();
-        unusablePath = {};
+        name (juce::File(), {}, juce::Uuid::null());
         cancelDigest();
         md5 = {};
         contentSize = -1;
@@ -151,9 +149,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
     const auto oldPath = path;
     const auto oldUnusablePath = unusablePath;
     const auto oldUid = uid;
-    uid = juce::Uuid::null();
-    path = file;
-    unusablePath = {};
+    name (file, {}, juce::Uuid::null());
 
     if (shouldRequest)
     {
@@ -162,9 +158,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         if (part == nullptr || part->getPath() != file)
         {
             // Nothing decodes the file: the old sample stays, and so does the state naming it.
-            path = oldPath;
-            unusablePath = oldUnusablePath;
-            uid = oldUid;
+            name (oldPath, oldUnusablePath, oldUid);
             return false;
         }
     }
@@ -179,69 +173,159 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
 
 void AudioDataClient::nameUnavailableFile (const juce::String& pathName)
 {
-    uid = juce::Uuid::null();
-
     // A relative path names no file here; it is kept as written, and the search looks for its
     // file name.
     const bool absolute = juce::File::isAbsolutePath (pathName);
-    path = absolute ? juce::File (pathName) : juce::File();
-    unusablePath = absolute ? juce::String() : pathName;
+    name (absolute ? juce::File (pathName) : juce::File(), absolute ? juce::String() : pathName, juce::Uuid::null());
     fileRequestFor (absolute ? path : juce::File ("/").getChildFile (pathName));
+}
+
+void AudioDataClient::name (const juce::File& file, const juce::String& unusable, const juce::Uuid& newUid)
+{
+    const juce::ScopedLock sl (lock);
+    path = file;
+    unusablePath = unusable;
+    uid = newUid;
+}
+
+juce::File AudioDataClient::getPath() const
+{
+    const juce::ScopedLock sl (lock);
+    return path;
+}
+
+juce::String AudioDataClient::getPathName() const
+{
+    const juce::ScopedLock sl (lock);
+    return unusablePath.isNotEmpty() ? unusablePath : path.getFullPathName();
+}
+
+// What one request notes while the registry asks the client about parts (matches) and has it make
+// one (createResource). It lives on the requesting thread's stack, so a host's restore and the
+// message thread's look at the file can request for one client at once.
+struct AudioDataClient::Request
+{
+    const AudioDataClient* client = nullptr;
+    // The path as the request found it, and what was there then (taken before any lock).
+    juce::File file;
+    std::optional<FileIdentity> identity;
+    // The part the request made, which is of the file as it is now whatever it was at the start.
+    const Resource* made = nullptr;
+    // A part of the file made from another identity (the file has changed since) was met.
+    bool changedFileSeen = false;
+    // A part was adopted: the listeners are told once the registry's lock is let go.
+    bool adopted = false;
+    Request* outer = nullptr;
+};
+
+namespace
+{
+thread_local AudioDataClient::Request* currentRequest = nullptr;
+} // namespace
+
+AudioDataClient::Request* AudioDataClient::ownRequest() const
+{
+    for (auto* r = currentRequest; r != nullptr; r = r->outer)
+        if (r->client == this)
+            return r;
+    return nullptr;
 }
 
 void AudioDataClient::request (bool wait)
 {
+    auto* manager = getManager();
+    if (manager == nullptr)
+        return;
+
     // The file is identified before the registry's lock is taken; a part of it made from the file
     // as it was before is not taken (see matches).
-    requestedIdentity = FileIdentity::of (path);
-    changedFileSeen = false;
-    const auto* before = part;
+    Request own;
+    own.client = this;
+    own.file = getPath();
+    own.identity = FileIdentity::of (own.file);
+    own.outer = currentRequest;
+    currentRequest = &own;
+    const auto* before = getPart();
+    manager->findOrCreate (this, wait);
+    currentRequest = own.outer;
 
-    ResourceClient::request (wait);
+    // The listeners read a window from the part's file: outside the registry's lock.
+    if (own.adopted)
+    {
+        tellListenersChanged();
+        sendChangeMessage();
+    }
+    manager->deleteDropped();
 
     // The digest the client holds (its own, or a state's) is of the file as it was.
-    if (std::exchange (changedFileSeen, false) && part != nullptr && part != before && part->getPath() == path)
-        startDigest (path);
+    if (own.changedFileSeen)
+    {
+        bool anotherPart = false;
+        {
+            const juce::ScopedLock sl (lock);
+            anotherPart = part != nullptr && part != before && part->getPath() == path && path == own.file;
+        }
+        if (anotherPart)
+            startDigest (own.file);
+    }
 }
 
 bool AudioDataClient::refreshIfChanged (bool wait)
 {
+    // The path and the part are read together: a restore on a host's thread replaces both.
     AudioDataPart* before = nullptr;
     std::optional<FileIdentity> readFrom;
+    juce::File file;
     {
         const juce::ScopedLock sl (lock);
         if (part == nullptr || part->getPath() != path || unusablePath.isNotEmpty())
             return false;
         before = part;
         readFrom = part->getFileIdentity();
+        file = path;
     }
 
-    if (readFrom.has_value() && FileIdentity::of (path) == readFrom)
+    if (readFrom.has_value() && FileIdentity::of (file) == readFrom)
         return false;
 
-    request (wait);
+    // Looks that pile up (the marker moved again, the host prepared meanwhile) read the file anew
+    // once: a look made while another is reading it leaves that to the other.
+    if (refreshing.exchange (true))
+        return false;
+
+    // A restore that named another file meanwhile makes its own request.
+    if (getPath() == file)
+        request (wait);
+    refreshing = false;
+
+    const juce::ScopedLock sl (lock);
     return part != before;
 }
 
 Resource* AudioDataClient::createResource()
 {
-    // As the part will read it.
-    requestedIdentity = FileIdentity::of (path);
+    // Outside the registry's lock, in a request: the path as the request found it.
+    auto* own = ownRequest();
+    const auto file = own != nullptr ? own->file : getPath();
+    const bool changedFileSeen = own != nullptr && own->changedFileSeen;
 
-    if (AudioDataPart::openReader (path) == nullptr)
+    if (AudioDataPart::openReader (file) == nullptr)
     {
         // A regular file that is not read has been reported with its reason as it was opened.
-        if (changedFileSeen && ! isRegularFile (path))
-            writeLogLineOncePerPath (path.getFullPathName(), "Quelix: " + quoteForLog (path.getFullPathName())
+        if (changedFileSeen && ! isRegularFile (file))
+            writeLogLineOncePerPath (file.getFullPathName(), "Quelix: " + quoteForLog (file.getFullPathName())
                                                                  + " has changed since it was read, and cannot be read anew: "
-                                                                 + whyNotRegularFile (path) + ".");
+                                                                 + whyNotRegularFile (file) + ".");
         return nullptr;
     }
 
     if (changedFileSeen)
-        writeLogLine ("Quelix: " + quoteForLog (path.getFullPathName()) + " has changed since it was read: it is read anew.");
+        writeLogLine ("Quelix: " + quoteForLog (file.getFullPathName()) + " has changed since it was read: it is read anew.");
 
-    return new AudioDataPart (path);
+    auto* made = new AudioDataPart (file);
+    if (own != nullptr)
+        own->made = made;
+    return made;
 }
 
 bool AudioDataClient::matches (Resource* resource)
@@ -259,19 +343,40 @@ bool AudioDataClient::matches (Resource* resource)
     if (p == nullptr)
         return false;
 
-    const bool samePath = p->getPath() == path;
-    if (samePath && ! (requestedIdentity.has_value() && p->getFileIdentity() == requestedIdentity))
-    {
-        changedFileSeen = true;
+    // Under the registry's lock. A request for a path the client no longer names (a restore named
+    // another meanwhile, and makes its own request) takes nothing.
+    auto* own = ownRequest();
+    const auto current = getPath();
+    if (own != nullptr && own->file != current)
         return false;
+
+    const bool samePath = p->getPath() == current;
+    if (samePath && p != (own != nullptr ? own->made : nullptr))
+    {
+        // Asked outside a request, the file is identified here.
+        const auto identity = own != nullptr ? own->identity : FileIdentity::of (current);
+        if (! (identity.has_value() && p->getFileIdentity() == identity))
+        {
+            if (own != nullptr)
+                own->changedFileSeen = true;
+            return false;
+        }
     }
 
-    const bool fits = samePath || (! uid.isNull() && p->getUid() == uid);
+    const bool fits = samePath || (! getUid().isNull() && p->getUid() == getUid());
     if (! fits || ! acceptResource (p))
         return false;
 
-    adoptPart (p);
-    sendChangeMessage();
+    if (own == nullptr)
+    {
+        adoptPart (p);
+        sendChangeMessage();
+        return true;
+    }
+
+    // The part is taken at once; the listeners are told that it has changed after the request.
+    adoptPart (p, false);
+    own->adopted = true;
     return true;
 }
 
@@ -289,7 +394,7 @@ AudioDataOverviewImage* AudioDataClient::getOverview() const
     return part != nullptr ? part->getOverview() : nullptr;
 }
 
-void AudioDataClient::adoptPart (AudioDataPart* p)
+void AudioDataClient::adoptPart (AudioDataPart* p, bool tellChanged)
 {
     const juce::ScopedLock sl (lock);
 
@@ -302,8 +407,15 @@ void AudioDataClient::adoptPart (AudioDataPart* p)
         updateChannelPointers();
     }
 
+    if (tellChanged)
+        tellListenersChanged();
+}
+
+void AudioDataClient::tellListenersChanged()
+{
+    const juce::ScopedLock sl (lock);
     for (int i = listeners.size(); --i >= 0;)
-        listeners.getUnchecked (i)->audioDataChanged (p);
+        listeners.getUnchecked (i)->audioDataChanged (part);
 }
 
 void AudioDataClient::updateChannelPointers()
@@ -385,9 +497,7 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
             if (juce::File::isAbsolutePath (text) && isReadableRegularFile (juce::File (text)))
             {
                 dropFileRequests();
-                uid = juce::Uuid::null();
-                path = juce::File (text);
-                unusablePath = {};
+                name (juce::File (text), {}, juce::Uuid::null());
             }
             else
             {
@@ -406,7 +516,10 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
     {
         juce::Uuid parsed;
         if (IdObject::parseId (element.getStringAttribute ("uid"), parsed))
+        {
+            const juce::ScopedLock sl (lock);
             uid = parsed;
+        }
     }
 }
 

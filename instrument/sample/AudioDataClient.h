@@ -8,6 +8,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 namespace vesk
 {
 class AudioDataOverviewImage;
@@ -75,16 +77,22 @@ public:
     // only, so a view there may keep a weak reference to it.
     AudioDataOverviewImage* getOverview() const;
     bool getNoMemoryData() const { return noMemoryData; }
-    const juce::File& getPath() const { return path; }
+    // The path, read under the lock: a restore on a host's thread names another file while the
+    // message thread looks at this one.
+    juce::File getPath() const;
     // The path as it is saved: the file's full path, or a relative path kept from a state.
-    juce::String getPathName() const { return unusablePath.isNotEmpty() ? unusablePath : path.getFullPathName(); }
+    juce::String getPathName() const;
     // The file's digest: computed off the caller's thread after setFile, empty until ready.
     const juce::String& getMd5() const;
     // The size in bytes of the file the digest was taken of (or the one a state saved with
     // it); -1 while unknown.
     juce::int64 getContentSize() const;
     bool isMd5Known() const { return md5Known; }
-    juce::Uuid getUid() const { return uid; }
+    juce::Uuid getUid() const
+    {
+        const juce::ScopedLock sl (lock);
+        return uid;
+    }
     juce::CriticalSection& getLock() { return lock; }
     const juce::CriticalSection& getLock() const { return lock; }
     const float* getLeftChannel() const { return leftChannel; }
@@ -92,6 +100,8 @@ public:
 
     // ResourceClient: asks for the part of the file as it is now.
     void request (bool wait) override;
+    // What one request notes while the registry asks the client about parts.
+    struct Request;
 
     // ResourceFactory
     Resource* createResource() override;
@@ -124,13 +134,19 @@ public:
     void handleClassMessage (ClassMessageBroadcaster*, int) override {}
 
 private:
-    // Tells the listeners, under the lock, before and after the part is swapped.
-    void adoptPart (AudioDataPart* p);
+    // Tells the listeners, under the lock, before and (with tellChanged) after the part is
+    // swapped.
+    void adoptPart (AudioDataPart* p, bool tellChanged = true);
+    // Tells the listeners, under the lock, of the part the client has now.
+    void tellListenersChanged();
     void updateChannelPointers();
     void fileRequestFor (const juce::File& file);
     // Names a file that can't be used now (missing, unreadable, not a regular file, or a
     // relative path) and files a search request for it.
     void nameUnavailableFile (const juce::String& pathName);
+    // Sets the path, the path kept as written and the uid together, under the lock. The thread
+    // that names a file reads them without it; every other thread reads them under it.
+    void name (const juce::File& file, const juce::String& unusable, const juce::Uuid& newUid);
 
     struct DigestInProgress;
     void startDigest (const juce::File& file);
@@ -154,10 +170,10 @@ private:
     const float* leftChannel = nullptr;
     const float* rightChannel = nullptr;
     AudioDataPart* part = nullptr;
-    // During a request: the file's identity when it began, and whether a part of the file made
-    // from another identity (the file has changed since) was met.
-    std::optional<FileIdentity> requestedIdentity;
-    bool changedFileSeen = false;
+    // Whether a look at the file (refreshIfChanged) is reading it anew.
+    std::atomic<bool> refreshing { false };
+    // The request this thread is making for this client, if any.
+    Request* ownRequest() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioDataClient)
     JUCE_DECLARE_NON_COPYABLE (AudioDataClient)

@@ -23,9 +23,6 @@ AudioDataPart::AudioDataPart (const juce::File& file)
     : juce::Thread ("audiodataloaderthread"),
       uid (juce::Uuid())
 {
-    if (auto* m = getManager())
-        m->addResource (this);
-
     path = file;
 }
 

@@ -21,7 +21,7 @@ class AudioDataPart : public Part,
                       public juce::Thread
 {
 public:
-    // Enters the part into the manager's active list; reads nothing yet (see load).
+    // Reads nothing yet (see load); the manager enters the part into its active list once loaded.
     explicit AudioDataPart (const juce::File& path);
     ~AudioDataPart() override;
 

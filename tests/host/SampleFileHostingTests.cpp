@@ -1,6 +1,7 @@
 // The built plug-in's sample over a long session in a host: a host restoring states naming one
 // sample after another into one instance, far more than the process may hold files open; and a
-// sample saved over on disk while it plays, then met again by a restore.
+// sample saved over on disk while it plays, then met again by a restore or by the host's next
+// prepare.
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
@@ -14,6 +15,52 @@
 namespace
 {
 using namespace instrument_signals;
+
+// Writes the first channels of the sample as a 32-bit float WAV file at the rate.
+void writeWavAt (const juce::File& file, const Sample& sample, int numChannels, double rate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr) << file.getFullPathName();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) numChannels, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    std::vector<const float*> channels;
+    for (int c = 0; c < numChannels; ++c)
+        channels.push_back (sample[(size_t) c].data());
+    ASSERT_TRUE (writer->writeFromFloatArrays (channels.data(), numChannels, (int) sample.front().size()));
+}
+
+// Writes the bytes over the file in place: the same file (inode), new content.
+bool writeInPlace (const juce::File& file, const juce::File& from)
+{
+    juce::MemoryBlock bytes;
+    if (! from.loadFileAsData (bytes))
+        return false;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write (fd, bytes.getData(), bytes.getSize()) == (ssize_t) bytes.getSize();
+    return ::close (fd) == 0 && written;
+}
+
+float rms (const Output& o)
+{
+    double sum = 0.0;
+    for (auto* c : { &o.first, &o.second })
+        for (auto v : *c)
+            sum += (double) v * v;
+    return (float) std::sqrt (sum / (double) (o.first.size() + o.second.size()));
+}
+
+// The controller held at 0 until the smoothing has come to rest there, as in a fresh instance.
+void restAtTheStart (juce::AudioPluginInstance& instance)
+{
+    std::vector<Step> rest (60, Step { 512, -1 });
+    rest.front().controller = 0;
+    render (instance, rest);
+}
 
 class SampleFileHosting : public testing::TestWithParam<HostedFormat>
 {
@@ -163,6 +210,59 @@ TEST_P (SampleFileHosting, ASampleSavedOverWhileItPlaysIsPlayedAnewWhenRestored)
         EXPECT_GT (peak (render (*playing, steps)), 0.5f);
         EXPECT_TRUE (log.text().contains ("has changed since it was read: it is read anew")) << log.text();
     }
+}
+
+// take.wav (10 s, stereo, 44.1 kHz) plays with its marker in the middle; it is saved over with a
+// 1-second file, stereo at 44.1 kHz or mono at 48 kHz, renamed over it or written in place; then
+// the host prepares the instance again, at the same rate or at another, as it does when the
+// plug-in is switched off and on or the audio engine restarts. The instance plays the new file as
+// a fresh instance restored with the state plays it (the old file's length would put the window
+// past the new end, in silence), and the log says the file was read anew.
+TEST_P (SampleFileHosting, ASampleSavedOverIsPlayedAnewFromTheHostsNextPrepare)
+{
+    const auto take = folder.getChildFile ("take.wav");
+    const auto steps = controllerSweep();
+    struct Saved
+    {
+        const char* name;
+        int numChannels;
+        double rate;
+    };
+    const Saved savedFiles[] = { { "stereo at 44.1 kHz", 2, 44100.0 }, { "mono at 48 kHz", 1, 48000.0 } };
+
+    for (const auto& saved : savedFiles)
+        for (const bool inPlace : { false, true })
+            for (const double rate : { 44100.0, 48000.0 })
+            {
+                SCOPED_TRACE (juce::String (saved.name) + (inPlace ? ", written in place" : ", renamed over")
+                              + ", prepared at " + juce::String (rate));
+                writeWav (take, makeSample (10 * 44100, 1));
+                const auto state = stateNaming (take);
+                auto playing = instanceWith (state);
+                ASSERT_NE (playing, nullptr) << host->lastError;
+                ASSERT_GT (rms (render (*playing, steps)), 0.05f);
+                restAtTheStart (*playing);
+
+                const auto beside = folder.getChildFile ("saved.wav");
+                writeWavAt (beside, makeSample ((int) saved.rate, 3), saved.numChannels, saved.rate);
+                ASSERT_TRUE (inPlace ? writeInPlace (take, beside) : beside.moveFileTo (take));
+
+                // Switched off and on again: a host prepares a plug-in it has let go of.
+                const StderrCatcher log;
+                playing->releaseResources();
+                playing->prepareToPlay (rate, 512);
+                const auto played = render (*playing, steps);
+
+                auto fresh = host->createInstance (rate, 512);
+                ASSERT_NE (fresh, nullptr) << host->lastError;
+                fresh->setStateInformation (state.getData(), (int) state.getSize());
+                fresh->prepareToPlay (rate, 512);
+                const auto expected = render (*fresh, steps);
+                ASSERT_GT (rms (expected), 0.05f);
+                expectSameOutput (played, expected, 1.0e-4f);
+                EXPECT_TRUE (log.text().contains ("has changed since it was read: it is read anew")) << log.text();
+                beside.deleteFile();
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, SampleFileHosting, testing::ValuesIn (hostedFormats()), hostedFormatName);

@@ -8,9 +8,13 @@
 #include "instrument/sample/AudioDataOverviewImage.h"
 #include "instrument/sample/AudioDataPart.h"
 #include "tests/support/LogCatcher.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/OpenFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -187,13 +191,17 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleIsReadAnewWhereverItIsMetAgain)
         markerMoved,
         restoredIntoAnotherInstance,
         sameStateRestoredAgain,
-        loadedAgain
+        loadedAgain,
+        preparedAgain,
+        preparedAtAnotherRate
     };
     const std::pair<const char*, Meeting> meetings[] = {
         { "the marker moved", Meeting::markerMoved },
         { "restored into another instance", Meeting::restoredIntoAnotherInstance },
         { "the same state restored again", Meeting::sameStateRestoredAgain },
         { "loaded again", Meeting::loadedAgain },
+        { "prepared again", Meeting::preparedAgain },
+        { "prepared at another rate", Meeting::preparedAtAnotherRate },
     };
 
     for (const auto& change : changes)
@@ -223,6 +231,8 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleIsReadAnewWhereverItIsMetAgain)
                 case Meeting::restoredIntoAnotherInstance: restore (other, state); break;
                 case Meeting::sameStateRestoredAgain: restore (playing, state); break;
                 case Meeting::loadedAgain: playing.loadFile (take); break;
+                case Meeting::preparedAgain: playing.prepare (44100.0); break;
+                case Meeting::preparedAtAnotherRate: playing.prepare (48000.0); break;
             }
 
             auto* part = met.getPart().getPart();
@@ -295,5 +305,44 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleThatCannotBeReadAsBeforePlaysFini
             ASSERT_TRUE (std::isfinite (first[i]) && std::isfinite (second[i]));
         EXPECT_GE (linesContaining (log, c.reason), 1) << log.lines.joinIntoString ("\n");
     }
+}
+
+// A host restores states naming two samples in turn on a thread of its own while the message
+// thread delivers the start marker's messages, each of which looks at the sample's file (its path
+// and what is there now). Whatever the order the two come in, the engine ends with the last
+// state's sample; the thread checker sees every read of the path ordered with the restore's
+// writes of it.
+TEST_F (ScratcherSampleFileTest, RestoresOnAHostsThreadWhileTheMessageThreadLooksAtTheSample)
+{
+    const auto first = temp.file ("first.wav"), second = temp.file ("second.wav");
+    ASSERT_TRUE (writeAudioFile (first, constantSample (44100, 0.25f)));
+    ASSERT_TRUE (writeAudioFile (second, constantSample (88200, 0.5f)));
+
+    Scratcher engine;
+    engine.prepare (44100.0);
+    juce::StringArray states;
+    for (const auto& file : { first, second })
+    {
+        engine.loadFile (file);
+        moveMarker (engine, 0.5);
+        states.add (stateOf (engine));
+    }
+
+    constexpr int numRestores = 100;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < numRestores; ++i)
+            restore (engine, states[i % 2]);
+        done = true;
+    });
+    EXPECT_TRUE (test::pumpUntil ([&] { return done.load(); }, 120000));
+    host.join();
+    test::pumpPending();
+
+    auto* part = engine.getPart().getPart();
+    ASSERT_NE (part, nullptr);
+    EXPECT_EQ (engine.getPart().getPath(), second);
+    EXPECT_EQ (part->getPath(), second);
+    EXPECT_EQ (levelUnderMarker (engine), 0.5f);
 }
 } // namespace vesk

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace vesk
@@ -107,6 +108,53 @@ TEST_F (ResourceManagerTest, ClientsOfOneKeyShareOneResourceAndOtherKeysGetTheir
     EXPECT_EQ (a.get()->loads, 1);
     EXPECT_EQ (manager->getNumRows(), 2);
     EXPECT_EQ (manager->getNumClients(), 3);
+}
+
+// Making and loading a resource read its file: the registry's lock is free meanwhile, for the
+// restores of the host's other threads. Two clients of one key making theirs at once end sharing
+// one, and the other is let go.
+TEST_F (ResourceManagerTest, ResourcesAreMadeOutsideTheLockAndOneMadeTwiceAtOnceIsShared)
+{
+    struct Meeting : public KeyedClient
+    {
+        Meeting (const juce::String& k, juce::StringArray& d, std::atomic<int>& m) : KeyedClient (k, d), making (m) {}
+
+        Resource* createResource() override
+        {
+            std::thread other ([this] {
+                lockFree = ResourceManager::getLock().tryEnter();
+                if (lockFree)
+                    ResourceManager::getLock().exit();
+            });
+            other.join();
+
+            // Both make theirs before either enters it (the other's wait ends after 5 s).
+            ++making;
+            const auto end = juce::Time::getMillisecondCounter() + 5000;
+            while (making.load() < 2 && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (1);
+            return KeyedClient::createResource();
+        }
+
+        std::atomic<int>& making;
+        bool lockFree = false;
+    };
+
+    std::atomic<int> making { 0 };
+    Meeting first ("kick", deleted, making), second ("kick", deleted, making);
+    std::thread host ([&] { second.request (true); });
+    first.request (true);
+    host.join();
+    test::pumpPending();
+
+    EXPECT_TRUE (first.lockFree);
+    EXPECT_TRUE (second.lockFree);
+    EXPECT_EQ (making.load(), 2);
+    ASSERT_NE (first.get(), nullptr);
+    EXPECT_EQ (first.get(), second.get());
+    EXPECT_EQ (first.get()->getNumClients(), 2);
+    EXPECT_EQ (first.getManager()->getNumResources(), 1);
+    EXPECT_EQ (deleted, juce::StringArray ("kick"));
 }
 
 TEST_F (ResourceManagerTest, OfferedEveryResourceAndAttachedToTheLowestIndex)
