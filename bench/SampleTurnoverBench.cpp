@@ -5,7 +5,9 @@
 //
 // And what a long sample no longer used leaves behind: a 10-minute stereo sample loaded, its
 // overview completed, then another sample loaded in its place. The counters: the heap and the
-// resident set the process holds then, against before the long sample was loaded.
+// resident set the process holds then, against before the long sample was loaded. Each figure is
+// taken once the workers are done with the sample (its load, its overview, its digest), so that
+// an open file or memory added means one kept, not one a worker still holds or has just let go.
 //
 // Every file written (the samples and their peak caches) is in a folder of the benchmark's own,
 // removed at its end.
@@ -101,6 +103,38 @@ bool loadAndWait (juce::AudioProcessor& instance, const juce::File& file)
     return overview != nullptr && overview->waitForScan (60000) && overview->isComplete();
 }
 
+// The threads that take the samples' digests, running now (they end when nothing is left to do).
+int digestThreads()
+{
+    int running = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        running += name == "sample digest" || name == "digest queue" ? 1 : 0;
+    }
+    return running;
+}
+
+// Waits (at most a minute) until the workers are done with the instance's sample: its loader has
+// read it whole, its digest is taken and the digest's threads have ended, and the message thread
+// has let go of what it lets go of. The overview's thread has ended in loadAndWait. Answers whether
+// they were done in time.
+bool waitForWorkers (juce::AudioProcessor& instance)
+{
+    auto& part = samplePartOf (instance);
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    for (;;)
+    {
+        pumpMessages();
+        auto* data = part.getPart();
+        if ((data == nullptr || ! data->isThreadRunning()) && part.getMd5().isNotEmpty() && digestThreads() == 0)
+            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (5);
+    }
+}
+
 void addMemoryCounter (benchmark::State& state, const char* name, double bytes)
 {
     state.counters[name] = benchmark::Counter (bytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
@@ -159,21 +193,19 @@ void TenMinuteSampleNoLongerUsed (benchmark::State& state)
     {
         auto instance = makeInstance();
         // The short sample first, so that what the engine holds for any sample is counted before.
-        if (! loadAndWait (*instance, shortFile))
+        if (! loadAndWait (*instance, shortFile) || ! waitForWorkers (*instance))
             state.SkipWithError ("the short sample was not loaded");
-        pumpMessages();
         malloc_trim (0);
         const int filesBefore = openFiles();
         const double residentBefore = residentBytes(), heapBefore = heapBytes();
 
-        if (! loadAndWait (*instance, longFile))
+        if (! loadAndWait (*instance, longFile) || ! waitForWorkers (*instance))
             state.SkipWithError ("the long sample was not loaded");
         malloc_trim (0);
         addMemoryCounter (state, "heap_while_used", heapBytes() - heapBefore);
 
-        if (! loadAndWait (*instance, shortFile))
+        if (! loadAndWait (*instance, shortFile) || ! waitForWorkers (*instance))
             state.SkipWithError ("the short sample was not loaded again");
-        pumpMessages();
         malloc_trim (0);
         addMemoryCounter (state, "heap_after", heapBytes() - heapBefore);
         addMemoryCounter (state, "resident_after", residentBytes() - residentBefore);

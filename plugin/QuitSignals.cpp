@@ -11,7 +11,14 @@ namespace vesk
 {
 namespace
 {
-constexpr int quitSignals[] = { SIGINT, SIGTERM };
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// Where the program stands, as the handler and the message thread see it: running, asked to quit,
+// its state kept, or (the signal's number, negated) asked to end by a second signal before its
+// state was kept.
+constexpr int running = 0, quitAsked = 1, stateIsKept = 2;
+std::atomic<int> phase { running };
+static_assert (std::atomic<int>::is_always_lock_free, "the handler changes it");
 
 // The pipe's writing end, which the handler reads. The pipe is made once and never closed: a
 // handler running on another thread as the handlers are restored never writes to a descriptor
@@ -39,13 +46,48 @@ void drain (int fd)
     while (::read (fd, bytes, sizeof (bytes)) > 0) {}
 }
 
-extern "C" void onQuitSignal (int)
+// Ends the process as the system does for the signal by default. In a handler, where the signal
+// is blocked, it ends the process as the handler returns.
+void endBy (int signal)
 {
-    // Only what is safe in a handler: a write that never blocks (a full pipe already holds a
-    // request), with errno kept for the code the signal interrupted.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset (&byDefault.sa_mask);
+    ::sigaction (signal, &byDefault, nullptr);
+    ::raise (signal);
+}
+
+extern "C" void onQuitSignal (int signal)
+{
+    // Only what is safe in a handler: atomic operations that take no lock, a write that never
+    // blocks (a full pipe already holds a request) and the signal's default action, with errno
+    // kept for the code the signal interrupted.
     const auto savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write (writeEnd.load(), &byte, 1);
+    auto now = phase.load();
+    for (;;)
+    {
+        if (now == running)
+        {
+            if (phase.compare_exchange_weak (now, quitAsked))
+            {
+                const char byte = 1;
+                [[maybe_unused]] const auto written = ::write (writeEnd.load(), &byte, 1);
+                break;
+            }
+        }
+        else if (now == quitAsked)
+        {
+            // Ends the program once its state is kept.
+            if (phase.compare_exchange_weak (now, -signal))
+                break;
+        }
+        else
+        {
+            if (now == stateIsKept)
+                endBy (signal);
+            break;
+        }
+    }
     errno = savedErrno;
 }
 } // namespace
@@ -58,6 +100,7 @@ QuitSignals::QuitSignals (std::function<void()> callback)
 
     // A request left from an earlier one's time is not this one's.
     drain (readEnd);
+    phase = running;
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int fd) {
         drain (fd);
         onSignal();
@@ -66,9 +109,19 @@ QuitSignals::QuitSignals (std::function<void()> callback)
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size (quitSignals); ++i)
         ::sigaction (quitSignals[i], &action, &replaced[i]);
+}
+
+void QuitSignals::stateKept()
+{
+    if (const auto before = phase.exchange (stateIsKept); before < 0)
+    {
+        endBy (-before);
+        // Reached only where this thread blocks the signal.
+        ::_exit (128 - before);
+    }
 }
 
 QuitSignals::~QuitSignals()

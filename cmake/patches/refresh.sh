@@ -8,9 +8,10 @@
 #
 # A patch that no longer applies exactly (its context changed; GNU patch with no fuzz) stops the
 # run, naming it and what patch said, and nothing is written: the files it corrects, as the
-# patches before it leave them, are kept for correcting it by hand. Otherwise only the patches
-# whose text changes are written, and the written series is applied once more to check that it
-# applies with no offset.
+# patches before it leave them, are copied to a folder of their own in the temporary folder, which
+# the message names, for correcting it by hand. Otherwise only the patches whose text changes are
+# written, and the written series is applied once more to check that it applies with no offset.
+# The run's own work folder is removed however the run ends.
 #
 # With --check, nothing is written: the run fails when a patch does not apply or applies only at
 # an offset.
@@ -39,18 +40,30 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-for tool in patch diff; do
-    command -v "$tool" > /dev/null || { echo "refresh.sh: '$tool' was not found (package $tool)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/patch-refresh.XXXXXX")
-keep_work=0
-trap '[ "$keep_work" = 1 ] || rm -rf "$work"' EXIT
-
 fail() {
     echo "refresh.sh: $*" >&2
     exit 1
 }
+
+for tool in patch diff; do
+    command -v "$tool" > /dev/null || fail "'$tool' was not found (package $tool)"
+done
+
+# The folders as absolute paths, taken before anything changes folder: patch reads its input from
+# the folder it works in.
+absolute() {
+    case $1 in
+        /*) echo "$1" ;;
+        *) echo "$PWD/$1" ;;
+    esac
+}
+juce=$(absolute "$juce")
+fst=$(absolute "$fst")
+patches=$(absolute "$patches")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/patch-refresh.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+work=$(absolute "$work")
 
 # The folder a root of the patches' file names stands for.
 root_folder() {
@@ -111,10 +124,13 @@ apply_series() {
 
         if ! out=$(patch --force --fuzz=0 --strip=1 --no-backup-if-mismatch --reject-file=- \
                          --directory="$work/b" --input="$p" 2>&1); then
-            keep_work=1
+            local kept
+            kept=$(mktemp -d "${TMPDIR:-/tmp}/patch-refresh-${name%.patch}.XXXXXX") && kept=$(absolute "$kept") &&
+                cp -r "$work/a/." "$kept" ||
+                kept="(they could not be copied)"
             fail "$name no longer applies exactly to the files as the patches before it leave them:
 $out
-Nothing was written. Those files are in $work/a: correct the patch against them (cmake/patches/README.md), then run this again."
+Nothing was written. Those files are in $kept: correct the patch against them (cmake/patches/README.md), then run this again, and remove that folder."
         fi
         if [[ $out == *offset* || $out == *fuzz* ]]; then
             moved+=("$name")

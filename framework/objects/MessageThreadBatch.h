@@ -25,8 +25,12 @@ public:
     // weak references.
     using Handler = std::function<void (std::vector<Item>& batch)>;
 
-    explicit MessageThreadBatch (Handler handler = nullptr)
-        : shared (std::make_shared<Shared>())
+    // How the message is posted: false when no message thread takes it. JUCE's callAsync, or a
+    // stand-in that counts the messages.
+    using Post = std::function<bool (std::function<void()> message)>;
+
+    explicit MessageThreadBatch (Handler handler = nullptr, Post postMessage = juce::MessageManager::callAsync)
+        : shared (std::make_shared<Shared>()), post (std::move (postMessage))
     {
         shared->handler = std::move (handler);
     }
@@ -42,7 +46,7 @@ public:
             shared->posted = true;
         }
 
-        if (juce::MessageManager::callAsync ([s = shared] { s->deliver(); }))
+        if (post ([s = shared] { s->deliver(); }))
             return;
 
         // No message thread takes them.
@@ -74,6 +78,7 @@ private:
     };
 
     std::shared_ptr<Shared> shared;
+    const Post post;
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadBatch)
 };

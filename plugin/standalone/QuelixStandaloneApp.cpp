@@ -43,9 +43,10 @@ public:
 
     void initialise (const juce::String&) override
     {
-        // Ctrl+C in a terminal and a request to end (a session or service manager's) quit as the
-        // window's close does, keeping the person's state; JUCE's own handling of Ctrl+C ends the
-        // program without it, and a request to end would otherwise kill it where it stands.
+        // Ctrl+C in a terminal, a request to end (a session or service manager's) and a hang-up
+        // (the terminal closed) quit as the window's close does, keeping the person's state;
+        // JUCE's own handling of Ctrl+C ends the program without it, and the other two would
+        // otherwise kill it where it stands.
         quitSignals = std::make_unique<vesk::QuitSignals> ([this] { systemRequestedQuit(); });
 
         // The plug-in's look is made the default before the window, so that the window's own
@@ -58,11 +59,30 @@ public:
 
     void shutdown() override
     {
+        keepState();
         mainWindow = nullptr;
         vesk::releaseSharedLookAndFeel (look);
-        settings->saveIfNeeded(); // a failure is said in one line
+        // What taking the window down changed, if anything.
+        settings->saveIfNeeded();
         // Kept until the settings are saved: a request to end meanwhile finds the program ending.
         quitSignals = nullptr;
+    }
+
+    // The settings saved before the window and the audio devices are taken down, with what they
+    // would write as they go (the window's place, the audio setup; the plug-in's state was taken
+    // when the quit was asked): a second Ctrl+C then ends the program at once without losing
+    // anything, and a hang in taking them down loses nothing either.
+    void keepState()
+    {
+        if (mainWindow != nullptr)
+        {
+            settings->setValue ("windowX", mainWindow->getX());
+            settings->setValue ("windowY", mainWindow->getY());
+            mainWindow->pluginHolder->saveAudioDeviceState();
+        }
+        settings->saveIfNeeded(); // a failure is said in one line
+        if (quitSignals != nullptr)
+            quitSignals->stateKept();
     }
 
     // Asked by the editor's quit command and the signals above too: the state the person had is

@@ -204,7 +204,7 @@ struct FolderWithNamesNotUtf8
         folder.getChildFile ("kick.wav").replaceWithText ("k");
         folder.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")).replaceWithText ("c");
     }
-    ~FolderWithNamesNotUtf8() { folder.deleteRecursively(); }
+    ~FolderWithNamesNotUtf8() { vesk::test::removeTree (folder); }
 
     std::string lineFor() const
     {

@@ -7,7 +7,10 @@
 #   every file it names, and the corrected files are those of the old series on the old
 #   originals with the same lines added.
 # - --check tells a series that applies only at an offset from one that applies where it says.
-# - A patch whose context changed stops the run, naming it, and no patch is written.
+# - A patch whose context changed stops the run, naming it, and no patch is written; the files it
+#   corrects, as the patches before it leave them, are handed over in a folder of their own.
+# - Folders given relative to the current folder are read as such.
+# - Each run leaves nothing else in the temporary folder.
 #
 # Usage: PatchRefreshTest.sh <refresh.sh> <patch folder> <JUCE modules folder> <fst folder> <work folder>
 set -uo pipefail
@@ -17,14 +20,26 @@ refresh=$1
 patches=$2
 juce=$3
 fst=$4
-dir=$5/patch-refresh-test
-rm -rf "$dir"
-mkdir -p "$dir"
+# A folder of this run's own, so that runs at once on one build do not meet; removed however the
+# run ends.
+dir=$(mktemp -d "$5/patch-refresh-test.XXXXXX") || exit 1
+trap 'rm -rf "$dir"' EXIT
+# The script's temporary folder, watched.
+export TMPDIR=$dir/tmp
+mkdir "$TMPDIR"
 
 failures=0
 failed() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
+}
+
+# The temporary folder holds nothing after a run ($1 names it).
+left_nothing() {
+    local left
+    left=$(ls -A "$TMPDIR")
+    [ -z "$left" ] || failed "$1 left in the temporary folder: $left"
+    rm -rf "${TMPDIR:?}"/*
 }
 
 wrapper=juce/juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp
@@ -99,6 +114,7 @@ cp -r "$patches" "$dir/patches"
 if ! bash "$refresh" --juce "$dir/newer/juce" --fst "$dir/newer/fst" --patches "$dir/patches" > "$dir/refresh.log" 2>&1; then
     failed "refresh.sh stopped on the newer originals: $(cat "$dir/refresh.log")"
 fi
+left_nothing "refresh.sh"
 for p in "${series[@]}"; do
     name=${p##*/}
     cmp -s <(sed '/^---$/q' "$p") <(sed '/^---$/q' "$dir/patches/$name") || failed "$name lost its header"
@@ -120,6 +136,18 @@ if bash "$refresh" --check --juce "$dir/newer/juce" --fst "$dir/newer/fst" --pat
 fi
 bash "$refresh" --check --juce "$dir/newer/juce" --fst "$dir/newer/fst" --patches "$dir/patches" > "$dir/check.log" 2>&1 ||
     failed "--check failed the refreshed series: $(cat "$dir/check.log")"
+left_nothing "--check"
+
+# The same with every folder given relative to the current one: the series is written as with
+# absolute folders, and --check passes it.
+cp -r "$patches" "$dir/relative"
+if ! (cd "$dir" && bash "$refresh" --juce newer/juce --fst newer/fst --patches relative) > "$dir/relative.log" 2>&1; then
+    failed "refresh.sh failed with relative folders: $(cat "$dir/relative.log")"
+fi
+diff -r -q "$dir/patches" "$dir/relative" || failed "with relative folders the series was written otherwise"
+(cd "$dir/newer" && bash "$refresh" --check --juce juce --fst ./fst --patches ../relative) > "$dir/relative.log" 2>&1 ||
+    failed "--check failed with relative folders: $(cat "$dir/relative.log")"
+left_nothing "refresh.sh with relative folders"
 
 # A context line of the last patch to the wrapper changed (one found once in the wrapper and in
 # no patch before it): the run stops there, names it, and writes nothing, not even the patches
@@ -151,10 +179,27 @@ else
         failed "refresh.sh stopped without naming ${last##*/}: $(cat "$dir/stop.log")"
     fi
     diff -r -q "$patches" "$dir/unchanged" || failed "refresh.sh wrote patches though it stopped"
+
+    # What it hands over: the files that patch corrects as the patches before it leave them, in
+    # the folder it names, and nothing else.
+    handed=$(sed -n 's/^Nothing was written. Those files are in \(.*\): correct .*/\1/p' "$dir/stop.log")
+    before_folder=$dir/before-last
+    mkdir -p "$before_folder"
+    for p in "${before[@]}"; do cp "$p" "$before_folder/"; done
+    if [ -z "$handed" ] || [ "${handed%/*}" != "$TMPDIR" ] || [ ! -d "$handed" ]; then
+        failed "refresh.sh named no folder of the temporary folder for the files to correct: $(cat "$dir/stop.log")"
+    elif ! apply_series "$dir/newer" "$before_folder" "$dir/expected"; then
+        failed "the patches before ${last##*/} do not apply to the changed originals: $(cat "$dir/expected.log")"
+    else
+        for n in $(named "$last"); do
+            cmp -s "$dir/expected/$n" "$handed/$n" || failed "$n was not handed over as the patches before ${last##*/} leave it"
+        done
+        [ "$(ls -A "$TMPDIR")" = "${handed##*/}" ] || failed "refresh.sh left more than the files to correct: $(ls -A "$TMPDIR")"
+    fi
+    rm -rf "${TMPDIR:?}"/*
 fi
 
 if [ "$failures" = 0 ]; then
-    rm -rf "$dir"
     echo "Patch refresh: every case ended as it should"
 fi
 [ "$failures" = 0 ]

@@ -16,7 +16,7 @@ namespace
 {
 struct PresetFolderScanTest : ::testing::Test
 {
-    ~PresetFolderScanTest() override { root.deleteRecursively(); }
+    ~PresetFolderScanTest() override { vesk::test::removeTree (root); }
 
     juce::File write (const juce::String& path, const juce::String& text = "x")
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PathBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -25,6 +27,8 @@ public:
             ::setenv ("HOME", previous.toRawUTF8(), 1);
         else
             ::unsetenv ("HOME");
+        // Names that are not UTF-8 text included, which JUCE's own removal leaves behind.
+        vesk::test::removeTree (folder.getFile());
     }
 
     juce::File getFolder() const { return folder.getFile(); }

@@ -25,11 +25,24 @@ enum class CloseRequest
     // Ctrl+Q pressed on the keyboard in its window, with nothing clicked in it first: the quit
     // command.
     quitKey,
-    // Ctrl+C in the terminal that started it (SIGINT), and the request to end that a session or
-    // a service manager sends (SIGTERM).
+    // Ctrl+C in the terminal that started it (SIGINT), the request to end that a session or a
+    // service manager sends (SIGTERM), and the hang-up of a terminal closed or a session ended
+    // (SIGHUP).
     interrupt,
     terminate,
+    hangUp,
+    // Ctrl+C pressed twice, the second as soon as the program has taken the first: the program
+    // ends by the second (or with code 0, when it came too late to end anything), its state kept.
+    interruptTwice,
 };
+
+// Whether the signal, sent to the process, still waits for one of its threads to take it.
+inline bool signalWaits (pid_t pid, int signal)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto pending = status.fromFirstOccurrenceOf ("ShdPnd:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return ((pending.trim().getHexValue64() >> (signal - 1)) & 1) != 0;
+}
 
 // What a test does in the program's window once it has drawn, before asking it to close: empty
 // when done, else what went wrong.
@@ -99,10 +112,19 @@ inline juce::String startAndClose (CloseRequest how = CloseRequest::plain, const
         case CloseRequest::quitKey: requested = xscreen::pressKeys (window, { "Control_L", "q" }); break;
         case CloseRequest::interrupt: program.sendSignal (SIGINT); break;
         case CloseRequest::terminate: program.sendSignal (SIGTERM); break;
+        case CloseRequest::hangUp: program.sendSignal (SIGHUP); break;
+        case CloseRequest::interruptTwice:
+            // Two signals sent at once would merge into one.
+            program.sendSignal (SIGINT);
+            waitFor (20000, [&] { return ! signalWaits (program.getPid(), SIGINT); });
+            program.sendSignal (SIGINT);
+            break;
     }
     if (! requested)
         return fail ("the request to close could not be sent");
     if (! program.waitForEnd (how == CloseRequest::whileTheProgramWaitsForTheServer ? 2000 : 60000))
         return fail ("the program did not end");
-    return program.exitCode() == 0 ? juce::String() : juce::String ("the program ended with ") + program.describeEnd();
+    const bool endedAsAsked = program.exitCode() == 0
+                              || (how == CloseRequest::interruptTwice && ! program.exitedNormally() && program.endingSignal() == SIGINT);
+    return endedAsAsked ? juce::String() : juce::String ("the program ended with ") + program.describeEnd();
 }

@@ -78,9 +78,9 @@ InTheWindow droppingOnTheWaveform (const juce::File& sample)
 }
 
 // A sample dropped on the waveform as a person drops it, and the program then ended each way a
-// person ends it: the quit key, Ctrl+C in its terminal, a session's request to end, and the
-// window's close. The state it saves names the sample, and the next start has it: it restores it
-// and keeps it at its own close.
+// person ends it: the quit key, Ctrl+C in its terminal (once, or twice in a row), a session's
+// request to end, the hang-up of its terminal closed, and the window's close. The state it saves
+// names the sample, and the next start has it: it restores it and keeps it at its own close.
 TEST (Standalone, KeepsTheSampleDroppedOnItHoweverItIsEnded)
 {
     if (! vesk::test::hasDisplay())
@@ -89,7 +89,9 @@ TEST (Standalone, KeepsTheSampleDroppedOnItHoweverItIsEnded)
     const std::pair<const char*, CloseRequest> ways[] = {
         { "Ctrl+Q", CloseRequest::quitKey },
         { "SIGINT", CloseRequest::interrupt },
+        { "SIGINT twice", CloseRequest::interruptTwice },
         { "SIGTERM", CloseRequest::terminate },
+        { "SIGHUP", CloseRequest::hangUp },
         { "the window's close", CloseRequest::plain },
     };
     for (const auto& [what, how] : ways)

@@ -4,6 +4,7 @@
 #include "instrument/files/WisedFileList.h"
 #include "instrument/sample/AudioDataClient.h"
 #include "instrument/sample/AudioDataOverviewImage.h"
+#include "tests/support/PathBytes.h"
 
 #include <cstring>
 
@@ -20,7 +21,7 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
-    dir.deleteRecursively (false);
+    vesk::test::removeTree (dir);
 }
 
 juce::FileSearchPath foldersOf (std::initializer_list<juce::File> folders)

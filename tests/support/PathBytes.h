@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Paths as the bytes a file system holds: a file name on Linux is any string of bytes but "/" and
@@ -59,6 +61,16 @@ inline std::string contentOfBytes (const juce::File& folder, const std::string& 
         text.append (buffer, (size_t) n);
     ::close (fd);
     return text;
+}
+
+// Removes the folder with all it holds, by the bytes of its names: JUCE's listing leaves out names
+// that are not UTF-8 text, so File::deleteRecursively leaves those, and the folders that hold them,
+// behind. False when something could not be removed.
+inline bool removeTree (const juce::File& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all (bytesOf (folder), error);
+    return ! error;
 }
 
 // File names whose bytes are not UTF-8, as old sample packs unzipped as they are hold them

@@ -560,7 +560,7 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
     }();
     if (readable)
     {
-        folder.deleteRecursively();
+        vesk::test::removeTree (folder);
         GTEST_SKIP() << "this process reads any folder";
     }
     const auto shownText = [] (VeskFrameGUI& editor) {
@@ -614,7 +614,7 @@ TEST (EditorWindow, TheStandaloneShowsInItsHelpBarWhatAListingCouldNotShow)
         }
     }
     ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
-    folder.deleteRecursively();
+    vesk::test::removeTree (folder);
 }
 
 // A menu open over the editor goes with it, at once, whether it is attached to a view inside the

@@ -43,6 +43,9 @@ struct ScratcherModuleTest : ::testing::Test
     double windowLength() { return module.getScratcher().getWindowLength(); }
 
     static constexpr int blockSize = 512;
+    // Goes after the module: the sample's threads (its overview writing its peak cache) are done
+    // with what the folder holds once the module has gone.
+    TempFolder temp;
     ScratcherModule module;
 };
 
@@ -120,7 +123,6 @@ TEST_F (ScratcherModuleTest, EveryPassMarksBothOutputsWritten)
 
 TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
 {
-    TempFolder temp;
     juce::AudioBuffer<float> noise (2, 44100);
     juce::Random random (7);
     for (int ch = 0; ch < 2; ++ch)
@@ -150,7 +152,6 @@ TEST_F (ScratcherModuleTest, ARestingControllerIsSilencedByTheHighPass)
 
 TEST_F (ScratcherModuleTest, TheOutputDoesNotDependOnHowTheHostSplitsBlocks)
 {
-    TempFolder temp;
     const auto file = temp.file ("split.wav");
     ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 44100)));
 
@@ -200,7 +201,6 @@ TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFiniteAndBounded)
     // Finite samples near the float limit would overflow once interpolated and filtered. They are
     // clipped when read, so the output peaks at a small multiple of the bound: the interpolation
     // overshoots by at most a quarter, the filters ring by less than their impulse responses sum to.
-    TempFolder temp;
     auto audio = makeSignal (2, 44100);
     for (int i = 0; i < audio.getNumSamples(); i += 3)
         for (int c = 0; c < 2; ++c)
@@ -229,7 +229,6 @@ TEST_F (ScratcherModuleTest, SamplesTooLargeForTheOutputLeaveItFiniteAndBounded)
 
 TEST_F (ScratcherModuleTest, PrepareAndResetForgetTheFiltersMemory)
 {
-    TempFolder temp;
     const auto file = temp.file ("loud.wav");
     ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 44100)));
 
@@ -267,7 +266,6 @@ TEST_F (ScratcherModuleTest, PrepareAndResetForgetTheFiltersMemory)
 
 TEST_F (ScratcherModuleTest, TheAudioThreadAllocatesNothingWhileTheControllerMovesOrTheWindowIsRebuilt)
 {
-    TempFolder temp;
     const auto file = temp.file ("sweep.wav");
     ASSERT_TRUE (writeAudioFile (file, makeSignal (2, 3 * 44100)));
     auto& scratcher = module.getScratcher();
