@@ -33,19 +33,23 @@ juce::int64 readContentSize (const juce::String& text)
 struct AudioDataClient::DigestInProgress
 {
     juce::File file;
+    // What a state said of the file, which the digest checks.
+    FileContent saved;
     std::atomic<bool> stop { false };
     std::atomic<bool> done { false };
     FileContent result;
 };
 
-void AudioDataClient::startDigest (const juce::File& file)
+void AudioDataClient::startDigest (const juce::File& file, const FileContent& saved)
 {
     cancelDigest();
-    md5 = {};
-    contentSize = -1;
+    stateDigestToCheck = false;
+    md5 = saved.md5;
+    contentSize = saved.isKnown() ? saved.size : -1;
 
     auto job = std::make_shared<DigestInProgress>();
     job->file = file;
+    job->saved = saved;
     digestInProgress = job;
     SampleDigests::getInstance()->add ([job] (const std::function<void()>& readReturned) {
         // A digest dropped while it waited opens nothing.
@@ -55,6 +59,13 @@ void AudioDataClient::startDigest (const juce::File& file)
             readReturned();
             return job->stop.load();
         });
+
+        // Said once for the file as it stands, however often a state naming it is restored.
+        if (job->saved.isKnown() && job->result.isKnown() && job->result.md5 != job->saved.md5 && ! job->stop.load())
+            writeLogLineOncePerPath (job->file.getFullPathName(),
+                                     "Quelix: " + quoteForLog (job->file.getFullPathName()) + " has changed since the state naming it was saved"
+                                         + " (its digest was " + job->saved.md5 + ", it is " + job->result.md5
+                                         + " now): what it holds now is played, and its digest is saved from now on.");
         job->done.store (true, std::memory_order_release);
     });
 }
@@ -70,8 +81,16 @@ void AudioDataClient::collectDigest() const
 {
     if (digestInProgress != nullptr && digestInProgress->done.load (std::memory_order_acquire))
     {
-        md5 = digestInProgress->result.md5;
-        contentSize = digestInProgress->result.size;
+        // Until now the client held what a state said of the file (or nothing). That stays where
+        // the file could not be read whole, and where the file has the state's digest and the
+        // state gave no size (so that a state restored and saved again is the same).
+        const auto& result = digestInProgress->result;
+        const auto& saved = digestInProgress->saved;
+        if (result.isKnown() && (result.md5 != saved.md5 || saved.size >= 0))
+        {
+            md5 = result.md5;
+            contentSize = result.size;
+        }
         digestInProgress.reset();
     }
 }
@@ -129,6 +148,7 @@ bool AudioDataClient::setFile (const juce::File& file, bool shouldRequest, bool 
         dropFileRequests();
         name (juce::File(), {}, juce::Uuid::null());
         cancelDigest();
+        stateDigestToCheck = false;
         md5 = {};
         contentSize = -1;
         md5Known = false;
@@ -257,16 +277,28 @@ void AudioDataClient::request (bool wait)
     }
     manager->deleteDropped();
 
-    // The digest the client holds (its own, or a state's) is of the file as it was.
+    // Only a part of the file this request named is looked at: a restore meanwhile brings its own.
+    bool sameFile = false, anotherPart = false;
+    {
+        const juce::ScopedLock sl (lock);
+        sameFile = part != nullptr && part->getPath() == path && path == own.file;
+        anotherPart = sameFile && part != before;
+    }
+    if (! sameFile)
+        return;
+
+    // The digest the client holds (its own, or a state's) is of the file as it was; reading it
+    // anew has been said.
     if (own.changedFileSeen)
     {
-        bool anotherPart = false;
-        {
-            const juce::ScopedLock sl (lock);
-            anotherPart = part != nullptr && part != before && part->getPath() == path && path == own.file;
-        }
         if (anotherPart)
             startDigest (own.file);
+    }
+    // A state's digest is of the file as it was saved: the file is checked against it, and the
+    // digest of what is played takes its place where it has changed since.
+    else if (stateDigestToCheck)
+    {
+        startDigest (own.file, { md5, contentSize });
     }
 }
 
@@ -474,9 +506,11 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
 {
     if (element.hasAttribute ("path"))
     {
-        // The state's path and digest are taken as they are; the file's own digest would only be
-        // replaced by the saved one. A path that names nothing this process can read (missing,
-        // unreadable, a FIFO, a folder, relative) is kept and saved again, and searched for.
+        // The state's path and digest are taken as they are: the search for a missing file
+        // compares its candidates with them. A file there is checked against the digest once the
+        // owner has requested its part (see request). A path that names nothing this process can
+        // read (missing, unreadable, a FIFO, a folder, relative) is kept and saved again, and
+        // searched for.
         // The sample playing until now goes: the instrument plays what the state names, and is
         // silent until that is found and read.
         // A path longer than any path to a file names none: the state names no sample.
@@ -511,6 +545,7 @@ void AudioDataClient::readXml (const juce::XmlElement& element)
         md5 = element.getStringAttribute ("md5");
         contentSize = readContentSize (element.getStringAttribute ("size"));
         md5Known = true;
+        stateDigestToCheck = true;
     }
     else if (element.hasAttribute ("uid"))
     {

@@ -43,6 +43,11 @@ public:
 // file renamed over it) is read anew when the client next attaches to it (a load, a restore, a
 // preset, a search's result) or checks it (refreshIfChanged), with its length, overview, peak
 // cache and digest, and one line of the log says so. Until then the client keeps what it holds.
+//
+// The digest a state saved is checked against its file once the part of that file is requested
+// (off the caller's thread, as every digest is taken): a file changed since the state was saved
+// (while the host was closed, say) is said to have changed, in one line, and the digest of what
+// the client plays takes the state's place, so that a state saved again names it by its content.
 class AudioDataClient : public ResourceClient,
                         public ClassMessageListener,
                         public FileReciever,
@@ -149,7 +154,9 @@ private:
     void name (const juce::File& file, const juce::String& unusable, const juce::Uuid& newUid);
 
     struct DigestInProgress;
-    void startDigest (const juce::File& file);
+    // Computes the file's digest; with a state's (saved), which the client holds until the digest
+    // is ready and keeps when the file can't be read whole, the digest is checked against it.
+    void startDigest (const juce::File& file, const FileContent& saved = {});
     void cancelDigest();
     // Takes a digest that has become ready.
     void collectDigest() const;
@@ -160,6 +167,8 @@ private:
     mutable juce::String md5;
     mutable juce::int64 contentSize = -1;
     mutable std::shared_ptr<DigestInProgress> digestInProgress;
+    // The digest is a state's, not yet checked against the file.
+    bool stateDigestToCheck = false;
     juce::Uuid uid { juce::Uuid::null() };
     juce::File path;
     // A path from a saved state that names no file here (a relative one), kept as written so

@@ -53,6 +53,12 @@ juce::String partName (size_t index)
     return "part " + juce::String ((int) index + 1) + " of its chain";
 }
 
+// A part's channels and rate, as a refusal says them: "1 channel at 22050 Hz".
+juce::String describePart (const ChainPart& part)
+{
+    return juce::String (part.numChannels) + (part.numChannels == 1 ? " channel" : " channels") + " at " + juce::String (part.sampleRate) + " Hz";
+}
+
 // Whether a packet that begins on the page, after its stream's three headers, is a Vorbis header
 // again: the Ogg Vorbis order has sound only there. (The decoder, finding its identification
 // header again there, on a page marked as continuing a packet where none was open, sought in
@@ -191,6 +197,13 @@ CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size)
                     return refuse ("it is damaged: the Vorbis header of " + where + " is not valid");
                 if (auto why = checkBounds (part.numChannels, (double) part.sampleRate); why.isNotEmpty())
                     return refuse (parts.empty() ? why : partName (parts.size()) + ": " + why);
+                // The decoder gives the whole chain the first part's channels and rate: a part of
+                // other channels would play its own in the first part's places (a 5.1 part's
+                // centre on the right), one of another rate at the wrong pitch.
+                if (! parts.empty() && (part.numChannels != parts.front().numChannels || part.sampleRate != parts.front().sampleRate))
+                    return refuse ("it is a chain whose parts differ: part " + juce::String ((int) parts.size() + 1) + " has " + describePart (part)
+                                   + " where part 1 has " + describePart (parts.front())
+                                   + ", and a chain is read only when its parts agree in channels and rate");
 
                 part.maxSamplesPerPacket = (1 << longBlock) / 2;
                 parts.push_back (part);

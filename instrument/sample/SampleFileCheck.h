@@ -135,7 +135,8 @@ CheckedSampleFile checkSampleFile (const juce::File& file, SampleFileUse use = S
 namespace sample_check
 {
 // Where a decoder's view of an Ogg Vorbis file ends, and what it holds: every part of the
-// chain within the bounds, their positions within what their packets can hold.
+// chain within the bounds and of the first part's channels and rate, their positions within what
+// their packets can hold.
 CheckedSampleFile checkOggVorbis (juce::InputStream& in, juce::int64 size);
 // The same of a FLAC stream starting at the "fLaC" mark at start.
 CheckedSampleFile checkFlac (juce::InputStream& in, juce::int64 size, juce::int64 start);

@@ -2,9 +2,9 @@
 // file whose later part has fewer channels (the overview's scan read past the decoder's channels),
 // WAV and AIFF files of more than 256 channels (the peak cache's writer aborted), and frames wider
 // than 5,760 bytes (the reader read nothing, for ever, under the host's state lock). States naming
-// each are restored in turn into one instance of each format (the chained file plays, the others
-// are refused), which then plays a good sample named by the next state; the stand-alone program
-// starts and ends with the chained file saved.
+// each are restored in turn into one instance of each format (each is refused), which then plays a
+// good sample named by the next state; the stand-alone program starts and ends with the chained
+// file saved.
 #include "HostedPlugin.h"
 #include "HostedState.h"
 #include "InstrumentSignals.h"
@@ -68,21 +68,16 @@ TEST_P (HostileSampleHosting, RestoresOfStatesNamingThemEndAndTheInstancePlaysOn
     auto instance = host.createInstance (44100.0, 512);
     ASSERT_NE (instance, nullptr) << host.lastError;
 
-    // The others are refused, and play nothing; the chained file, last (the filters ring on
-    // after a sound), plays.
+    // Each is refused, and plays nothing.
     const auto steps = controllerSweep();
-    for (const auto* name : { "wide.wav", "wide.aiff", "frames.wav", "floats.wav", "take.ogg" })
+    for (const auto* name : { "take.ogg", "wide.wav", "wide.aiff", "frames.wav", "floats.wav" })
     {
         SCOPED_TRACE (name);
         const auto state = stateNaming (host, folder.getChildFile (name));
         ASSERT_FALSE (state.isEmpty());
         instance->setStateInformation (state.getData(), (int) state.getSize());
         instance->prepareToPlay (44100.0, 512);
-        const auto played = peak (render (*instance, steps));
-        if (folder.getChildFile (name) == chained)
-            EXPECT_GT (played, 0.05f);
-        else
-            EXPECT_EQ (played, 0.0f);
+        EXPECT_EQ (peak (render (*instance, steps)), 0.0f);
     }
 
     // The same instance plays the next sample named (its scratching goes on from where the

@@ -136,7 +136,7 @@ std::vector<Bytes> sampleSeeds()
         // Long enough that the decoder seeks in it (it keeps 4,096 frames decoded, which hold the
         // whole of the others).
         bytesOf (encodeOgg (tones (2, 12000), 0, 0x51756c7b)),
-        bytesOf (oggChain ({ 2, 1 }, 1500)),
+        bytesOf (oggChain ({ 2, 2 }, 1500)),
     };
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesk
@@ -154,8 +155,9 @@ TEST_F (ScratcherSampleFileTest, TakesMoreSamplesInTurnThanTheProcessMayHoldOpen
 }
 
 // take.wav (4 s at 0.25) plays with the marker in its middle; then it is changed on disk to a
-// 0.5 s file at 0.5, in each of the ways an editor or a person saves, and the change is met in
-// each of the ways an instance comes to the file again. The instance that meets it reads the
+// 0.5 s file at 0.5, in each of the ways an editor or a person saves (or to a 4-s file at 0.5,
+// written over it in place: the same file and size, a later modification time), and the change
+// is met in each of the ways an instance comes to the file again. The instance that meets it reads the
 // file anew (its length, overview and digest, and a window from it: the old length would put
 // the window past the new end, in silence), and one line of the log says so. Until then the
 // instance plays what it holds.
@@ -165,6 +167,7 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleIsReadAnewWhereverItIsMetAgain)
     {
         const char* name;
         std::function<bool (const juce::File& take, const juce::File& beside)> apply;
+        int frames = 22050; // the file's length after the change
     };
     const Change changes[] = {
         { "another file renamed over it",
@@ -184,6 +187,21 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleIsReadAnewWhereverItIsMetAgain)
               return writeAudioFile (beside.withFileExtension ("aiff"), constantSample (22050, 0.5f))
                   && beside.withFileExtension ("aiff").loadFileAsData (bytes) && writeInPlace (take, bytes);
           } },
+        // Within one tick of the clock that stamps files, a write leaves the time as it was: the
+        // later time is set, as a write a moment later would leave it.
+        { "a WAV of the same size written over it in place",
+          [] (const juce::File& take, const juce::File& beside) {
+              juce::MemoryBlock bytes;
+              struct stat before {};
+              if (::stat (take.getFullPathName().toRawUTF8(), &before) != 0)
+                  return false;
+              timespec later[2] = { before.st_atim, before.st_mtim };
+              later[1].tv_sec += 1;
+              return writeAudioFile (beside.withFileExtension ("wav"), constantSample (176400, 0.5f))
+                  && beside.withFileExtension ("wav").loadFileAsData (bytes) && (juce::int64) bytes.getSize() == take.getSize()
+                  && writeInPlace (take, bytes) && ::utimensat (AT_FDCWD, take.getFullPathName().toRawUTF8(), later, 0) == 0;
+          },
+          176400 },
     };
 
     enum class Meeting
@@ -237,10 +255,10 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleIsReadAnewWhereverItIsMetAgain)
 
             auto* part = met.getPart().getPart();
             ASSERT_NE (part, nullptr);
-            EXPECT_EQ (part->getLength(), 22050.0);
+            EXPECT_EQ (part->getLength(), (double) change.frames);
             EXPECT_EQ (levelUnderMarker (met), 0.5f);
             ASSERT_TRUE (waitForOverview (*part->getOverview()));
-            EXPECT_EQ (part->getOverview()->getTotalFrames(), 22050);
+            EXPECT_EQ (part->getOverview()->getTotalFrames(), change.frames);
             EXPECT_FALSE (part->getOverview()->wasReadFromCache());
             const auto* peaks = part->getOverview()->getPeaks();
             EXPECT_NEAR (peaks->getMagnitude (0, peaks->getNumSamples()), 0.5f, 1.0e-3f);

@@ -12,9 +12,11 @@
 #include "support/AsOrdinaryUser.h"
 #include "support/FailingCalls.h"
 #include "support/SettingsFiles.h"
+#include "instrument/sample/AudioDataPart.h"
 #include "instrument/sample/AudioPart.h"
 #include "support/MessagePump.h"
 #include "support/TurkishLocale.h"
+#include "support/XmlSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,34 @@ struct WantingReceiver : public RecordingReceiver
 juce::int64 bytesReadByThisThread()
 {
     return test::ioCount ("/proc/thread-self/io", "rchar:");
+}
+
+Scratcher& scratcherOf (juce::AudioProcessor& instance)
+{
+    return dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (&instance)->getProduct())->getModule().getScratcher();
+}
+
+// Restores the state, whose sample is missing, into a new instance: the search in the folder
+// finds the file for its one request, and once it is handed over the instance plays it.
+void expectFoundAfterRestore (const juce::MemoryBlock& state, const juce::File& folder, const juce::File& found)
+{
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    auto* list = WisedFileList::getInstanceWithoutCreating();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumRequests(), 1);
+    const auto request = list->getRequests()[0];
+
+    list->search (foldersOf ({ folder }), false);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! list->isChecking(); }, 20000));
+    ASSERT_NE (request.get(), nullptr);
+    EXPECT_EQ (request->getFile(), found);
+    EXPECT_EQ (request->getNote(), juce::String());
+    EXPECT_EQ (list->getLastSearch().found, 1);
+
+    list->handOver();
+    EXPECT_EQ (scratcherOf (*instance).getPart().getPathName(), found.getFullPathName());
+    list->dropAll();
 }
 
 // A list that reads and writes "path.xml" in a temporary folder.
@@ -781,7 +811,7 @@ TEST (WisedFileList, ASampleNamedInCapitalsIsFoundInATurkishLocale)
     juce::MemoryBlock state;
     {
         std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
-        auto& scratcher = dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (source.get())->getProduct())->getModule().getScratcher();
+        auto& scratcher = scratcherOf (*source);
         scratcher.loadFile (sample);
         ASSERT_EQ (scratcher.getPart().getPathName(), sample.getFullPathName());
         ASSERT_FALSE (digestOf (scratcher.getPart()).isEmpty());
@@ -791,26 +821,64 @@ TEST (WisedFileList, ASampleNamedInCapitalsIsFoundInATurkishLocale)
     ASSERT_TRUE (found.getParentDirectory().createDirectory());
     ASSERT_TRUE (sample.moveFileTo (found));
 
-    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
-    instance->setStateInformation (state.getData(), (int) state.getSize());
-    auto* list = WisedFileList::getInstanceWithoutCreating();
-    ASSERT_NE (list, nullptr);
-    ASSERT_EQ (list->getNumRequests(), 1);
-    const auto request = list->getRequests()[0];
+    expectFoundAfterRestore (state, found.getParentDirectory(), found);
+    WisedFileList::deleteInstance();
+}
 
-    list->search (foldersOf ({ found.getParentDirectory() }), false);
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! list->isChecking(); }, 20000));
-    ASSERT_NE (request.get(), nullptr);
-    EXPECT_EQ (request->getFile(), found);
-    EXPECT_EQ (request->getNote(), juce::String());
-    EXPECT_EQ (list->getLastSearch().found, 1);
+// A state names a sample that was edited after the state was saved (the host closed meanwhile).
+// The instance restored from it plays the file as it is now, says once that it has changed, and
+// saves the digest and size of what it plays; so once the sample's folder has moved, the search
+// finds the file by what it holds now.
+TEST (WisedFileList, ASampleEditedSinceItsStateWasSavedIsSavedAndFoundByWhatItHoldsNow)
+{
+    TemporaryHome home;
+    WisedFileList::deleteInstance();
+    // The digest and size a state gives its sample.
+    const auto savedContent = [] (juce::AudioProcessor& p) {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* client = xml != nullptr ? test::findFirstDescendant (*xml, "audiodataclient") : nullptr;
+        return client == nullptr ? FileContent {}
+                                 : FileContent { client->getStringAttribute ("md5"), client->getStringAttribute ("size").getLargeIntValue() };
+    };
 
-    list->handOver();
-    auto& part = dynamic_cast<Quelix*> (dynamic_cast<VeskStudioFrame*> (instance.get())->getProduct())->getModule().getScratcher().getPart();
-    EXPECT_EQ (part.getPathName(), found.getFullPathName());
+    const auto folder = home.getFolder().getChildFile ("samples");
+    const auto sample = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (writeAudioFile (sample, makeSignal (2, 4410)));
+    juce::MemoryBlock saved;
+    {
+        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+        scratcherOf (*source).loadFile (sample);
+        ASSERT_FALSE (digestOf (scratcherOf (*source).getPart()).isEmpty());
+        source->getStateInformation (saved);
+    }
 
-    list->dropAll();
-    instance.reset();
+    ASSERT_TRUE (writeAudioFile (sample, makeSignal (1, 3000)));
+    const auto edited = contentOfRegularFile (sample);
+    ASSERT_TRUE (edited.isKnown());
+
+    LogCatcher log;
+    juce::MemoryBlock savedAgain;
+    {
+        std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+        for (int i = 0; i < 2; ++i)
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (scratcherOf (*instance).getPart().getPart(), nullptr);
+        EXPECT_EQ (scratcherOf (*instance).getPart().getPart()->getLength(), 3000.0);
+        EXPECT_TRUE (test::pumpUntil ([&] { return savedContent (*instance).md5 == edited.md5; }));
+        EXPECT_EQ (savedContent (*instance).size, edited.size);
+        instance->getStateInformation (savedAgain);
+    }
+    int said = 0;
+    for (const auto& line : log.lines)
+        said += line.contains (sample.getFullPathName()) && line.contains ("has changed since the state naming it was saved") ? 1 : 0;
+    EXPECT_EQ (said, 1) << log.lines.joinIntoString ("\n");
+
+    const auto moved = home.getFolder().getChildFile ("moved");
+    ASSERT_TRUE (folder.moveFileTo (moved));
+    expectFoundAfterRestore (savedAgain, moved, moved.getChildFile ("take.wav"));
     WisedFileList::deleteInstance();
 }
 

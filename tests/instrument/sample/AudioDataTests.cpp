@@ -7,6 +7,7 @@
 #include "instrument/sample/AudioPart.h"
 #include "instrument/timeline/Marker.h"
 #include "instrument/files/WisedFileList.h"
+#include "tests/support/LogCatcher.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -387,6 +388,59 @@ TEST_F (AudioDataTest, ClientXmlRoundTrips)
     AudioDataClient plain (true);
     plain.restoreFromParent (&parent, 0, nullptr);
     EXPECT_EQ (plain.getPath(), file);
+}
+
+// A state's digest is checked against its file once the part is requested: the digest of what
+// the client plays takes its place, and one line says so where the state's differs (the file was
+// edited since). One that matches, or none (a state saved before its digest was ready), says
+// nothing; one that matches leaves the state as it was but for a size that is not the file's.
+TEST_F (AudioDataTest, AStatesDigestGivesWayToTheDigestOfTheFilePlayed)
+{
+    const auto file = writeFixture ("take.wav", makeSignal (2, 3000));
+    const auto other = writeFixture ("other.wav", makeSignal (1, 100));
+    const auto content = contentOfRegularFile (file);
+    const struct
+    {
+        const char* what;
+        juce::String md5;
+        juce::String size;
+        bool said;
+        juce::int64 sizeAfter;
+    } cases[] = {
+        { "the file's own digest, no size", content.md5, {}, false, -1 },
+        { "the file's own digest, another size", content.md5, "12", false, content.size },
+        { "another content's digest", "0123456789abcdef0123456789abcdef", {}, true, content.size },
+        { "no digest", {}, {}, false, content.size },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LogCatcher log;
+        juce::XmlElement loop ("audioloop");
+        auto* element = loop.createNewChildElement ("audiodataclient");
+        element->setAttribute ("path", file.getFullPathName());
+        element->setAttribute ("md5", c.md5);
+        if (c.size.isNotEmpty())
+            element->setAttribute ("size", c.size);
+        AudioPart restored (true);
+        restored.readXml (loop);
+        EXPECT_EQ (restored.getMd5(), c.md5);
+        restored.request (true);
+        ASSERT_NE (restored.getPart(), nullptr);
+
+        // Digests are taken one after another: once one asked for later is ready, so is this one.
+        AudioPart later (true);
+        ASSERT_TRUE (later.setFile (other, true, false));
+        EXPECT_FALSE (digestOf (later).isEmpty());
+        EXPECT_EQ (restored.getMd5(), content.md5);
+        EXPECT_EQ (restored.getContentSize(), c.sizeAfter);
+        ASSERT_EQ (log.lines.size(), c.said ? 1 : 0) << log.lines.joinIntoString ("\n");
+        if (c.said)
+        {
+            EXPECT_TRUE (log.lines[0].contains ("Quelix: " + file.getFullPathName() + " has changed since the state naming it was saved"))
+                << log.lines[0];
+        }
+    }
 }
 
 TEST_F (AudioDataTest, CanReceiveByExtensionUntilADigestIsKnown)

@@ -5,6 +5,8 @@
 #include "tests/instrument/sample/StalledShare.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace vesk
@@ -113,5 +115,60 @@ TEST (SampleDigests, EveryDigestArrivesHoweverSoonReadsAreLetGo)
     for (size_t i = 0; i < taken.size(); ++i)
         EXPECT_EQ (taken[i]->content.md5, (i % 2 == 0 ? s.localContent : s.shareContent).md5) << i;
     EXPECT_TRUE (waitFor ([&] { return digests->getNumReadsLetGo() == 0; }));
+}
+
+// Stalls again and again, each time while another digest waits, each read let go returning
+// before the next stalls: every stall is let go in its turn, the bound counting only the reads
+// that have not returned, so the digest waiting behind the last stall arrives as soon as the
+// ones before it did.
+TEST (SampleDigests, ReadsThatReturnedLeaveTheBoundFree)
+{
+    // A read that returns only when let through.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+
+        void pass()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return open; });
+        }
+        void letThrough()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+
+    constexpr int stalledAfterMs = 20, bound = 2, stalls = bound + 2;
+    // Whatever the outcome, no read is left stalled once the test ends.
+    struct Gates : std::vector<std::shared_ptr<Gate>>
+    {
+        ~Gates()
+        {
+            for (auto& g : *this)
+                g->letThrough();
+        }
+    } gates;
+    for (int i = 0; i < stalls; ++i)
+        gates.push_back (std::make_shared<Gate>());
+
+    auto digests = std::make_unique<SampleDigests> (stalledAfterMs, bound);
+    for (int i = 0; i < stalls; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto gate = gates[(size_t) i];
+        digests->add ([gate] (const std::function<void()>&) { gate->pass(); });
+        auto behind = std::make_shared<std::atomic<bool>> (false);
+        digests->add ([behind] (const std::function<void()>&) { *behind = true; });
+
+        EXPECT_TRUE (waitFor ([&] { return behind->load(); })) << "the digest behind the stall arrives";
+        EXPECT_EQ (digests->getNumReadsLetGo(), 1);
+        gate->letThrough();
+        EXPECT_TRUE (waitFor ([&] { return digests->getNumReadsLetGo() == 0; }));
+    }
 }
 } // namespace vesk

@@ -200,34 +200,15 @@ struct LayoutCase
     std::function<void (const juce::File&)> make = nullptr;
 };
 
-// What a chained Ogg Vorbis file (hostile_audio::oggChain) reads as: each part as JUCE's decoder
-// reads it alone, one after the other, in as many channels as the first part has; a channel past
-// a part's own reads the part's last.
-// The first part's channels are read in WAV's order; Vorbis orders the channels of 7.1 sound
-// left, centre, right, the sides, the backs, LFE.
-juce::AudioBuffer<float> chainReference (const std::vector<int>& channels, int framesPerPart, const std::vector<double>& rates = {})
+// What a chained Ogg Vorbis file of parts alike (hostile_audio::oggChain) reads as: each part as
+// JUCE's decoder reads it alone, one after the other.
+juce::AudioBuffer<float> chainReference (int numParts, int channels, int framesPerPart)
 {
-    const int vorbis71InWavOrder[] = { 0, 2, 1, 7, 5, 6, 3, 4 };
-    std::vector<juce::AudioBuffer<float>> parts;
-    int total = 0;
-    for (size_t i = 0; i < channels.size(); ++i)
-    {
-        const auto part = encode (juce::OggVorbisAudioFormat(), tones (channels[i], framesPerPart), i < rates.size() ? rates[i] : 44100.0);
-        parts.push_back (decode (juce::OggVorbisAudioFormat(), bytesOf (part)));
-        total += parts.back().getNumSamples();
-    }
-
-    juce::AudioBuffer<float> chain (channels.front(), total);
-    int at = 0;
-    for (const auto& part : parts)
-    {
-        for (int c = 0; c < chain.getNumChannels(); ++c)
-        {
-            const auto inPart = channels.front() == 8 ? vorbis71InWavOrder[c] : c;
-            chain.copyFrom (c, at, part, juce::jmin (inPart, part.getNumChannels() - 1), 0, part.getNumSamples());
-        }
-        at += part.getNumSamples();
-    }
+    const auto part = decode (juce::OggVorbisAudioFormat(), bytesOf (encode (juce::OggVorbisAudioFormat(), tones (channels, framesPerPart), 44100.0)));
+    juce::AudioBuffer<float> chain (channels, numParts * part.getNumSamples());
+    for (int i = 0; i < numParts; ++i)
+        for (int c = 0; c < channels; ++c)
+            chain.copyFrom (c, i * part.getNumSamples(), part, c, 0, part.getNumSamples());
     return chain;
 }
 
@@ -290,16 +271,21 @@ std::vector<LayoutCase> layoutCases()
         { "WAV whose format chunk comes after its sound", "late.wav", wavWithFormatAfterData, Expect::plays, nullptr,
           [] { return asWav (wav16()); } },
 
-        // Chained Ogg Vorbis files: each part reads as it does alone, in the first part's channels.
-        { "Ogg Vorbis chain, stereo then mono", "chain21.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000)); }, Expect::plays, nullptr,
-          [] { return chainReference ({ 2, 1 }, 4000); } },
-        { "Ogg Vorbis chain, stereo then mono at 22.05 kHz", "chain21rate.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000, { 44100.0, 22050.0 })); },
-          Expect::plays, nullptr, [] { return chainReference ({ 2, 1 }, 4000, { 44100.0, 22050.0 }); } },
+        // Chained Ogg Vorbis files: parts alike read one after the other, each as it does alone;
+        // parts that differ in channels or rate are refused, a later part too.
+        { "Ogg Vorbis chain of three stereo parts", "chain222.ogg", [] { return bytesOf (oggChain ({ 2, 2, 2 }, 4000)); }, Expect::plays, nullptr,
+          [] { return chainReference (3, 2, 4000); } },
+        { "Ogg Vorbis chain, stereo then mono", "chain21.ogg", [] { return bytesOf (oggChain ({ 2, 1 }, 4000)); }, Expect::refused,
+          "it is a chain whose parts differ: part 2 has 1 channel at 44100 Hz where part 1 has 2 channels at 44100 Hz, and a chain is read "
+          "only when its parts agree in channels and rate" },
+        { "Ogg Vorbis chain, mono then stereo", "chain12.ogg", [] { return bytesOf (oggChain ({ 1, 2 }, 4000)); }, Expect::refused,
+          "part 2 has 2 channels at 44100 Hz where part 1 has 1 channel at 44100 Hz" },
         // (Eight channels: Debian's Vorbis encoder leaks a block at every setup of six.)
-        { "Ogg Vorbis chain, 8 channels then 2", "chain82.ogg", [] { return bytesOf (oggChain ({ 8, 2 }, 4000)); }, Expect::plays, nullptr,
-          [] { return chainReference ({ 8, 2 }, 4000); } },
-        { "Ogg Vorbis chain, mono then stereo", "chain12.ogg", [] { return bytesOf (oggChain ({ 1, 2 }, 4000)); }, Expect::plays, nullptr,
-          [] { return chainReference ({ 1, 2 }, 4000); } },
+        { "Ogg Vorbis chain, stereo, stereo, then 8 channels", "chain228.ogg", [] { return bytesOf (oggChain ({ 2, 2, 8 }, 4000)); },
+          Expect::refused, "part 3 has 8 channels at 44100 Hz where part 1 has 2 channels at 44100 Hz" },
+        { "Ogg Vorbis chain, stereo at 44.1 kHz then at 22.05 kHz", "chainrate.ogg",
+          [] { return bytesOf (oggChain ({ 2, 2 }, 4000, { 44100.0, 22050.0 })); }, Expect::refused,
+          "part 2 has 2 channels at 22050 Hz where part 1 has 2 channels at 44100 Hz" },
         { "Ogg Vorbis chain of 257 parts", "long.ogg", [] { return bytesOf (oggChain (std::vector<int> (257, 1), 100)); }, Expect::refused,
           "more than 256 parts" },
         { "Ogg Vorbis joined to itself", "twice.ogg", [] { return oggBytes() + oggBytes(); }, Expect::refused,
