@@ -59,11 +59,13 @@ public:
 
     void shutdown() override
     {
-        keepState();
+        const bool kept = keepState();
         mainWindow = nullptr;
         vesk::releaseSharedLookAndFeel (look);
-        // What taking the window down changed, if anything.
-        settings->saveIfNeeded();
+        // What taking the window down changed, if anything. A save that failed above has said
+        // that this session's changes are lost, once: it is not tried (nor said) again.
+        if (kept)
+            settings->saveIfNeeded();
         // Kept until the settings are saved: a request to end meanwhile finds the program ending.
         quitSignals = nullptr;
     }
@@ -71,8 +73,8 @@ public:
     // The settings saved before the window and the audio devices are taken down, with what they
     // would write as they go (the window's place, the audio setup; the plug-in's state was taken
     // when the quit was asked): a second Ctrl+C then ends the program at once without losing
-    // anything, and a hang in taking them down loses nothing either.
-    void keepState()
+    // anything, and a hang in taking them down loses nothing either. Answers whether the save held.
+    bool keepState()
     {
         if (mainWindow != nullptr)
         {
@@ -80,9 +82,10 @@ public:
             settings->setValue ("windowY", mainWindow->getY());
             mainWindow->pluginHolder->saveAudioDeviceState();
         }
-        settings->saveIfNeeded(); // a failure is said in one line
+        const bool saved = settings->saveIfNeeded(); // a failure is said in one line
         if (quitSignals != nullptr)
             quitSignals->stateKept();
+        return saved;
     }
 
     // Asked by the editor's quit command and the signals above too: the state the person had is
