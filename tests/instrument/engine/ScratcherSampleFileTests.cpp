@@ -328,8 +328,7 @@ TEST_F (ScratcherSampleFileTest, AChangedSampleThatCannotBeReadAsBeforePlaysFini
 // A host restores states naming two samples in turn on a thread of its own while the message
 // thread delivers the start marker's messages, each of which looks at the sample's file (its path
 // and what is there now). Whatever the order the two come in, the engine ends with the last
-// state's sample; the thread checker sees every read of the path ordered with the restore's
-// writes of it.
+// state's sample and plays it.
 TEST_F (ScratcherSampleFileTest, RestoresOnAHostsThreadWhileTheMessageThreadLooksAtTheSample)
 {
     const auto first = temp.file ("first.wav"), second = temp.file ("second.wav");

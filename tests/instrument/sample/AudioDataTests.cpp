@@ -8,9 +8,13 @@
 #include "instrument/timeline/Marker.h"
 #include "instrument/files/WisedFileList.h"
 #include "tests/support/LogCatcher.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <atomic>
+#include <thread>
 
 namespace vesk
 {
@@ -569,5 +573,53 @@ TEST_F (AudioDataTest, KeptPartWithoutItsFileStaysKept)
     file.deleteFile();
     part->setKept (false);
     EXPECT_TRUE (part->isKept());
+}
+
+// A host restores states naming two files in turn on a thread of its own, asking for each one's
+// part, while the message thread keeps looking at the sample: has its file changed since it was
+// read, and what is its name. Nothing else passes between the two threads, so the thread checker
+// sees any read of the path that is not ordered with the restore's writes of it. The client ends
+// with the last state's file.
+TEST_F (AudioDataTest, ARestoreOnAHostsThreadNamesItsFileWhileTheMessageThreadLooksAtIt)
+{
+    const juce::File files[] = { writeFixture ("first.wav", makeSignal (2, 1200)), writeFixture ("second one.wav", makeSignal (1, 600)) };
+    std::vector<std::unique_ptr<juce::XmlElement>> states;
+    for (const auto& file : files)
+    {
+        AudioPart saved (true);
+        ASSERT_TRUE (saved.setFile (file, true, true));
+        digestOf (saved);
+        states.push_back (saved.createXml());
+    }
+
+    AudioPart client (true);
+    constexpr int numRestores = 400;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < numRestores; ++i)
+        {
+            client.readXml (*states[(size_t) i % 2]);
+            client.request (true);
+        }
+        done = true;
+    });
+
+    juce::StringArray names;
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    while (! done && juce::Time::getMillisecondCounter() < end)
+    {
+        client.refreshIfChanged (false);
+        names.addIfNotAlreadyThere (client.getPathName());
+        names.addIfNotAlreadyThere (client.getPath().getFullPathName());
+    }
+    ASSERT_TRUE (done.load());
+    host.join();
+    test::pumpPending();
+
+    for (const auto& name : names)
+        EXPECT_TRUE (name == files[0].getFullPathName() || name == files[1].getFullPathName() || name.isEmpty()) << name;
+    EXPECT_EQ (client.getPath(), files[1]);
+    ASSERT_NE (client.getPart(), nullptr);
+    EXPECT_EQ (client.getPart()->getPath(), files[1]);
 }
 } // namespace vesk
