@@ -121,10 +121,18 @@ TEST_F (ResourceManagerTest, ResourcesAreMadeOutsideTheLockAndOneMadeTwiceAtOnce
 
         Resource* createResource() override
         {
+            // The other client's request holds the lock for a moment while it walks the lists:
+            // the lock must come free while this one is being made, not be free at one instant.
             std::thread other ([this] {
-                lockFree = ResourceManager::getLock().tryEnter();
-                if (lockFree)
-                    ResourceManager::getLock().exit();
+                const auto end = juce::Time::getMillisecondCounter() + 2000;
+                while (! lockFree && juce::Time::getMillisecondCounter() < end)
+                {
+                    lockFree = ResourceManager::getLock().tryEnter();
+                    if (lockFree)
+                        ResourceManager::getLock().exit();
+                    else
+                        juce::Thread::sleep (1);
+                }
             });
             other.join();
 
