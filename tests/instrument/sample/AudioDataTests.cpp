@@ -612,7 +612,8 @@ TEST_F (AudioDataTest, ARestoreOnAHostsThreadNamesItsFileWhileTheMessageThreadLo
         names.addIfNotAlreadyThere (client.getPathName());
         names.addIfNotAlreadyThere (client.getPath().getFullPathName());
     }
-    ASSERT_TRUE (done.load());
+    // Checked once the host's thread is joined: a failure here must not leave it running.
+    EXPECT_TRUE (done.load());
     host.join();
     test::pumpPending();
 
